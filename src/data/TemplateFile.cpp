@@ -1,7 +1,8 @@
 // TemplateFile: reading lines (UTF-8 on disk, CRLF or LF), reference expansion with a
-// depth limit and a work budget, and saving through a temporary file.
+// depth limit and a work budget, and saving whole through a temporary file.
 #include "data/TemplateFile.h"
 
+#include "data/AtomicFile.h"
 #include "data/ResourcePath.h"
 #include "data/Resources.h"
 #include "data/ScreenLayout.h"
@@ -375,28 +376,17 @@ bool TemplateFile::save() {
     content += os::toUtf8(line);
   }
 
-  // A read-only file stays untouched, even though renaming over it would work.
-  if (os::isReadOnlyFile(path_)) return false;
-  os::WString temporary;
-  FILE* file = nullptr;
-  for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
-    temporary = path_ + os::format(u".~save%d", attempt);
-    file = os::openFile(temporary, "wbx");
-    if (file == nullptr && !os::fileExists(temporary)) break;
+  // Only when the folder itself is missing can the file be nowhere but inside an
+  // archive: then the resource layer offers the extracted copy in the temporary
+  // folder (a scratch copy that lasts until the game ends). A real file is only ever
+  // replaced whole; when its temporary cannot be made the save fails.
+  const size_t cut = path_.find_last_of(u"\\/");
+  if (cut != os::WString::npos && !os::directoryExists(os::WStringView(path_).substr(0, cut + 1))) {
+    FILE* stream = openResource(path_, "w");
+    if (stream == nullptr) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
+    ok = closeResource(stream) == 0 && ok;
+    return ok;
   }
-  if (file != nullptr) {
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = os::syncFile(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && os::renameReplacing(temporary, path_)) return true;
-    os::removeFile(temporary);
-    return false;
-  }
-  // Nothing can be made beside the path (its folder is missing or not writable): the
-  // resource layer may still offer the extracted copy of an archive entry.
-  FILE* stream = openResource(path_, "w");
-  if (stream == nullptr) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), stream) == content.size();
-  ok = closeResource(stream) == 0 && ok;
-  return ok;
+  return writeFileAtomically(path_, content.data(), content.size());
 }

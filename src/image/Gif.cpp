@@ -157,7 +157,7 @@ struct GifState {
   GraphicControl control;
   int32_t previousDisposal = 0;
   int decoded = 0;
-  int64_t pixelBudget = int64_t(GifMaxSide) * GifMaxSide;  // frames of the array, all told
+  int64_t pixelBudget = GifMaxPixels;  // frames of the array, all told
   bool stop = false;
 };
 

@@ -14,10 +14,15 @@
 
 using GifFrames = std::vector<std::unique_ptr<Image>>;
 
-// Frames and images larger than this either way are refused as corrupt, and one file
-// decodes into at most GifMaxSide * GifMaxSide pixels of frames all told (the rest of
-// an animation beyond that is refused once, as corrupt).
-constexpr int32_t GifMaxSide = 8192;
+// What one picture may cost. The largest picture the game shows is a page background
+// of a high-resolution screen (480 x 640) and the largest texture 256 x 256, and the
+// handheld had a few tens of megabytes in all; so screens and frames wider or higher
+// than GifMaxSide are refused as corrupt, and one file decodes into at most
+// GifMaxPixels pixels of frames all told (16 MB at 32 bits; the rest of an animation
+// beyond that is refused once, as corrupt). A hostile file of a few kilobytes can
+// therefore never make the game allocate more than that.
+constexpr int32_t GifMaxSide = 2048;
+constexpr int64_t GifMaxPixels = int64_t(2048) * 2048;
 
 // Loads the file (through the picture file reader) and decodes it. With a target, the
 // first frame is decoded into it; otherwise frames are appended to frames. True once the

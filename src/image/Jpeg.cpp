@@ -154,6 +154,7 @@ bool decompress(MemoryReader* reader, const char16_t* path, bool deviceDepth, Im
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = JpegMaxWorkBytes;
   attachMemorySource(&cinfo, reader);
   jpeg_read_header(&cinfo, TRUE);
   // Colour pictures come out as RGB, greyscale ones as one grey channel that the row

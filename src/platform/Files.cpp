@@ -4,7 +4,10 @@
 // followed), so another user cannot redirect what the game writes.
 #include "platform/Files.h"
 
+#include "platform/ProcessLink.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -154,6 +157,23 @@ bool isReadOnlyFile(WStringView path) {
 bool syncFile(FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
   return ::fsync(::fileno(file)) == 0;
+}
+
+WString processTag() {
+  const int32_t pid = int32_t(::getpid());
+  return fromUtf8(std::to_string(pid) + "-" + std::to_string(detail::processStartTime(pid)));
+}
+
+bool processTagAlive(WStringView tag) {
+  const std::string text = toUtf8(tag);
+  char* end = nullptr;
+  const long pid = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '-' || pid <= 0 || pid > 0x7FFFFFFF) return false;
+  const char* startText = end + 1;
+  const unsigned long long start = std::strtoull(startText, &end, 10);
+  if (end == startText || *end != 0) return false;
+  // A tag whose start time was unknown (0) matches any process with that id.
+  return detail::processAlive(int32_t(pid), uint64_t(start));
 }
 
 }  // namespace os

@@ -42,4 +42,10 @@ bool isReadOnlyFile(WStringView path);
 // rename that follows never publishes an empty file. False when either step fails.
 bool syncFile(FILE* file);
 
+// A tag naming this process among all running ones ("<pid>-<start time>"; process ids
+// alone are reused), for files a process owns only while it runs.
+WString processTag();
+// Whether the process a tag names still runs; false for text that is no such tag.
+bool processTagAlive(WStringView tag);
+
 }  // namespace os

@@ -1,5 +1,6 @@
 // Race score list: read, insert with per-track ordering and limit, rewrite through a
-// fresh template so the file is replaced atomically (temp file renamed over it).
+// fresh template, which replaces the file whole (a temporary renamed over it), so a
+// kill at any moment leaves the old list or the new one.
 #include "race/RaceScore.h"
 
 #include <algorithm>

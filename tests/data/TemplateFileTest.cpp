@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "DataTestSupport.h"
+#include "data/AtomicFile.h"
 #include "data/ScreenLayout.h"
 #include "data/TemplateFile.h"
 
@@ -264,4 +266,36 @@ TEST_F(TemplateFileTest, SaveFailures) {
   EXPECT_FALSE(nowhere.save());
   EXPECT_FALSE(nowhere.load(scratch.game(), u"absent.properties"));
   EXPECT_EQ(nowhere.getInt(u"a", 0), 1);   // a failed load changes nothing but the path
+}
+
+// Interrupted saves leave their temporaries behind. However many pile up, a save still
+// goes through a temporary and a rename (a hard link to the old file keeps the old
+// text), and the leftovers of processes that are gone are cleared away.
+TEST_F(TemplateFileTest, LeftoverTemporariesNeverTurnASaveIntoAnInPlaceWrite) {
+  TemplateFile file;
+  ASSERT_TRUE(loadText(file, "opts.properties", "a=1\n"));
+  for (int n = 0; n < 120; ++n) writeText(scratch.host() / ("opts.properties.~save" + std::to_string(n)), "a=");
+  // Process 1 is the init process, never a game: its tag stands for a dead saver.
+  writeText(scratch.host() / "opts.properties.~save1-12345", "a=");
+  const std::string host = (scratch.host() / "opts.properties").string();
+  const std::string witness = (scratch.host() / "witness").string();
+  ASSERT_EQ(::link(host.c_str(), witness.c_str()), 0);
+
+  file.set(u"a", u"2");
+  ASSERT_TRUE(file.save());
+  EXPECT_EQ(readText(scratch.host() / "opts.properties"), "a=2\n");
+  EXPECT_EQ(readText(witness), "a=1\n") << "the old file was rewritten in place";
+  EXPECT_EQ(datatest::filesIn(scratch.host()), (std::vector<std::string>{"opts.properties", "witness"}));
+}
+
+// When its temporary cannot be made, a save fails and leaves the old file whole; it
+// never falls back to writing the real file.
+TEST_F(TemplateFileTest, SaveWithoutItsTemporaryFailsAndKeepsTheOldFile) {
+  TemplateFile file;
+  ASSERT_TRUE(loadText(file, "held.properties", "a=1\n"));
+  const os::WString temporary = atomicTemporaryPath(scratch.game() + u"held.properties");
+  datatest::fs::create_directory(os::hostPath(temporary));  // the name is taken by a folder
+  file.set(u"a", u"2");
+  EXPECT_FALSE(file.save());
+  EXPECT_EQ(readText(scratch.host() / "held.properties"), "a=1\n");
 }

@@ -497,6 +497,10 @@ TEST(Gif, FailuresShowTheirMessages) {
   notGif[0] = 'J';
   std::vector<uint8_t> huge = rawGif(1, 1, good.blocks());
   huge[6] = 0x01, huge[7] = 0x30;  // logical screen 12289 wide
+  // A screen twice as wide as the largest picture the game uses: a hostile file could
+  // otherwise cost hundreds of megabytes from a few bytes.
+  std::vector<uint8_t> wide = rawGif(1, 1, good.blocks());
+  wide[6] = uint8_t((GifMaxSide * 2) & 0xFF), wide[7] = uint8_t((GifMaxSide * 2) >> 8);
   std::vector<uint8_t> bigFrame = rawGif(1, 1, good.blocks());
   bigFrame[13 + 5] = 0xFF, bigFrame[13 + 6] = 0xFF;  // frame 65535 wide
   CodeWriter undefined(2);
@@ -511,6 +515,8 @@ TEST(Gif, FailuresShowTheirMessages) {
        {{"Premature End Of Image File", "Error"}}, 0},
       {"empty", {}, {{"Error: bad.gif is not a valid image.", "Error"}, {"Premature End Of Image File", "Error"}}, 0},
       {"screen too large", huge, {{"Image File Corrupt", "Error"}, {"Premature End Of Image File", "Error"}}, 0},
+      {"screen beyond what the game shows", wide,
+       {{"Image File Corrupt", "Error"}, {"Premature End Of Image File", "Error"}}, 0},
       {"frame too large", bigFrame, {{"Image File Corrupt", "Error"}, {"Premature End Of Image File", "Error"}}, 0},
       {"undefined code", rawGif(4, 1, undefined.blocks()),
        {{"Image File Corrupt", "Error"}, {"Premature End Of Image File", "Error"}}, 0},
@@ -532,13 +538,16 @@ TEST(Gif, FailuresShowTheirMessages) {
 }
 
 TEST(Gif, AnimationsHaveAPixelBudget) {
-  // 8192 x 4096 screens: two frames fill the budget, the third is refused once and
+  // Screens of half the budget: two frames fill it, the third is refused once and
   // decoding stops there.
+  static_assert(GifMaxPixels % (2 * GifMaxSide) == 0, "two frames fill the budget exactly");
+  const int height = int(GifMaxPixels / 2 / GifMaxSide);
   CodeWriter w(2);
   w.clear();
   w.literal(1);
   w.end();
-  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0x00, 0x10, 0x00, 0, 0};
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', uint8_t(GifMaxSide & 0xFF), uint8_t(GifMaxSide >> 8),
+                               uint8_t(height & 0xFF), uint8_t(height >> 8), 0x00, 0, 0};
   for (int k = 0; k < 4; ++k) {
     std::vector<uint8_t> desc = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0};
     file.insert(file.end(), desc.begin(), desc.end());
@@ -552,8 +561,8 @@ TEST(Gif, AnimationsHaveAPixelBudget) {
   EXPECT_EQ(frames.size(), 2u);
   EXPECT_EQ(MessageRecorder::messages(),
             (std::vector<std::pair<std::string, std::string>>{{"Image File Corrupt", "Error"}}));
-  EXPECT_EQ(frames[1]->width(), 8192);
-  EXPECT_EQ(frames[1]->height(), 4096);
+  EXPECT_EQ(frames[1]->width(), GifMaxSide);
+  EXPECT_EQ(frames[1]->height(), height);
 }
 
 TEST(Gif, MissingFileAndUnsupportedExtension) {

@@ -96,6 +96,8 @@ TEST(Jpeg, BadDataShowsTheMessageAndFailsTheLoad) {
   std::vector<uint8_t> file = encodeJpeg(gradient(64, 48, 3), 64, 48, 3, 80);
   std::vector<uint8_t> cmyk = encodeJpeg(std::vector<uint8_t>(8 * 8 * 4, 100), 8, 8, 4, 80);
   std::vector<uint8_t> wide = encodeJpeg(std::vector<uint8_t>(9000 * 2, 128), 9000, 2, 1, 50);
+  const int tall = JpegMaxSide * 2;  // beyond any picture the game shows
+  std::vector<uint8_t> high = encodeJpeg(std::vector<uint8_t>(size_t(tall) * 2, 128), 2, tall, 1, 50);
   struct Case {
     const char* name;
     std::vector<uint8_t> data;
@@ -104,6 +106,7 @@ TEST(Jpeg, BadDataShowsTheMessageAndFailsTheLoad) {
       {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
       {"header only", std::vector<uint8_t>(file.begin(), file.begin() + 20)},
       {"wider than 8192", wide},
+      {"twice as high as the largest picture", high},
       {"CMYK", cmyk},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestFolder.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "race/RaceScore.h"
@@ -16,9 +17,8 @@ namespace {
 class RaceScoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::string(::testing::TempDir()) + "ks_score_" + std::to_string(counter_++) + "/";
-    std::string cmd = "rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(scratch_.valid());
+    dir_ = scratch_.path();
     folder_ = os::fromUtf8(dir_);
   }
   std::string fileText() const {
@@ -36,11 +36,10 @@ class RaceScoreTest : public ::testing::Test {
     readRaceScores(list, latest, u"KS.", folder_);
     return list;
   }
+  testfolder::TestFolder scratch_;
   std::string dir_;
   os::WString folder_;
-  static int counter_;
 };
-int RaceScoreTest::counter_ = 0;
 
 TEST_F(RaceScoreTest, MissingFileReadsEmptyAndAddCreatesIt) {
   std::unique_ptr<RaceScore> latest;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "TestFolder.h"
 #include "shell/SystemServices.h"
 
 TEST(SystemServices, WrapBringsValuesIntoRange) {
@@ -17,8 +18,9 @@ TEST(SystemServices, WrapBringsValuesIntoRange) {
 
 TEST(SystemServices, ListFilesSortsByCodeUnitsAndSkipsFolders) {
   namespace fs = std::filesystem;
-  fs::path folder = fs::temp_directory_path() / "kestrune-listfiles";
-  fs::remove_all(folder);
+  testfolder::TestFolder scratch;
+  ASSERT_TRUE(scratch.valid());
+  fs::path folder = scratch.path();
   fs::create_directories(folder / "d_icon.gif");  // a folder: skipped
   for (const char* name : {"b_icon.gif", "C_icon.gif", "a_icon.gif", "other.txt"})
     std::fclose(std::fopen((folder / name).c_str(), "w"));
@@ -29,5 +31,4 @@ TEST(SystemServices, ListFilesSortsByCodeUnitsAndSkipsFolders) {
 
   listFiles(list, os::gamePathFromHost((folder / "missing").string()) + u"\\*.gif", true);
   EXPECT_TRUE(list.empty());
-  fs::remove_all(folder);
 }
