@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean contact-sheet
+.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz
 
 all: build
 
@@ -28,6 +28,13 @@ bench: build
 # The sound code's locking under ThreadSanitizer (a separate build folder).
 tsan: deps
 	@./tests/sound/run-tsan.sh
+
+# Every fuzz harness for FUZZ_SECONDS each (default 5 minutes), with clang, ASan and
+# UBSan in $(BUILD)/fuzz; prints executions and coverage per harness.
+FUZZ_SECONDS ?= 300
+fuzz: build
+	@JOBS=$(JOBS) ./tests/fuzz/run.sh build $(BUILD)/fuzz $(CURDIR)/$(BUILD)/resources
+	@./tests/fuzz/run.sh all $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -9,6 +9,7 @@ PACKAGES="
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libgif-dev lib3ds-dev libopenmpt-dev
+  clang libclang-rt-14-dev
 "
 
 missing=""

@@ -85,6 +85,19 @@ bool parseLine(const std::string& line, int number, Step& step) {
   return false;
 }
 
+// Every line of a script; blank lines and '#' comments are passed over.
+void parseLines(std::istream& in, std::vector<Step>& steps) {
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line) && steps.size() < 100000) {
+    ++number;
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    Step step;
+    if (parseLine(line, number, step)) steps.push_back(step);
+  }
+}
+
 void load(Script& s) {
   s.loaded = true;
   s.startTick = getTickCount();
@@ -95,15 +108,7 @@ void load(Script& s) {
     std::fprintf(stderr, "KESTRUNE_SCRIPT %s cannot be read\n", path);
     return;
   }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line) && s.steps.size() < 100000) {
-    ++number;
-    size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    Step step;
-    if (parseLine(line, number, step)) s.steps.push_back(step);
-  }
+  parseLines(in, s.steps);
 }
 
 void carryOut(const Step& step) {
@@ -131,6 +136,13 @@ void carryOut(const Step& step) {
 }
 
 }  // namespace
+
+size_t parseInputScript(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<Step> steps;
+  parseLines(in, steps);
+  return steps.size();
+}
 
 void playInputScript() {
   Script& s = script();

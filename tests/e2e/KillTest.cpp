@@ -1,0 +1,171 @@
+// Killed while saving: the game (SIGKILL) at random moments while the player switches
+// an option back and forth (every switch saves the options page), and the game's score
+// code at random moments while it rewrites a score list of hundreds of records. After
+// every kill the file must be the old one or the new one, whole, and the next start
+// must work. KS_KILL_ROUNDS sets the rounds (default 20 each; 100 pass too).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "GameProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTitle[] = "Kestrune - Daduze";
+
+int rounds() {
+  const char* text = std::getenv("KS_KILL_ROUNDS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 20;
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The game as the build lays it out, in a folder of this test (saved pages stay here).
+std::string copyGame(const std::string& into) {
+  fs::path game(KS_GAME_PATH);
+  fs::path root = game.parent_path().parent_path();
+  fs::create_directories(fs::path(into) / "bin");
+  fs::copy_file(game, fs::path(into) / "bin" / "game");
+  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
+  return (fs::path(into) / "bin" / "game").string();
+}
+
+size_t temporariesIn(const fs::path& folder) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string().find(".~save") != std::string::npos;
+  return n;
+}
+
+void killAfter(pid_t pid, int microseconds) {
+  std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+  kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+TEST(Kill, OptionsPageIsOldOrNewAfterAKillAtAnyMoment) {
+  GameRun run;
+  const std::string game = copyGame(run.dir() + "/game");
+  const fs::path gui = run.dir() + "/game/resources/GUI";
+  const fs::path settings = gui / "KS.gsetting.properties";
+
+  // The player's walk: the welcome note closed, "Options", then the sound effects
+  // switched off and on again and again; every switch saves the page.
+  std::ostringstream script;
+  int at = 1500;
+  script << at << " key ESCAPE\n" << (at += 300) << " key DOWN\n" << (at += 300) << " key RETURN\n";
+  at += 1500;
+  for (int i = 0; i < 400; ++i) {
+    script << (at += 100) << " key RIGHT\n" << (at += 100) << " key RETURN\n";
+    script << (at += 100) << " key LEFT\n" << (at += 100) << " key RETURN\n";
+  }
+  { std::ofstream(run.dir() + "/walk.txt") << script.str(); }
+
+  // The two states the page can be in: the shipped one, and the one with "Off" chosen
+  // (learnt from a run that is left to switch once and close).
+  const std::string shipped = readAll(settings);
+  ASSERT_FALSE(shipped.empty());
+  std::set<std::string> whole{shipped};
+  {
+    std::ofstream once(run.dir() + "/once.txt");
+    once << "1500 key ESCAPE\n1800 key DOWN\n2100 key RETURN\n3600 key RIGHT\n3700 key RETURN\n4500 close\n";
+  }
+  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/once.txt";
+  ASSERT_EQ(run.wait(run.start(game, {"ARG:intro"}), 60), 0);
+  whole.insert(readAll(settings));
+  ASSERT_EQ(whole.size(), 2u) << "switching the option saved nothing";
+
+  std::mt19937 random(std::random_device{}());
+  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/walk.txt";
+  int cutWhileWriting = 0;
+  for (int round = 0; round < rounds(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t before = temporariesIn(gui);
+    pid_t pid = run.start(game, {"ARG:intro"});
+    // Menus appear within about a second; the switching goes on for several more.
+    killAfter(pid, 500000 + int(random() % 4000000));
+    run.wait(pid, 30);
+    cutWhileWriting += temporariesIn(gui) > before;
+    const std::string now = readAll(settings);
+    ASSERT_TRUE(whole.count(now)) << "a cut or mixed options page:\n" << now;
+  }
+  // The next start reads the page, saves it again and clears the dead savers' leftovers.
+  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/once.txt";
+  ASSERT_EQ(run.wait(run.start(game, {"ARG:intro"}), 60), 0);
+  EXPECT_TRUE(whole.count(readAll(settings)));
+  EXPECT_EQ(temporariesIn(gui), 0u);
+  std::printf("%d of %d kills left a temporary behind (killed while writing)\n", cutWhileWriting, rounds());
+}
+
+TEST(Kill, ScoreListKeepsEveryRecordAfterAKillAtAnyMoment) {
+  GameRun run;
+  const fs::path folder = run.dir() + "/GUI";
+  fs::create_directories(folder);
+  const std::string gameFolder = folder.string() + "/";
+  const fs::path list = folder / "KS.racescore.txt";
+  const std::regex line(
+      R"(-?[0-9]+=track:Track [0-9]+, racer:Racer [0-9]+, vehicle:Snow Cat, date:2026/12/11, time: *[0-9]+\.000, speed:0)");
+
+  // Counts the kept records; fails the test unless every line is a whole record, the
+  // keys run 0..n-1 and the latest record is there.
+  auto check = [&](size_t& records) {
+    std::ifstream in(list);
+    std::string text;
+    records = 0;
+    bool latest = false;
+    while (std::getline(in, text)) {
+      ASSERT_TRUE(std::regex_match(text, line)) << "cut record: " << text;
+      if (text.rfind("-1=", 0) == 0) {
+        latest = true;
+        continue;
+      }
+      ASSERT_EQ(text.substr(0, text.find('=')), std::to_string(records)) << text;
+      ++records;
+    }
+    EXPECT_TRUE(latest);
+  };
+
+  // 300 races first: sixty tracks of five to six records.
+  ASSERT_EQ(run.wait(run.start(KS_SCORE_WRITER_PATH, {gameFolder, "0", "300"}), 120), 0);
+  size_t records = 0;
+  check(records);
+  ASSERT_EQ(records, 300u);
+
+  std::mt19937 random(std::random_device{}());
+  int next = 300;
+  int cutWhileWriting = 0;
+  for (int round = 0; round < rounds(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t pid = run.start(KS_SCORE_WRITER_PATH, {gameFolder, std::to_string(next), "1000"});
+    killAfter(pid, 2000 + int(random() % 60000));
+    run.wait(pid, 30);
+    next += 1000;
+    cutWhileWriting += temporariesIn(folder) > 0;
+    size_t now = 0;
+    check(now);
+    // Sixty tracks keep six records each at most, and none is ever lost.
+    ASSERT_GE(now, records);
+    ASSERT_LE(now, 360u);
+    records = now;
+  }
+  // The next writer starts from the list as it is, and clears the dead one's leftover.
+  ASSERT_EQ(run.wait(run.start(KS_SCORE_WRITER_PATH, {gameFolder, std::to_string(next), "60"}), 60), 0);
+  check(records);
+  EXPECT_EQ(records, 360u);
+  EXPECT_EQ(temporariesIn(folder), 0u);
+  std::printf("%d of %d kills left a temporary behind (killed while writing)\n", cutWhileWriting, rounds());
+}
