@@ -66,12 +66,13 @@ TEST(Kill, OptionsPageIsOldOrNewAfterAKillAtAnyMoment) {
   // The player's walk: the welcome note closed, "Options", then the sound effects
   // switched off and on again and again; every switch saves the page.
   std::ostringstream script;
-  int at = 1500;
-  script << at << " key ESCAPE\n" << (at += 300) << " key DOWN\n" << (at += 300) << " key RETURN\n";
-  at += 1500;
+  script << "1500 key ESCAPE\n1800 key DOWN\n2100 key RETURN\n";
+  int at = 3600;
   for (int i = 0; i < 400; ++i) {
-    script << (at += 100) << " key RIGHT\n" << (at += 100) << " key RETURN\n";
-    script << (at += 100) << " key LEFT\n" << (at += 100) << " key RETURN\n";
+    for (const char* key : {"RIGHT", "RETURN", "LEFT", "RETURN"}) {
+      script << at << " key " << key << "\n";
+      at += 100;
+    }
   }
   { std::ofstream(run.dir() + "/walk.txt") << script.str(); }
 

@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "data/TemplateFile.h"
+#include "platform/Files.h"
 #include "data/ValueList.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

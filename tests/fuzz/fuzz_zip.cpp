@@ -12,6 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "data/Resources.h"
+#include "platform/Files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::setUp();
