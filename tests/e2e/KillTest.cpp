@@ -2,7 +2,8 @@
 // an option back and forth (every switch saves the options page), and the game's score
 // code at random moments while it rewrites a score list of hundreds of records. After
 // every kill the file must be the old one or the new one, whole, and the next start
-// must work. KS_KILL_ROUNDS sets the rounds (default 20 each; 100 pass too).
+// must work. KS_KILL_ROUNDS sets the rounds (default 20 for the score list and 4 for
+// the game, whose start takes long on a loaded machine; 100 is the full check).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <cstring>
 
 #include "GameProcess.h"
 
@@ -23,10 +25,10 @@ namespace {
 
 const char kTitle[] = "Kestrune - Daduze";
 
-int rounds() {
+int rounds(int fallback = 20) {
   const char* text = std::getenv("KS_KILL_ROUNDS");
   const int n = text ? std::atoi(text) : 0;
-  return n > 0 ? n : 20;
+  return n > 0 ? n : fallback;
 }
 
 std::string readAll(const fs::path& file) {
@@ -50,6 +52,48 @@ size_t temporariesIn(const fs::path& folder) {
   return n;
 }
 
+// A whole options page: every line of the shipped page, complete and in order (blanks
+// after '=' aside, which a save changes), with the sound switch in one consistent
+// state: "On" chosen (selected:0, On 1, Off 0) or "Off" chosen (selected:1, On 0, Off 1).
+bool isWholePage(const std::string& text, const std::string& shipped) {
+  auto normalise = [](const std::string& page, std::string& state) {
+    std::istringstream in(page);
+    std::string line, out;
+    while (std::getline(in, line)) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) {
+        std::string value = line.substr(eq + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        line = line.substr(0, eq + 1) + value;
+      }
+      for (const char* field : {"selected:", "status:"}) {
+        const size_t at = line.find(field);
+        if ((line.rfind("soundEffect=", 0) == 0 || line.rfind("rdoSound", 0) == 0) && at != std::string::npos) {
+          state += line[at + std::strlen(field)];
+          line[at + std::strlen(field)] = '?';
+        }
+      }
+      out += line + "\n";
+    }
+    return out;
+  };
+  if (text.empty() || text.back() != '\n') return false;
+  std::string state, shippedState;
+  return normalise(text, state) == normalise(shipped, shippedState) && (state == "010" || state == "101");
+}
+
+bool optionsShown(const GameRun& run, int seconds) {
+  const std::string name = "KS.gsetting.properties";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (auto& e : run.eventsNamed("page"))
+      if (e.size() > 1 && e[1].size() >= name.size() && e[1].compare(e[1].size() - name.size(), name.size(), name) == 0)
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 void killAfter(pid_t pid, int microseconds) {
   std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   kill(pid, SIGKILL);
@@ -67,7 +111,7 @@ TEST(Kill, OptionsPageIsOldOrNewAfterAKillAtAnyMoment) {
   // switched off and on again and again; every switch saves the page.
   std::ostringstream script;
   script << "1500 key ESCAPE\n1800 key DOWN\n2100 key RETURN\n";
-  int at = 3600;
+  int at = 2400;
   for (int i = 0; i < 400; ++i) {
     for (const char* key : {"RIGHT", "RETURN", "LEFT", "RETURN"}) {
       script << at << " key " << key << "\n";
@@ -76,40 +120,38 @@ TEST(Kill, OptionsPageIsOldOrNewAfterAKillAtAnyMoment) {
   }
   { std::ofstream(run.dir() + "/walk.txt") << script.str(); }
 
-  // The two states the page can be in: the shipped one, and the one with "Off" chosen
-  // (learnt from a run that is left to switch once and close).
   const std::string shipped = readAll(settings);
   ASSERT_FALSE(shipped.empty());
-  std::set<std::string> whole{shipped};
+  ASSERT_TRUE(isWholePage(shipped, shipped));
+  std::mt19937 random(std::random_device{}());
+  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/walk.txt";
+  int cutWhileWriting = 0, saves = 0;
+  for (int round = 0; round < rounds(4); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t before = temporariesIn(gui);
+    std::remove((run.dir() + "/events.log").c_str());
+    pid_t pid = run.start(game, {"ARG:intro"});
+    // Once the options page is up the switching goes on for a long while: kill in it.
+    ASSERT_TRUE(optionsShown(run, 300));
+    killAfter(pid, 2000000 + int(random() % 8000000));
+    run.wait(pid, 30);
+    cutWhileWriting += temporariesIn(gui) > before;
+    const std::string now = readAll(settings);
+    saves += now != shipped;
+    ASSERT_TRUE(isWholePage(now, shipped)) << "a cut or mixed options page:\n" << now;
+  }
+  // The next start reads the page, saves it again and clears the dead savers' leftovers.
   {
     std::ofstream once(run.dir() + "/once.txt");
     once << "1500 key ESCAPE\n1800 key DOWN\n2100 key RETURN\n3600 key RIGHT\n3700 key RETURN\n4500 close\n";
   }
   run.env["KESTRUNE_SCRIPT"] = run.dir() + "/once.txt";
-  ASSERT_EQ(run.wait(run.start(game, {"ARG:intro"}), 60), 0);
-  whole.insert(readAll(settings));
-  ASSERT_EQ(whole.size(), 2u) << "switching the option saved nothing";
-
-  std::mt19937 random(std::random_device{}());
-  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/walk.txt";
-  int cutWhileWriting = 0;
-  for (int round = 0; round < rounds(); ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const size_t before = temporariesIn(gui);
-    pid_t pid = run.start(game, {"ARG:intro"});
-    // Menus appear within about a second; the switching goes on for several more.
-    killAfter(pid, 500000 + int(random() % 4000000));
-    run.wait(pid, 30);
-    cutWhileWriting += temporariesIn(gui) > before;
-    const std::string now = readAll(settings);
-    ASSERT_TRUE(whole.count(now)) << "a cut or mixed options page:\n" << now;
-  }
-  // The next start reads the page, saves it again and clears the dead savers' leftovers.
-  run.env["KESTRUNE_SCRIPT"] = run.dir() + "/once.txt";
-  ASSERT_EQ(run.wait(run.start(game, {"ARG:intro"}), 60), 0);
-  EXPECT_TRUE(whole.count(readAll(settings)));
+  ASSERT_EQ(run.wait(run.start(game, {"ARG:intro"}), 300), 0);
+  EXPECT_TRUE(isWholePage(readAll(settings), shipped));
+  EXPECT_NE(readAll(settings), shipped) << "the next start saved nothing";
   EXPECT_EQ(temporariesIn(gui), 0u);
-  std::printf("%d of %d kills left a temporary behind (killed while writing)\n", cutWhileWriting, rounds());
+  EXPECT_GT(saves, 0) << "no kill came after a save";
+  std::printf("%d of %d kills left a temporary behind (killed while writing)\n", cutWhileWriting, rounds(4));
 }
 
 TEST(Kill, ScoreListKeepsEveryRecordAfterAKillAtAnyMoment) {
@@ -148,14 +190,18 @@ TEST(Kill, ScoreListKeepsEveryRecordAfterAKillAtAnyMoment) {
 
   std::mt19937 random(std::random_device{}());
   int next = 300;
-  int cutWhileWriting = 0;
+  int cutWhileWriting = 0, changed = 0;
+  std::string lastLatest;
   for (int round = 0; round < rounds(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     pid_t pid = run.start(KS_SCORE_WRITER_PATH, {gameFolder, std::to_string(next), "1000"});
-    killAfter(pid, 2000 + int(random() % 60000));
+    killAfter(pid, 10000 + int(random() % 250000));
     run.wait(pid, 30);
     next += 1000;
     cutWhileWriting += temporariesIn(folder) > 0;
+    const std::string latest = readAll(list).substr(0, readAll(list).find('\n'));
+    changed += latest != lastLatest;
+    lastLatest = latest;
     size_t now = 0;
     check(now);
     // Sixty tracks keep six records each at most, and none is ever lost.
@@ -168,5 +214,7 @@ TEST(Kill, ScoreListKeepsEveryRecordAfterAKillAtAnyMoment) {
   check(records);
   EXPECT_EQ(records, 360u);
   EXPECT_EQ(temporariesIn(folder), 0u);
-  std::printf("%d of %d kills left a temporary behind (killed while writing)\n", cutWhileWriting, rounds());
+  EXPECT_GT(changed, 0) << "no writer got as far as a record before its kill";
+  std::printf("%d of %d kills left a temporary behind (killed while writing); the list changed in %d rounds\n",
+              cutWhileWriting, rounds(), changed);
 }

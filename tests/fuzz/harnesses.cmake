@@ -5,7 +5,7 @@
 #              name           libraries                 seeds from the generated content
 ks_fuzz_harness(gif           LIBS ks_image             SEEDS "*.gif")
 ks_fuzz_harness(jpeg          LIBS ks_image             SEEDS "*.jpg")
-ks_fuzz_harness(model3ds      LIBS ks_engine3d          SEEDS "*.3ds")
+ks_fuzz_harness(model3ds      LIBS ks_engine3d          SEEDS "*.3ds" "*.3DS")
 ks_fuzz_harness(wav           LIBS ks_sound             SEEDS "*.wav")
 ks_fuzz_harness(mod           LIBS ks_sound             SEEDS "*.mod")
 ks_fuzz_harness(template      LIBS ks_data              SEEDS "*.properties" "*.txt")

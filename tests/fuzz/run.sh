@@ -28,7 +28,7 @@ corpora() {
 
 case "$mode" in
   build)
-    content=$3
+    content=$(cd "$3" && pwd)
     mkdir -p "$dir"
     launcher=""
     command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
