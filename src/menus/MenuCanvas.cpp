@@ -12,6 +12,7 @@
 #include "engine3d/Material.h"
 #include "engine3d/Matrix4.h"
 #include "engine3d/ModelLoader.h"
+#include "gui/GuiState.h"
 #include "gui/InputPad.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
@@ -103,6 +104,13 @@ void MenuCanvas::onDestroy() {
 }
 
 void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
+  // An open on-screen keyboard takes the typing, Backspace, Enter (Ok) and Esc (Canc.);
+  // Space and the action key still press its focused key.
+  if (InputPad* pad = inputPad(); pad && pad->takeKey(message, virtualKey)) return;
+  if (message == os::WM_CHAR) return;
+  // On the vehicle and track pages Left and Right change the choice itself, as the
+  // arrow buttons beside the preview do.
+  if ((virtualKey == os::VK_LEFT || virtualKey == os::VK_RIGHT) && pressChoiceArrow(message, virtualKey)) return;
   // On the desktop Space and the action key pick like ENTER, and Esc goes back: it
   // cancels the on-screen keyboard, answers an open message box or the welcome note,
   // otherwise it presses the page's way back (its Back or Menu button).
@@ -112,6 +120,25 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
     return;
   }
   Canvas::onKey(message, virtualKey);
+}
+
+bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
+  const char16_t* name = nullptr;
+  if (pageIs(u"VehicleMenu")) name = key == os::VK_LEFT ? u"btnLastVehicle" : u"btnNextVehicle";
+  else if (pageIs(u"TrackMenu")) name = key == os::VK_LEFT ? u"btnLastTrack" : u"btnNextTrack";
+  if (!name || pendingPage_ || (message != os::WM_KEYDOWN && message != os::WM_KEYUP)) return false;
+  // Only while the page itself takes input (no message box above it).
+  SpriteScene* top = topScene();
+  if (!top || top->name != u"SceneGUI") return false;
+  PageObject* arrow = top->findChild(name);
+  if (!arrow || arrow->type != PageObjectSprite || !arrow->visible) return false;
+  // One press per press: a held key's repeats do not spin through the list.
+  GuiState& state = guiState();
+  const bool repeat = message == os::WM_KEYDOWN && state.lastKey == key;
+  state.lastKey = message == os::WM_KEYUP ? 0 : key;
+  state.lastKeyMessage = message;
+  if (!repeat) pressSprite(top, static_cast<Sprite*>(arrow), message == os::WM_KEYDOWN);
+  return true;
 }
 
 void MenuCanvas::pressBackButton(bool down) {
@@ -453,12 +480,21 @@ void MenuCanvas::onTextureFrame(Texture* texture, int frameIndex) {
 
 // --- buttons ------------------------------------------------------------------------
 
-void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*keyState*/, int /*x*/, int /*y*/) {
+void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t keyState, int /*x*/, int /*y*/) {
   if (message != os::WM_LBUTTONUP) return;
   Sprite* widget = focusedWidget();
   if (!widget) return;
   if (isMessageBoxShowing(*this)) {
     closeMessageBox(*this, false);
+    return;
+  }
+  // The on-screen keyboard closed with a name accepted (its flag comes as the key
+  // state): the next thing to do is race, so the focus goes there.
+  if (widget->widgetKind == WidgetEditbox && keyState == 1) {
+    Scene* gui = findScene(u"SceneGUI");
+    PageObject* race = gui ? gui->findChild(u"cmdRace") : nullptr;
+    if (gui && gui->kind == SceneKindSprite && race && race->type == PageObjectSprite && race->visible)
+      static_cast<SpriteScene*>(gui)->setFocus(static_cast<Sprite*>(race), true);
     return;
   }
   const os::WString& name = widget->name;

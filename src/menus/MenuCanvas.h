@@ -78,6 +78,7 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void savePlayerName();
   void startRace(bool exercise);
   void pressBackButton(bool down);
+  bool pressChoiceArrow(uint32_t message, uint32_t key);
   Texture* picture3D(const os::WString& name);
   void showMovie(int number);
   void stopMusic();
