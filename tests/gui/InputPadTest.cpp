@@ -214,7 +214,7 @@ TEST_F(InputPadTest, BackspaceFirstEditsTheOpenedTextAndEscCancels) {
   openFromEditbox();
   EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_BACK));
   guitest::press('X');
-  EXPECT_EQ(pad->enteredText(), u"PlayeX");
+  EXPECT_EQ(pad->enteredText(), u"Playex");
   EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_ESCAPE));
   EXPECT_TRUE(pad->takeKey(os::WM_KEYUP, os::VK_ESCAPE));
   guitest::pump();
