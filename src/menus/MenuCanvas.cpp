@@ -123,8 +123,9 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
 }
 
 bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
+  const bool vehicle = pageIs(u"VehicleMenu");
   const char16_t* name = nullptr;
-  if (pageIs(u"VehicleMenu")) name = key == os::VK_LEFT ? u"btnLastVehicle" : u"btnNextVehicle";
+  if (vehicle) name = key == os::VK_LEFT ? u"btnLastVehicle" : u"btnNextVehicle";
   else if (pageIs(u"TrackMenu")) name = key == os::VK_LEFT ? u"btnLastTrack" : u"btnNextTrack";
   if (!name || pendingPage_ || (message != os::WM_KEYDOWN && message != os::WM_KEYUP)) return false;
   // Only while the page itself takes input (no message box above it).
@@ -137,7 +138,9 @@ bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
   const bool repeat = message == os::WM_KEYDOWN && state.lastKey == key;
   state.lastKey = message == os::WM_KEYUP ? 0 : key;
   state.lastKeyMessage = message;
-  if (!repeat) pressSprite(top, static_cast<Sprite*>(arrow), message == os::WM_KEYDOWN);
+  // What the arrow's release does, without the tap's move of the focus onto the arrow:
+  // Enter stays "Next".
+  if (!repeat && message == os::WM_KEYDOWN) stepChoice(vehicle, key == os::VK_LEFT ? -1 : 1);
   return true;
 }
 
@@ -502,25 +505,9 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   Mixer& mixer = theMixer();
 
   if (is(u"btnLastTrack") || is(u"btnNextTrack")) {
-    int count = application_->trackCount();
-    int before = application_->levelIndex;
-    application_->levelIndex = wrapIndex(before + (is(u"btnNextTrack") ? 1 : -1), count);
-    if (application_->levelIndex != before) {
-      if (Sound* transit = findSound(u"transit")) mixer.play(transit, PlayAnyVoice);
-      suspend();
-      updateTrackPreview(application_->levelIndex);
-      resume();
-    }
+    stepChoice(false, is(u"btnNextTrack") ? 1 : -1);
   } else if (is(u"btnLastVehicle") || is(u"btnNextVehicle")) {
-    int count = application_->vehicleCount();
-    int before = application_->racerIndex;
-    application_->racerIndex = wrapIndex(before + (is(u"btnNextVehicle") ? 1 : -1), count);
-    if (application_->racerIndex != before) {
-      if (Sound* transit = findSound(u"transit")) mixer.play(transit, PlayAnyVoice);
-      suspend();
-      updateVehiclePreview(application_->racerIndex);
-      resume();
-    }
+    stepChoice(true, is(u"btnNextVehicle") ? 1 : -1);
   } else if (is(u"btnCloseGAPIMsg")) {
     setSceneVisible(u"sceneGAPI", false);
   } else if (is(u"rdoSound")) {
@@ -535,6 +522,18 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
     mixer.stopAll();
     os::destroyWindow(application_->handle());
   }
+}
+
+void MenuCanvas::stepChoice(bool vehicle, int step) {
+  int& index = vehicle ? application_->racerIndex : application_->levelIndex;
+  const int before = index;
+  index = wrapIndex(before + step, vehicle ? application_->vehicleCount() : application_->trackCount());
+  if (index == before) return;
+  if (Sound* transit = findSound(u"transit")) theMixer().play(transit, PlayAnyVoice);
+  suspend();
+  if (vehicle) updateVehiclePreview(index);
+  else updateTrackPreview(index);
+  resume();
 }
 
 void MenuCanvas::startRace(bool exercise) {

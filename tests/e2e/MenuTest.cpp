@@ -191,7 +191,7 @@ TEST(Menus, TheIntroPlaysItsTitleMusic) {
   const std::string capture = run.dir() + "/intro-" + std::to_string(menus) + ".wav";  // one file per process
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(waitForPage(run, "KS.intro.properties"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // of the game's own time, however loaded the machine
   EXPECT_EQ(run.ctl({"close"}), 0);
   EXPECT_EQ(run.wait(menus, 30), 0);
 

@@ -72,9 +72,12 @@ TEST_F(MenuTest, LeftAndRightChangeTheTrackAsTheArrowsDo) {
   write("KS.TrackMenu.properties", kTrackPage);
   ASSERT_TRUE(load(u"KS.TrackMenu.properties"));
   ASSERT_EQ(app->levelIndex, 7);
+  auto* gui = static_cast<SpriteScene*>(canvas->findScene(u"SceneGUI"));
+  gui->setFocus(sprite(u"btnBack"), false);
   guitest::press(os::VK_RIGHT);
   guitest::pump();
   EXPECT_EQ(app->levelIndex, 0);  // wrapped, as btnNextTrack does
+  EXPECT_EQ(gui->focusedSprite, sprite(u"btnBack"));  // the focus stays where Enter expects it
   EXPECT_EQ(sprite(u"txtTrackName")->text(), u"Alberta");
   guitest::press(os::VK_LEFT);
   guitest::press(os::VK_LEFT);
