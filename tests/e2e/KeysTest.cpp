@@ -196,6 +196,7 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   key("RETURN");  // "Tap to start"
   ASSERT_TRUE(pageLoaded(run, "KS.intro.properties"));
   key("RETURN");  // the welcome note's OK
+  ASSERT_EQ(run.ctl({"wait-ms", "2000"}), 0);  // the title music plays a while
   key("RETURN");  // "Race"
   ASSERT_TRUE(pageLoaded(run, "KS.VehicleMenu.properties"));
   key("RETURN");  // "Next"
@@ -225,8 +226,9 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(420);
   int steps = 0, sinceCheckpoint = 0;
   size_t checkpoints = 0;
-  // Up to 100 ms of game time a step; a car that reaches no checkpoint for a minute is stuck.
-  while (raceEvents(run, "finish") == 0 && sinceCheckpoint < 600 && std::chrono::steady_clock::now() < giveUp) {
+  // 100 ms of game time or more a step; a car that reaches no checkpoint in 400 steps is
+  // stuck (they come every 15 to 25 s of a lap).
+  while (raceEvents(run, "finish") == 0 && sinceCheckpoint < 400 && std::chrono::steady_clock::now() < giveUp) {
     ++steps;
     ++sinceCheckpoint;
     if (raceEvents(run, "checkpoint") != checkpoints) {
@@ -296,10 +298,13 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   // heard some: the menus' title music, the race's whistles, motor and music, the last
   // page's music.
   std::vector<std::string> captures;
+  for (auto& entry : fs::directory_iterator(shots))  // the last run's are replaced
+    if (entry.path().filename().string().rfind("play-", 0) == 0) fs::remove(entry.path());
   for (auto& entry : fs::directory_iterator(run.dir()))
     if (entry.path().filename().string().rfind("play-", 0) == 0 && entry.path().extension() == ".wav")
       captures.push_back(entry.path().string());
   EXPECT_EQ(captures.size(), 3u);
+  const std::string menusCapture = run.dir() + "/play-" + std::to_string(first) + ".wav";
   bool panned = false;
   for (const std::string& capture : captures) {
     const CaptureLook l = lookAt(readAll(capture));
@@ -308,8 +313,17 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
     EXPECT_EQ(l.channels, 2);
     EXPECT_EQ(l.bits, 16);
     EXPECT_GT(l.stretches, 10u);
-    EXPECT_GT(l.audible * 4, l.stretches);  // a quarter or more of each process is audible
+    if (capture == menusCapture) {
+      // Music only on the intro page (two seconds); the cover and the choice pages are quiet.
+      EXPECT_GE(l.audible, 10u);
+      EXPECT_LT(l.audible, l.stretches);
+    } else {
+      // The race (motor, whistles, music) and the last page (its music) sound throughout.
+      EXPECT_GT(l.audible * 2, l.stretches);
+    }
     panned = panned || l.leftRightDiffer;
+    // Kept beside the pictures, to be listened to.
+    fs::copy_file(capture, shots + fs::path(capture).filename().string(), fs::copy_options::overwrite_existing);
     std::printf("[ NOTE ] %s: %zu of %zu tenths of a second audible\n", capture.c_str(), l.audible, l.stretches);
   }
   EXPECT_TRUE(panned);
