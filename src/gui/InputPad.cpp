@@ -220,6 +220,7 @@ void InputPad::open(Sprite* editBox, os::WStringView text, os::WStringView title
   SpriteScene* scene = findOrBuildScene();
   entered_.assign(text.substr(0, size_t(limit_)));
   showText();
+  openedText_ = true;
   PageObject* message = scene->findChild(kMessage);
   if (message && message->type == PageObjectSprite) static_cast<Sprite*>(message)->setText(title);
   PageObject* ok = scene->findChild(kOk);
@@ -267,6 +268,7 @@ void InputPad::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*k
     key->y = home->y;
   }
   const os::WString& name = key->name;
+  if (home) openedText_ = false;
   if (name == kCaps) {
     caps_ = key->status == 1;
     key->setText(caps_ ? u"CAPS" : u"Caps");
@@ -282,11 +284,59 @@ void InputPad::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*k
   } else if (name == kOk) {
     close(true);
   } else if (name.find(u"key_") != os::WString::npos) {
-    if (int(entered_.size()) < limit_ && !key->text().empty()) {
-      entered_ += key->text();
-      if (int(entered_.size()) > limit_) entered_.resize(size_t(limit_));
-      showText();
-    }
+    append(key->text());
     page_->redrawPage();
+  }
+}
+
+void InputPad::append(os::WStringView text) {
+  if (int(entered_.size()) >= limit_ || text.empty()) return;
+  entered_ += text;
+  if (int(entered_.size()) > limit_) entered_.resize(size_t(limit_));
+  showText();
+}
+
+void InputPad::pressFunctionKey(const char16_t* name, bool down) {
+  PageObject* object = scene_ ? scene_->findChild(name) : nullptr;
+  if (!object || object->type != PageObjectSprite || !object->visible) return;
+  page_->pressSprite(scene_, static_cast<Sprite*>(object), down);
+}
+
+bool InputPad::takeKey(uint32_t message, uint32_t key) {
+  if (!isOpen()) return false;
+  if (message == os::WM_CHAR) {
+    // Only what the pad itself could type, in either layout.
+    const char16_t c = char16_t(key);
+    bool onPad = false;
+    for (const char16_t* layout : {kNormalLayout, kCapsLayout})
+      for (const char16_t* p = layout; *p; ++p) onPad = onPad || *p == c;
+    if (!onPad) return false;
+    if (openedText_) entered_.clear();
+    openedText_ = false;
+    append(os::WStringView(&c, 1));
+    page_->redrawPage();
+    return true;
+  }
+  if (message != os::WM_KEYDOWN && message != os::WM_KEYUP) return false;
+  const bool down = message == os::WM_KEYDOWN;
+  switch (key) {
+    case os::VK_BACK:
+      // Straight away rather than through Del's button, so it keeps its place among
+      // the typed characters however fast they come; held, it repeats.
+      if (down) openedText_ = false;
+      if (down && !entered_.empty()) {
+        entered_.pop_back();
+        showText();
+        page_->redrawPage();
+      }
+      return true;
+    case os::VK_RETURN:
+      pressFunctionKey(kOk, down);
+      return true;
+    case os::VK_ESCAPE:
+      pressFunctionKey(kCancel, down);
+      return true;
+    default:
+      return false;
   }
 }

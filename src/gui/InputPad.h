@@ -30,6 +30,12 @@ class InputPad : public MouseListener {
   void open(Sprite* editBox, os::WStringView text, os::WStringView title, int limit, bool emptyAllowed);
   void close(bool accepted);
   void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
+  // The physical keyboard while the pad is open: a typed character (WM_CHAR) that one
+  // of the pad's keys carries goes in as that key would put it (same limit), Backspace
+  // deletes, Enter presses Ok and Esc Canc. True when the message was taken. The text
+  // the pad opened with counts as selected: the first typed character replaces it,
+  // while Backspace or a pad key first edits it.
+  bool takeKey(uint32_t message, uint32_t key);
 
   // The page dropped its scenes: forget the pad scene (an open pad closes unaccepted
   // without telling anyone, since its edit box is gone too).
@@ -45,6 +51,8 @@ class InputPad : public MouseListener {
   void buildStandardScene();
   void labelKeys();
   void showText();
+  void append(os::WStringView text);
+  void pressFunctionKey(const char16_t* name, bool down);
   Sprite* addSprite(os::WStringView name, int x, int y, int w, int h);
 
   struct Home {
@@ -66,6 +74,7 @@ class InputPad : public MouseListener {
   int limit_ = kMaxLimit;
   bool emptyAllowed_ = true;
   bool caps_ = false;
+  bool openedText_ = false;  // the text is still the one the pad opened with, untouched
   int firstKeyIndex_ = -1;
   Sprite* target_ = nullptr;
   MouseListener* previous_ = nullptr;

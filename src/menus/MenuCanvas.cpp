@@ -12,6 +12,7 @@
 #include "engine3d/Material.h"
 #include "engine3d/Matrix4.h"
 #include "engine3d/ModelLoader.h"
+#include "gui/GuiState.h"
 #include "gui/InputPad.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
@@ -103,6 +104,13 @@ void MenuCanvas::onDestroy() {
 }
 
 void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
+  // An open on-screen keyboard takes the typing, Backspace, Enter (Ok) and Esc (Canc.);
+  // Space and the action key still press its focused key.
+  if (InputPad* pad = inputPad(); pad && pad->takeKey(message, virtualKey)) return;
+  if (message == os::WM_CHAR) return;
+  // On the vehicle and track pages Left and Right change the choice itself, as the
+  // arrow buttons beside the preview do.
+  if ((virtualKey == os::VK_LEFT || virtualKey == os::VK_RIGHT) && pressChoiceArrow(message, virtualKey)) return;
   // On the desktop Space and the action key pick like ENTER, and Esc goes back: it
   // cancels the on-screen keyboard, answers an open message box or the welcome note,
   // otherwise it presses the page's way back (its Back or Menu button).
@@ -112,6 +120,28 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
     return;
   }
   Canvas::onKey(message, virtualKey);
+}
+
+bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
+  const bool vehicle = pageIs(u"VehicleMenu");
+  const char16_t* name = nullptr;
+  if (vehicle) name = key == os::VK_LEFT ? u"btnLastVehicle" : u"btnNextVehicle";
+  else if (pageIs(u"TrackMenu")) name = key == os::VK_LEFT ? u"btnLastTrack" : u"btnNextTrack";
+  if (!name || pendingPage_ || (message != os::WM_KEYDOWN && message != os::WM_KEYUP)) return false;
+  // Only while the page itself takes input (no message box above it).
+  SpriteScene* top = topScene();
+  if (!top || top->name != u"SceneGUI") return false;
+  PageObject* arrow = top->findChild(name);
+  if (!arrow || arrow->type != PageObjectSprite || !arrow->visible) return false;
+  // One press per press: a held key's repeats do not spin through the list.
+  GuiState& state = guiState();
+  const bool repeat = message == os::WM_KEYDOWN && state.lastKey == key;
+  state.lastKey = message == os::WM_KEYUP ? 0 : key;
+  state.lastKeyMessage = message;
+  // What the arrow's release does, without the tap's move of the focus onto the arrow:
+  // Enter stays "Next".
+  if (!repeat && message == os::WM_KEYDOWN) stepChoice(vehicle, key == os::VK_LEFT ? -1 : 1);
+  return true;
 }
 
 void MenuCanvas::pressBackButton(bool down) {
@@ -453,7 +483,7 @@ void MenuCanvas::onTextureFrame(Texture* texture, int frameIndex) {
 
 // --- buttons ------------------------------------------------------------------------
 
-void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*keyState*/, int /*x*/, int /*y*/) {
+void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t keyState, int /*x*/, int /*y*/) {
   if (message != os::WM_LBUTTONUP) return;
   Sprite* widget = focusedWidget();
   if (!widget) return;
@@ -461,30 +491,23 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
     closeMessageBox(*this, false);
     return;
   }
+  // The on-screen keyboard closed with a name accepted (its flag comes as the key
+  // state): the next thing to do is race, so the focus goes there.
+  if (widget->widgetKind == WidgetEditbox && keyState == 1) {
+    Scene* gui = findScene(u"SceneGUI");
+    PageObject* race = gui ? gui->findChild(u"cmdRace") : nullptr;
+    if (gui && gui->kind == SceneKindSprite && race && race->type == PageObjectSprite && race->visible)
+      static_cast<SpriteScene*>(gui)->setFocus(static_cast<Sprite*>(race), true);
+    return;
+  }
   const os::WString& name = widget->name;
   auto is = [&name](const char16_t* part) { return name.find(part) != os::WString::npos; };
   Mixer& mixer = theMixer();
 
   if (is(u"btnLastTrack") || is(u"btnNextTrack")) {
-    int count = application_->trackCount();
-    int before = application_->levelIndex;
-    application_->levelIndex = wrapIndex(before + (is(u"btnNextTrack") ? 1 : -1), count);
-    if (application_->levelIndex != before) {
-      if (Sound* transit = findSound(u"transit")) mixer.play(transit, PlayAnyVoice);
-      suspend();
-      updateTrackPreview(application_->levelIndex);
-      resume();
-    }
+    stepChoice(false, is(u"btnNextTrack") ? 1 : -1);
   } else if (is(u"btnLastVehicle") || is(u"btnNextVehicle")) {
-    int count = application_->vehicleCount();
-    int before = application_->racerIndex;
-    application_->racerIndex = wrapIndex(before + (is(u"btnNextVehicle") ? 1 : -1), count);
-    if (application_->racerIndex != before) {
-      if (Sound* transit = findSound(u"transit")) mixer.play(transit, PlayAnyVoice);
-      suspend();
-      updateVehiclePreview(application_->racerIndex);
-      resume();
-    }
+    stepChoice(true, is(u"btnNextVehicle") ? 1 : -1);
   } else if (is(u"btnCloseGAPIMsg")) {
     setSceneVisible(u"sceneGAPI", false);
   } else if (is(u"rdoSound")) {
@@ -499,6 +522,18 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
     mixer.stopAll();
     os::destroyWindow(application_->handle());
   }
+}
+
+void MenuCanvas::stepChoice(bool vehicle, int step) {
+  int& index = vehicle ? application_->racerIndex : application_->levelIndex;
+  const int before = index;
+  index = wrapIndex(before + step, vehicle ? application_->vehicleCount() : application_->trackCount());
+  if (index == before) return;
+  if (Sound* transit = findSound(u"transit")) theMixer().play(transit, PlayAnyVoice);
+  suspend();
+  if (vehicle) updateVehiclePreview(index);
+  else updateTrackPreview(index);
+  resume();
 }
 
 void MenuCanvas::startRace(bool exercise) {

@@ -78,6 +78,9 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void savePlayerName();
   void startRace(bool exercise);
   void pressBackButton(bool down);
+  bool pressChoiceArrow(uint32_t message, uint32_t key);
+  // The previous (-1) or next (+1) vehicle or track, wrapping around the list.
+  void stepChoice(bool vehicle, int step);
   Texture* picture3D(const os::WString& name);
   void showMovie(int number);
   void stopMusic();

@@ -10,7 +10,25 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 namespace os {
+
+std::string captureFilePath(const std::string& requested, long processId) {
+  const std::string id = std::to_string(processId);
+  std::string path = requested;
+  bool substituted = false;
+  for (size_t at = path.find("%p"); at != std::string::npos; at = path.find("%p", at + id.size())) {
+    path.replace(at, 2, id);
+    substituted = true;
+  }
+  if (substituted) return path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > (slash == std::string::npos ? 0 : slash + 1);
+  if (!hasExtension) return path + "-" + id;
+  return path.substr(0, dot) + "-" + id + path.substr(dot);
+}
 
 struct WaveOut {
   const AudioBackend* backend = nullptr;
@@ -53,7 +71,7 @@ void waveFileHeader(uint8_t* h, const WaveFormat& f, uint32_t dataBytes) {
 void openCapture(WaveOut* device) {
   const char* path = std::getenv("KESTRUNE_AUDIO_CAPTURE");
   if (!path || !*path) return;
-  device->capturePath = path;
+  device->capturePath = captureFilePath(path, long(::getpid()));
   std::string part = device->capturePath + ".part";
   device->capture = std::fopen(part.c_str(), "wb");
   if (!device->capture) return;

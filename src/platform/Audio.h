@@ -2,10 +2,12 @@
 // a done notification per buffer, pause, restart, reset and close. Device 0 is the
 // backend's output (SDL audio, or the headless device when SDL cannot open one or the
 // headless backend runs). KESTRUNE_AUDIO_CAPTURE=path also writes everything the
-// device plays to that WAV file (written as path + ".part", renamed at close).
+// device plays to a WAV file of that name with the process id in it (see below), so a
+// game that relaunches itself leaves one file per process.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace os {
 
@@ -90,6 +92,10 @@ int waveOutRestart(WaveOut* device);
 // Marks every queued buffer done (with WOM_DONE) and empties the queue.
 int waveOutReset(WaveOut* device);
 int waveOutClose(WaveOut* device);  // WAVERR_STILLPLAYING while buffers are queued
+// The capture file of a process: every "%p" of the requested path becomes the process
+// id; without one the id goes before the file's extension ("run.wav" -> "run-4711.wav").
+std::string captureFilePath(const std::string& requested, long processId);
+
 // Name of the backend actually playing ("sdl" or "headless").
 const char* waveOutBackendName(WaveOut* device);
 

@@ -52,6 +52,7 @@ bool backendStarted();
 // to the window that has the focus at that time, like a handheld's raw input queue.
 enum class PointerPhase { Down, Move, Up };
 void queueKey(uint32_t virtualKey, bool down, bool repeat);
+void queueChar(uint32_t character);       // typed text (WM_CHAR), one UTF-16 unit
 void queuePointer(int32_t x, int32_t y, PointerPhase phase);
 void queueActivation(bool active);        // the host window gained or lost the focus
 void queueCloseRequest();                 // the host window's close button

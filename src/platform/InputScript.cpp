@@ -10,6 +10,7 @@
 
 #include "platform/BackendDriver.h"
 #include "platform/KeyNames.h"
+#include "platform/NativeWindows.h"
 #include "platform/PngWriter.h"
 #include "platform/Screen.h"
 #include "platform/System.h"
@@ -113,11 +114,11 @@ void load(Script& s) {
 
 void carryOut(const Step& step) {
   switch (step.action) {
-    case Action::KeyDown: queueKey(step.key, true, false); break;
-    case Action::KeyUp: queueKey(step.key, false, false); break;
+    case Action::KeyDown: injectKey(step.key, true); break;
+    case Action::KeyUp: injectKey(step.key, false); break;
     case Action::KeyPress:
-      queueKey(step.key, true, false);
-      queueKey(step.key, false, false);
+      injectKey(step.key, true);
+      injectKey(step.key, false);
       break;
     case Action::Tap:
       queuePointer(step.x, step.y, PointerPhase::Down);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -58,7 +59,7 @@ struct Win {
 };
 
 struct InputEvent {
-  enum Kind { Key, Pointer, Activation, Close } kind;
+  enum Kind { Key, Char, Pointer, Activation, Close } kind;
   uint32_t key = 0;
   bool down = false;
   bool repeat = false;
@@ -326,6 +327,13 @@ void drainInput() {
         postLocked(s, target, e.down ? WM_KEYDOWN : WM_KEYUP, e.key, LPARAM(flags));
         break;
       }
+      case InputEvent::Char: {
+        HWND target = find(s.focus) ? s.focus : (find(s.active) ? s.active : 0);
+        if (!target) break;
+        std::lock_guard<std::mutex> guard(s.lock);
+        postLocked(s, target, WM_CHAR, e.key, LPARAM(1));
+        break;
+      }
       case InputEvent::Pointer: {
         {
           std::lock_guard<std::mutex> guard(s.lock);  // other threads read it when posting
@@ -423,6 +431,12 @@ void queueKey(uint32_t virtualKey, bool down, bool repeat) {
   e.key = virtualKey;
   e.down = down;
   e.repeat = repeat;
+  queueInput(e);
+}
+
+void queueChar(uint32_t character) {
+  InputEvent e{InputEvent::Char};
+  e.key = character;
   queueInput(e);
 }
 
@@ -1085,7 +1099,16 @@ int getSystemMetrics(int index) {
   }
 }
 
-void injectKey(uint32_t virtualKey, bool down) { detail::queueKey(virtualKey, down, false); }
+void injectKey(uint32_t virtualKey, bool down) {
+  // A keyboard also types: letters (lower case unless Shift is held) and digits give
+  // their character after the key down, as a desktop's text input does for real keys.
+  static std::atomic<bool> shiftHeld{false};
+  if (virtualKey == VK_SHIFT) shiftHeld = down;
+  detail::queueKey(virtualKey, down, false);
+  if (!down) return;
+  if (virtualKey >= 'A' && virtualKey <= 'Z') detail::queueChar(shiftHeld ? virtualKey : virtualKey + ('a' - 'A'));
+  else if (virtualKey >= '0' && virtualKey <= '9') detail::queueChar(virtualKey);
+}
 
 void injectStylus(int32_t x, int32_t y, StylusPhase phase) {
   detail::queuePointer(x, y, phase == StylusPhase::Down ? PointerPhase::Down

@@ -365,6 +365,9 @@ void GameCanvas::stageFinished() {
   int minutes = 0, seconds = 0;
   finishMinutesSeconds(t, minutes, seconds);
   os::logEvent("race", u"finish", os::format(u"%.3f", double(t)));
+  // The score is on disk before the finish box shows: closing the window there or
+  // during the replay must not lose a finished race.
+  if (!app_.exercise()) recordScore();
   const os::WString pattern = translate(u"STAGE_FINI", u"Stage %s finished.\nTotal time: %02d:%02d");
   showMessage(os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds),
               app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
@@ -404,11 +407,61 @@ void GameCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
   if (nameHas(name, u"btnYes") && id == u"QUIT") finishRace(0);
   else if (nameHas(name, u"btnYes") && id == u"REPLAY") prepareReplay();
   else if (nameHas(name, u"btnNo") && id == u"QUIT") {
-    theMixer().resumeAll();
-    resume();
+    resumeRace();
   } else if (nameHas(name, u"btnNo") && id == u"REPLAY") leaveRace();
   else if (nameHas(name, u"btnOk") && id == u"FINISH_RACE") finishRace(1);
   else if (nameHas(name, u"btnOk") && id == u"FINISH_DEMO") finishRace(2);
+}
+
+bool GameCanvas::pressButton(Scene* scene, const char16_t* name, bool down) {
+  if (!scene || !scene->visible || scene->kind != SceneKindSprite) return false;
+  PageObject* object = scene->findChild(name);
+  if (!object || object->type != PageObjectSprite || !object->visible) return false;
+  pressSprite(static_cast<SpriteScene*>(scene), static_cast<Sprite*>(object), down);
+  return true;
+}
+
+void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
+  if (message != os::WM_KEYDOWN && message != os::WM_KEYUP) {
+    Canvas::onKey(message, virtualKey);
+    return;
+  }
+  const bool down = message == os::WM_KEYDOWN;
+  const bool repeat = down && virtualKey == heldKey_;
+  if (down) heldKey_ = virtualKey;
+  else if (virtualKey == heldKey_) heldKey_ = 0;
+  const bool quitKey = virtualKey == os::VK_ESCAPE || virtualKey == os::VK_APP4;  // APP4: Start
+  const bool pickKey = virtualKey == os::VK_RETURN || virtualKey == os::VK_SPACE || virtualKey == os::VK_ACTION;
+
+  if (loaded_ && isMessageShowing()) {
+    if (quitKey) {
+      // No for a question, OK for a notice; the loading note has no answer.
+      if (!repeat) {
+        Scene* box = findScene(u"sceneMessageBox");
+        if (!pressButton(box, u"btnNo", down)) pressButton(box, u"btnOk", down);
+      }
+      return;
+    }
+    // Space and the action key press the focused answer, as Enter does.
+    if (pickKey) virtualKey = os::VK_RETURN;
+  } else if (loaded_ && replayPlaying()) {
+    if (quitKey || pickKey) {
+      if (!repeat) pressButton(sceneGUI_, u"btnMediaExit", down);
+      return;
+    }
+  } else if (loaded_) {
+    if (quitKey) {
+      if (!repeat) pressButton(sceneGUI_, u"exitButton", down);
+      return;
+    }
+    if (virtualKey == 'C') {
+      // The player's own choice among the seven chase views; the countdown and the
+      // finish keep theirs.
+      if (down && !repeat && raceRunning_ && !finished_) chooseView((view_ + 1) % 7);
+      return;
+    }
+  }
+  Canvas::onKey(message, virtualKey);
 }
 
 // Default race exit ------------------------------------------------------------------
@@ -426,10 +479,7 @@ void GameCanvas::showMessage(os::WStringView text, os::WStringView id, int butto
   const int answer = os::messageBox(handle(), text, u"Kestrune", buttons == 1 ? os::MB_YESNO : os::MB_OK);
   if (id == u"QUIT") {
     if (answer == os::IDYES) finishRace(0);
-    else {
-      theMixer().resumeAll();
-      resume();
-    }
+    else resumeRace();
   } else if (id == u"REPLAY") {
     if (answer == os::IDYES) prepareReplay();
     else leaveRace();
@@ -448,7 +498,14 @@ void GameCanvas::askQuit() {
   if (isMessageShowing()) return;
   theMixer().pauseAll();
   suspend();
+  os::logEvent("race", u"paused", os::format(u"%.3f", double(app_.raceClock)));
   showMessage(translate(u"QUIT_NOW", u"Quit Now ?"), u"QUIT", 1);
+}
+
+void GameCanvas::resumeRace() {
+  theMixer().resumeAll();
+  resume();
+  os::logEvent("race", u"resumed", os::format(u"%.3f", double(app_.raceClock)));
 }
 
 void GameCanvas::finishRace(int result) {
@@ -475,18 +532,24 @@ void GameCanvas::startReplay() {
   raceRunning_ = true;
 }
 
+void GameCanvas::recordScore() {
+  if (scoreWritten_) return;
+  scoreWritten_ = true;
+  os::WString vehicle = vehicleName_;
+  std::replace(vehicle.begin(), vehicle.end(), u'_', u' ');
+  std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  const os::WString date =
+      local ? os::format(u"%04d/%02d/%02d", local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) : os::WString();
+  auto record = makeRaceScore(trackName_, app_.playerName(), vehicle, date, vehicle_ ? vehicle_->finishTime : 0, 0);
+  addRaceScore(*record, 6, app_.filePrefix());
+}
+
 void GameCanvas::leaveRace() {
   suspend();
   loaded_ = false;
   if (app_.raceResult == 1) {
-    os::WString vehicle = vehicleName_;
-    std::replace(vehicle.begin(), vehicle.end(), u'_', u' ');
-    std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    const os::WString date =
-        local ? os::format(u"%04d/%02d/%02d", local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) : os::WString();
-    auto record = makeRaceScore(trackName_, app_.playerName(), vehicle, date, vehicle_ ? vehicle_->finishTime : 0, 0);
-    addRaceScore(*record, 6, app_.filePrefix());
+    recordScore();
     app_.relaunch(app_.handle(), u"ARG:scoreboard");
   } else {
     app_.relaunch(app_.handle(), u"ARG:intro");

@@ -17,6 +17,7 @@
 #include "shell/Component.h"
 
 class Application;
+class Scene;
 class Scene3DPage;
 class Sound;
 class Sprite;
@@ -55,6 +56,11 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void update(float frameTime) override;
   void afterDraw(float frameTime) override;
   void onTick(float periodSeconds) override;
+  // Desktop keys, each a press of the button a tap would press: Esc or Start the exit
+  // button (in a message box its No, or OK), Space and the action key the box's
+  // focused button like Enter, Esc, Enter, Space or Start the replay's Exit; C changes
+  // the camera view of a running race.
+  void onKey(uint32_t message, uint32_t virtualKey) override;
   void onPageLoaded() override {}
   void onPageUnload() override {}
   void start(bool useOpenGL, int racer, int level) override;
@@ -72,6 +78,8 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   virtual bool isMessageShowing() const;
   virtual os::WString messageId() const;
   virtual void askQuit();
+  // "No" to the quit question: sound and frames go on where they stopped.
+  void resumeRace();
   virtual void finishRace(int result);
   virtual void prepareReplay();
   virtual void leaveRace();
@@ -127,6 +135,11 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void drawSky();
   void setClockText(Sprite* sprite, float clock);
   void redrawHud();
+  // Presses (down or up) the named visible button of the scene; false without one.
+  bool pressButton(Scene* scene, const char16_t* name, bool down);
+  // Writes a finished race's score once, as soon as the race is finished, so that no
+  // way of ending the process afterwards loses it.
+  void recordScore();
   void decorationWindow(bool forward, int lo, int hi);
 
   Application& app_;
@@ -160,6 +173,8 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int canvasWidth_ = 0, canvasHeight_ = 0;
   os::WString messageId_;
   bool messageShowing_ = false;
+  uint32_t heldKey_ = 0;       // the key last pressed and not yet released (repeat filter)
+  bool scoreWritten_ = false;
 
   RaceTrack track_;
   std::unique_ptr<Vehicle> vehicle_;

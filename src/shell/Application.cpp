@@ -3,17 +3,21 @@
 // wired in here, in the order the game needs them.
 #include "shell/Application.h"
 
+#include <cstdlib>
+
 #include "data/ResourcePath.h"
 #include "data/Resources.h"
 #include "data/TemplateFile.h"
 #include "data/ValueList.h"
 #include "gui/GuiState.h"
+#include "platform/Backend.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
 #include "shell/Canvas.h"
 #include "shell/Display.h"
 #include "shell/ShellState.h"
 #include "shell/SystemServices.h"
+#include "sound/AudioQuality.h"
 #include "sound/Mixer.h"
 
 namespace {
@@ -126,9 +130,17 @@ bool Application::startSystem() {
   const DeviceFacts& device = deviceFacts();
   state.startupScreenWidth = device.screenWidth;
   state.startupScreenHeight = device.screenHeight;
-  // 8 kHz, 8-bit mono: one music voice and sixteen effect voices.
+  // One music voice and sixteen effect voices, at the handheld's 8 kHz 8-bit mono or the
+  // desktop's quality (the options page's setting, or KESTRUNE_AUDIO_RATE).
   state.mixer = &theMixer();
-  state.mixer->init(8000, 8, false, 1, 16);
+  {
+    TemplateFile settings(u'=', u',', u':');
+    settings.load(state.guiFolder, filePrefix_ + u"gsetting.properties");
+    const AudioQuality quality = chooseAudioQuality(
+        std::getenv("KESTRUNE_AUDIO_RATE"), settings.getInt(u"soundQuality", u"selected", AudioQualityUnset),
+        os::backendIsHeadless());
+    state.mixer->init(quality.rate, quality.bits, quality.stereo, 1, 16);
+  }
   int width = device.screenWidth, height = device.screenHeight;
   int x = (os::getSystemMetrics(os::SM_CXSCREEN) - width) / 2;
   int y = (os::getSystemMetrics(os::SM_CYSCREEN) - height) / 2;

@@ -141,6 +141,11 @@ void Canvas::removePostFrameListener(FrameListener* listener) {
 void Canvas::onPaint(const os::PAINTSTRUCT& /*paint*/) { renderNow(false); }
 
 void Canvas::onKey(uint32_t message, uint32_t virtualKey) {
+  // Typed text only matters to an open input pad; it is no key press of the page.
+  if (message == os::WM_CHAR) {
+    if (inputPad_) inputPad_->takeKey(message, virtualKey);
+    return;
+  }
   uint32_t bit = keyMaskBit(virtualKey);
   if (message == os::WM_KEYDOWN) {
     keyMask_ |= bit;

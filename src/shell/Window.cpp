@@ -319,6 +319,7 @@ os::LRESULT Window::handleMessage(uint32_t message, os::WPARAM wParam, os::LPARA
       return 0;
     case os::WM_KEYDOWN:
     case os::WM_KEYUP:
+    case os::WM_CHAR:  // typed text; onKey tells it from the key messages by the message
       onKey(message, uint32_t(wParam));
       if (keyListener_) keyListener_->onKeyMessage(this, message, uint32_t(wParam));
       return 0;

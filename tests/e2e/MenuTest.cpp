@@ -82,16 +82,16 @@ TEST(Menus, FromTheCoverToTheStartOfARace) {
   ASSERT_TRUE(waitForPage(run, "KS.VehicleMenu.properties"));
   shot("3-vehicle");
 
-  key("RETURN");  // the next vehicle: index 1
-  key("DOWN");    // to "Next"
-  key("RETURN");
+  key("RIGHT");   // the next vehicle: index 1
+  key("RETURN");  // "Next", where the focus starts
   ASSERT_TRUE(waitForPage(run, "KS.TrackMenu.properties"));
   shot("4-track");
 
-  key("RETURN");  // the next track: index 1
-  key("RETURN");  // and the one after: index 2
-  key("DOWN");
-  key("RETURN");
+  key("RIGHT");   // the next track: index 1
+  key("RIGHT");   // and the one after: index 2
+  key("LEFT");    // back to 1
+  key("RIGHT");   // and 2 again
+  key("RETURN");  // "Next"
   ASSERT_TRUE(waitForPage(run, "KS.PlayerMenu.properties"));
   shot("5-player");
 
@@ -186,12 +186,12 @@ TEST(Menus, ScoreBoardOptionsAndEscapeBack) {
 TEST(Menus, TheIntroPlaysItsTitleMusic) {
   GameRun run;
   const std::string game = copyGame(run.dir() + "/game");
-  const std::string capture = run.dir() + "/intro.wav";
-  run.env["KESTRUNE_AUDIO_CAPTURE"] = capture;
+  run.env["KESTRUNE_AUDIO_CAPTURE"] = run.dir() + "/intro.wav";
   pid_t menus = run.start(game, {"ARG:intro"});
+  const std::string capture = run.dir() + "/intro-" + std::to_string(menus) + ".wav";  // one file per process
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(waitForPage(run, "KS.intro.properties"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // of the game's own time, however loaded the machine
   EXPECT_EQ(run.ctl({"close"}), 0);
   EXPECT_EQ(run.wait(menus, 30), 0);
 

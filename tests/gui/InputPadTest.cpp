@@ -176,3 +176,49 @@ TEST_F(InputPadTest, ArrowKeysAndEnterWorkInsideThePad) {
   guitest::press(os::VK_RETURN);
   EXPECT_EQ(pad->enteredText().size(), 6u);
 }
+
+// The physical keyboard: typed characters the pad carries go in (the opened text counts
+// as selected, so the first one replaces it), within the limit; Backspace, Enter, Esc.
+TEST_F(InputPadTest, ThePhysicalKeyboardTypesIntoThePad) {
+  openFromEditbox();
+  ASSERT_TRUE(pad->isOpen());
+  guitest::press('Z');  // a key as the platform gives it: its character follows
+  guitest::press('O');
+  EXPECT_EQ(pad->enteredText(), u"zo");
+  guitest::key(os::VK_SHIFT, true);
+  guitest::press('E');
+  guitest::key(os::VK_SHIFT, false);
+  EXPECT_EQ(pad->enteredText(), u"zoE");
+  struct Typed {
+    char16_t c;
+    bool taken;
+  } typed[] = {{u'/', true}, {u'_', true}, {u'&', false}, {u' ', false}, {u'1', true}, {u'2', true}, {u'3', true}};
+  for (const Typed& t : typed) EXPECT_EQ(pad->takeKey(os::WM_CHAR, t.c), t.taken) << char(t.c);
+  EXPECT_EQ(pad->enteredText(), u"zoE/_123");  // the limit of 8 reached
+  EXPECT_TRUE(pad->takeKey(os::WM_CHAR, u'4'));  // taken, and dropped like a tap past the limit
+  EXPECT_EQ(pad->enteredText(), u"zoE/_123");
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_BACK));
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_BACK));  // held: it repeats
+  EXPECT_EQ(pad->enteredText(), u"zoE/_1");
+  EXPECT_FALSE(pad->takeKey(os::WM_KEYDOWN, os::VK_LEFT));  // arrows stay the pad's navigation
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_RETURN));  // Ok, as a press of its button
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYUP, os::VK_RETURN));
+  guitest::pump();
+  EXPECT_FALSE(pad->isOpen());
+  EXPECT_EQ(sprite(u"edtName")->text(), u"zoE/_1");
+  EXPECT_EQ(log.lastFlag, 1u);
+  EXPECT_FALSE(pad->takeKey(os::WM_CHAR, u'a'));  // closed: nothing is taken
+}
+
+TEST_F(InputPadTest, BackspaceFirstEditsTheOpenedTextAndEscCancels) {
+  openFromEditbox();
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_BACK));
+  guitest::press('X');
+  EXPECT_EQ(pad->enteredText(), u"Playex");
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYDOWN, os::VK_ESCAPE));
+  EXPECT_TRUE(pad->takeKey(os::WM_KEYUP, os::VK_ESCAPE));
+  guitest::pump();
+  EXPECT_FALSE(pad->isOpen());
+  EXPECT_EQ(sprite(u"edtName")->text(), u"Player");
+  EXPECT_EQ(log.lastFlag, 0u);
+}

@@ -9,6 +9,7 @@
 #include "MenuTestSupport.h"
 #include "data/TemplateFile.h"
 #include "engine3d/Group3D.h"
+#include "gui/InputPad.h"
 #include "gui/Page3D.h"
 #include "gui/Texture.h"
 #include "menus/MessageBoxPage.h"
@@ -65,6 +66,74 @@ TEST_F(MenuTest, TrackChoiceWrapsAroundTheListAndIsSavedOnLeaving) {
   tapSprite(u"btnBack");
   EXPECT_EQ(canvas->pageName(), u"KS.other.properties");
   EXPECT_NE(readText(folder + "GUI/KS.TrackMenu.properties").find("sceneSelected=6"), std::string::npos);
+}
+
+TEST_F(MenuTest, LeftAndRightChangeTheTrackAsTheArrowsDo) {
+  write("KS.TrackMenu.properties", kTrackPage);
+  ASSERT_TRUE(load(u"KS.TrackMenu.properties"));
+  ASSERT_EQ(app->levelIndex, 7);
+  auto* gui = static_cast<SpriteScene*>(canvas->findScene(u"SceneGUI"));
+  gui->setFocus(sprite(u"btnBack"), false);
+  guitest::press(os::VK_RIGHT);
+  guitest::pump();
+  EXPECT_EQ(app->levelIndex, 0);  // wrapped, as btnNextTrack does
+  EXPECT_EQ(gui->focusedSprite, sprite(u"btnBack"));  // the focus stays where Enter expects it
+  EXPECT_EQ(sprite(u"txtTrackName")->text(), u"Alberta");
+  guitest::press(os::VK_LEFT);
+  guitest::press(os::VK_LEFT);
+  guitest::pump();
+  EXPECT_EQ(app->levelIndex, 6);
+  // A held key is one press: its repeated key downs do not spin through the list.
+  guitest::key(os::VK_RIGHT, true);
+  guitest::key(os::VK_RIGHT, true);
+  guitest::key(os::VK_RIGHT, true);
+  guitest::key(os::VK_RIGHT, false);
+  guitest::pump();
+  EXPECT_EQ(app->levelIndex, 7);
+  // Under a message box the arrows are the box's.
+  showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxOk, false, u"KS.");
+  guitest::press(os::VK_RIGHT);
+  guitest::pump();
+  EXPECT_EQ(app->levelIndex, 7);
+  EXPECT_TRUE(isMessageBoxShowing(*canvas));
+}
+
+TEST_F(MenuTest, TheKeyboardTypesANameAndTheFocusGoesOnToRace) {
+  write("KS.PlayerMenu.properties",
+        "SceneGUI=type:SceneSprite, navigationMode:1\n"
+        "sptRealName=type:Sprite, container:SceneGUI, GUIType:editbox, x:40, y:174, width:160, height:22, "
+        "maxLength:12, allowEmpty:0, title:Your name, text:Player, defaultFocus:1\n"
+        "cmdRace=type:Sprite, container:SceneGUI, GUIType:button, x:45, y:210, width:150, height:26\n"
+        "cmdExercise=type:Sprite, container:SceneGUI, GUIType:button, x:45, y:242, width:150, height:26\n");
+  ASSERT_TRUE(load(u"KS.PlayerMenu.properties"));
+  auto* gui = static_cast<SpriteScene*>(canvas->findScene(u"SceneGUI"));
+  ASSERT_EQ(gui->focusedSprite, sprite(u"sptRealName"));
+  guitest::press(os::VK_RETURN);  // opens the on-screen keyboard
+  guitest::pump();
+  ASSERT_NE(canvas->inputPad(), nullptr);
+  ASSERT_TRUE(canvas->inputPad()->isOpen());
+  // Typing replaces the name the keyboard opened with; Backspace deletes; Space would
+  // press the keyboard's focused key (Ok), so it is not used here.
+  for (uint32_t k : {uint32_t('Z'), uint32_t('O'), uint32_t('X'), uint32_t(os::VK_BACK), uint32_t('E')}) guitest::press(k);
+  guitest::pump();
+  EXPECT_EQ(canvas->inputPad()->enteredText(), u"zoe");
+  guitest::press(os::VK_RETURN);  // accepts
+  guitest::pump();
+  EXPECT_FALSE(canvas->inputPad()->isOpen());
+  EXPECT_EQ(sprite(u"sptRealName")->text(), u"zoe");
+  EXPECT_EQ(gui->focusedSprite, sprite(u"cmdRace"));
+
+  // Esc cancels: the name stays, and the focus with it.
+  gui->setFocus(sprite(u"sptRealName"), false);
+  guitest::press(os::VK_RETURN);
+  guitest::pump();
+  ASSERT_TRUE(canvas->inputPad()->isOpen());
+  guitest::press('Q');
+  guitest::press(os::VK_ESCAPE);
+  guitest::pump();
+  EXPECT_FALSE(canvas->inputPad()->isOpen());
+  EXPECT_EQ(sprite(u"sptRealName")->text(), u"zoe");
+  EXPECT_EQ(gui->focusedSprite, sprite(u"sptRealName"));
 }
 
 TEST_F(MenuTest, SavedSelectionsOutsideTheListsAreClamped) {

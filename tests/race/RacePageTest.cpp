@@ -86,6 +86,24 @@ TEST_F(RacePage, CountdownShowsThreeTwoOneThenGoAndStartsTheRace) {
   EXPECT_EQ(navigator->text(), u"");
 }
 
+TEST_F(RacePage, CCyclesTheSevenCameraViewsOfARunningRace) {
+  canvas->onKey(os::WM_KEYDOWN, 'C');  // the countdown keeps its view
+  canvas->onKey(os::WM_KEYUP, 'C');
+  EXPECT_EQ(canvas->view(), -1);
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
+  ASSERT_EQ(canvas->view(), 0);
+  const int expected[] = {1, 2, 3, 4, 5, 6, 0, 1};
+  for (int want : expected) {
+    canvas->onKey(os::WM_KEYDOWN, 'C');
+    canvas->onKey(os::WM_KEYDOWN, 'C');  // a held key's repeat changes nothing
+    canvas->onKey(os::WM_KEYUP, 'C');
+    EXPECT_EQ(canvas->view(), want);
+    frames(2);  // every view draws
+  }
+  // The key leaves the steering alone: C is no arrow.
+  EXPECT_EQ(canvas->keyMask(), 0u);
+}
+
 TEST_F(RacePage, LookingBackFlipsTheWindowAndMovesDecorationsBehind) {
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
   frames(40);

@@ -2,6 +2,7 @@
 // on a clock the test turns by hand, pause and restart, reset and close, the WAV
 // capture; and the whole mixer playing a module and an effect into a capture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -117,9 +118,10 @@ TEST_F(ManualClock, FormatsTheDeviceCannotPlayAreRefused) {
 }
 
 TEST_F(ManualClock, CaptureHoldsEveryPlayedByteInAWaveFile) {
-  const fs::path capture = fs::path(KS_BUILD_DIR) / "sound-capture-device.wav";
+  const fs::path requested = fs::path(KS_BUILD_DIR) / "sound-capture-device.wav";
+  const fs::path capture = os::captureFilePath(requested.string(), long(getpid()));  // this process's file
   fs::remove(capture);
-  setenv("KESTRUNE_AUDIO_CAPTURE", capture.c_str(), 1);
+  setenv("KESTRUNE_AUDIO_CAPTURE", requested.c_str(), 1);
   os::WaveFormat stereo16;
   stereo16.channels = 2;
   stereo16.samplesPerSec = 8000;
@@ -155,9 +157,10 @@ TEST_F(ManualClock, CaptureHoldsEveryPlayedByteInAWaveFile) {
 }
 
 TEST_F(ManualClock, MixerPlaysAModuleAndAnEffectIntoTheCapture) {
-  const fs::path capture = fs::path(KS_BUILD_DIR) / "sound-capture-mixer.wav";
+  const fs::path requested = fs::path(KS_BUILD_DIR) / "sound-capture-mixer.wav";
+  const fs::path capture = os::captureFilePath(requested.string(), long(getpid()));  // this process's file
   fs::remove(capture);
-  setenv("KESTRUNE_AUDIO_CAPTURE", capture.c_str(), 1);
+  setenv("KESTRUNE_AUDIO_CAPTURE", requested.c_str(), 1);
 
   // A short song (12 rows at speed 3) and a quarter-second effect.
   fixtures::ModBuilder song;

@@ -3,6 +3,7 @@
 // missing file; and the SDL audio device itself (through SDL's dummy and disk drivers,
 // which need no sound card), including the failure that makes device 0 fall back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -96,9 +97,10 @@ TEST(SdlAudio, DiskDriverReceivesTheQueuedBuffers) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "1", 1);
-  const fs::path capture = fs::path(KS_BUILD_DIR) / "sound-sdl-capture.wav";
+  const fs::path requested = fs::path(KS_BUILD_DIR) / "sound-sdl-capture.wav";
+  const fs::path capture = os::captureFilePath(requested.string(), long(getpid()));  // this process's file
   fs::remove(capture);
-  setenv("KESTRUNE_AUDIO_CAPTURE", capture.c_str(), 1);
+  setenv("KESTRUNE_AUDIO_CAPTURE", requested.c_str(), 1);
   os::WaveFormat f;
   f.channels = 1;
   f.samplesPerSec = 8000;

@@ -260,6 +260,11 @@ void pumpEvents() {
           queueKey(vk, e.type == SDL_KEYDOWN, e.key.repeat != 0);
         }
         break;
+      case SDL_TEXTINPUT:
+        // Typed text for the on-screen keyboard; it has only ASCII keys.
+        for (const char* c = e.text.text; *c; ++c)
+          if (*c > 0x20 && *c < 0x7F) queueChar(uint32_t(*c));
+        break;
       case SDL_MOUSEBUTTONDOWN: {
         int32_t x, y;
         if (e.button.button == SDL_BUTTON_LEFT && !s.stylusDown && s.window && toScreen(e.button.x, e.button.y, x, y)) {

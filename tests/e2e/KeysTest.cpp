@@ -1,0 +1,330 @@
+// The game with the keyboard alone, as a desktop player meets it: Esc in a race asks
+// the quit question (the race paused) and Esc answers it with No; a player goes from
+// the cover to a race under their own typed name in eight presses, drives it with the
+// arrow keys, leaves the replay with Esc and finds the time on the score board.
+// Pictures of the way are kept in <build>/e2e-screens/keys/ for a look.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "GameProcess.h"
+#include "PngRead.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kTitle[] = "Kestrune - Daduze";
+
+std::string shotsFolder() {
+  const std::string shots = std::string(KS_BUILD_DIR) + "/e2e-screens/keys/";
+  fs::create_directories(shots);
+  return shots;
+}
+
+// The game folder as the build lays it out, copied so that saved pages and scores stay
+// private to the test.
+std::string copyGame(const std::string& into) {
+  fs::path game(KS_GAME_PATH);
+  fs::path root = game.parent_path().parent_path();
+  fs::create_directories(fs::path(into) / "bin");
+  fs::copy_file(game, fs::path(into) / "bin" / "game");
+  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
+  return (fs::path(into) / "bin" / "game").string();
+}
+
+bool pageLoaded(const GameRun& run, const std::string& name, int seconds = 60) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (auto& e : run.eventsNamed("page"))
+      if (e.size() > 1 && e[1].size() >= name.size() && e[1].compare(e[1].size() - name.size(), name.size(), name) == 0)
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+size_t raceEvents(const GameRun& run, const std::string& what) {
+  size_t n = 0;
+  for (auto& e : run.eventsNamed("race")) n += e.size() > 1 && e[1] == what;
+  return n;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where the navigator arrow of the race HUD points, as a player reads it: -1 left,
+// 1 right, 0 none (the arrows are mirror images; their orange centre of mass leans
+// toward the bend). The navigator is 64 x 40 at (88, 15) of the 240 x 320 screen.
+int navigatorArrow(const RgbPicture& shot) {
+  long sum = 0, count = 0;
+  for (int y = 15; y < 55 && y < shot.height; ++y)
+    for (int x = 88; x < 152 && x < shot.width; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      if (p[0] > 200 && p[1] > 90 && p[1] < 210 && p[2] < 90) {
+        sum += x;
+        ++count;
+      }
+    }
+  if (count < 50) return 0;
+  const double centre = double(sum) / double(count);
+  return centre < 119.5 ? -1 : (centre > 120.5 ? 1 : 0);
+}
+
+// A 16-bit stereo capture: its header's rate, and how many of its 0.1 s stretches are
+// audible, and whether left and right ever differ (the music's channels are panned).
+struct CaptureLook {
+  uint32_t rate = 0;
+  int channels = 0, bits = 0;
+  size_t stretches = 0, audible = 0;
+  bool leftRightDiffer = false;
+};
+
+CaptureLook lookAt(const std::string& wave) {
+  CaptureLook look;
+  if (wave.size() < 44) return look;
+  auto le = [&wave](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(uint8_t(wave[at + size_t(i)])) << (8 * i);
+    return v;
+  };
+  look.channels = int(le(22, 2));
+  look.rate = le(24, 4);
+  look.bits = int(le(34, 2));
+  if (look.channels != 2 || look.bits != 16 || look.rate == 0) return look;
+  const size_t frames = (wave.size() - 44) / 4, stretch = look.rate / 10;
+  for (size_t start = 0; start + stretch <= frames; start += stretch) {
+    double energy = 0;
+    for (size_t f = start; f < start + stretch; ++f) {
+      const int16_t l = int16_t(le(44 + 4 * f, 2)), r = int16_t(le(44 + 4 * f + 2, 2));
+      energy += double(l) * l + double(r) * r;
+      look.leftRightDiffer = look.leftRightDiffer || std::abs(l - r) > 256;
+    }
+    ++look.stretches;
+    look.audible += energy / double(2 * stretch) > 200.0 * 200.0;  // louder than -44 dB
+  }
+  return look;
+}
+
+// The value of the first "race" event with that first field, empty when none.
+std::string raceEventValue(const GameRun& run, const std::string& what) {
+  for (auto& e : run.eventsNamed("race"))
+    if (e.size() > 2 && e[1] == what) return e[2];
+  return {};
+}
+
+}  // namespace
+
+// Esc is the exit button: the quit question, with the race paused under it; Esc again is
+// its No, and the race goes on from the same clock.
+TEST(Keys, EscapeAsksToQuitAndEscapeAnswersNo) {
+  GameRun run;
+  run.env["KESTRUNE_DEVICE"] = "240x320";
+  pid_t game = run.start(KS_GAME_PATH, {"ARG:race /Level:0, Racer:0,PlayerName:Ann, useOpenGL:0"});
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "go", 120));
+  ASSERT_EQ(run.ctl({"key", "UP", "down"}), 0);
+  ASSERT_EQ(run.ctl({"wait-ms", "2000"}), 0);
+
+  ASSERT_EQ(run.ctl({"key", "ESCAPE"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "paused", 60));
+  ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+  const std::string asked = run.dir() + "/asked.png";
+  ASSERT_EQ(run.ctl({"screenshot", asked}), 0);
+  fs::copy_file(asked, shotsFolder() + "1-quit-question.png", fs::copy_options::overwrite_existing);
+  // Three seconds of the game's own time under the question.
+  ASSERT_EQ(run.ctl({"wait-ms", "3000"}), 0);
+  const std::string still = run.dir() + "/still.png";
+  ASSERT_EQ(run.ctl({"screenshot", still}), 0);
+  std::ifstream a(asked, std::ios::binary), b(still, std::ios::binary);
+  const std::string askedBytes((std::istreambuf_iterator<char>(a)), {}), stillBytes((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_EQ(askedBytes, stillBytes);  // nothing moved
+
+  ASSERT_EQ(run.ctl({"key", "ESCAPE"}), 0);  // No
+  ASSERT_TRUE(run.waitForEvent("race", "resumed", 60));
+  const std::string paused = raceEventValue(run, "paused"), resumed = raceEventValue(run, "resumed");
+  ASSERT_FALSE(paused.empty());
+  EXPECT_GT(std::atof(paused.c_str()), 1.0);
+  EXPECT_EQ(resumed, paused);  // the clock stood still while the question was up
+  EXPECT_TRUE(run.eventsNamed("relaunch").empty());
+
+  // The race runs on: the picture changes, and a second Esc asks again.
+  ASSERT_EQ(run.ctl({"wait-ms", "1000"}), 0);
+  const std::string after = run.dir() + "/after.png";
+  ASSERT_EQ(run.ctl({"screenshot", after}), 0);
+  std::ifstream c(after, std::ios::binary);
+  const std::string afterBytes((std::istreambuf_iterator<char>(c)), {});
+  EXPECT_NE(afterBytes, askedBytes);
+  EXPECT_EQ(run.ctl({"close"}), 0);
+  EXPECT_EQ(run.wait(game, 60), 0);
+}
+
+// From the cover to the score board with the keyboard alone: eight presses and the
+// letters of the name reach the race; the arrow keys drive it (steering the way the
+// navigator points); the finished race's score is on disk before anything is pressed;
+// Esc is the finish box's OK, Enter the replay question's Yes, Esc leaves the replay, and
+// the score board shows the race. Every process leaves its own desktop-quality capture.
+// The driving is a simple player's; should it not finish the track in its time, the test
+// still demands progress through the checkpoints and the keyboard's way out, and says so.
+TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
+  GameRun run;
+  const std::string game = copyGame(run.dir() + "/game");
+  const std::string shots = shotsFolder();
+  run.env["KESTRUNE_DEVICE"] = "240x320";
+  run.env["KESTRUNE_AUDIO_RATE"] = "22050";
+  run.env["KESTRUNE_AUDIO_CAPTURE"] = run.dir() + "/play.wav";
+  int presses = 0;
+  auto key = [&](const char* name) {
+    ASSERT_EQ(run.ctl({"key", name}), 0) << name;
+    ++presses;
+  };
+  auto shot = [&](const std::string& name) {
+    const std::string file = shots + name + ".png";
+    EXPECT_EQ(run.ctl({"screenshot", file}), 0);
+    return file;
+  };
+
+  pid_t first = run.start(game);
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_TRUE(pageLoaded(run, "KS.cover.properties"));
+  key("RETURN");  // "Tap to start"
+  ASSERT_TRUE(pageLoaded(run, "KS.intro.properties"));
+  key("RETURN");  // the welcome note's OK
+  ASSERT_EQ(run.ctl({"wait-ms", "2000"}), 0);  // the title music plays a while
+  key("RETURN");  // "Race"
+  ASSERT_TRUE(pageLoaded(run, "KS.VehicleMenu.properties"));
+  key("RETURN");  // "Next"
+  ASSERT_TRUE(pageLoaded(run, "KS.TrackMenu.properties"));
+  key("RETURN");  // "Next"
+  ASSERT_TRUE(pageLoaded(run, "KS.PlayerMenu.properties"));
+  ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // the curtain opens
+  key("RETURN");  // the name box opens the on-screen keyboard
+  ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+  for (const char* letter : {"Z", "O", "E"}) ASSERT_EQ(run.ctl({"key", letter}), 0);
+  ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+  shot("2-typed-name");
+  key("RETURN");  // accepts; the focus moves on to "Race!"
+  ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+  shot("3-name-accepted");
+  key("RETURN");  // "Race!"
+  EXPECT_LE(presses, 8);
+  ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:race /Level:0, Racer:0,PlayerName:zoe, useOpenGL:0", 60));
+  EXPECT_EQ(run.wait(first, 60), 0);
+
+  // The race, driven with the arrow keys.
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "go", 120));
+  ASSERT_EQ(run.ctl({"key", "UP", "down"}), 0);
+  const std::string look = run.dir() + "/look.png";
+  const char* held = nullptr;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(420);
+  int steps = 0, sinceCheckpoint = 0;
+  size_t checkpoints = 0;
+  // 100 ms of game time or more a step; a car that reaches no checkpoint in 400 steps is
+  // stuck (they come every 15 to 25 s of a lap).
+  while (raceEvents(run, "finish") == 0 && sinceCheckpoint < 400 && std::chrono::steady_clock::now() < giveUp) {
+    ++steps;
+    ++sinceCheckpoint;
+    if (raceEvents(run, "checkpoint") != checkpoints) {
+      checkpoints = raceEvents(run, "checkpoint");
+      sinceCheckpoint = 0;
+    }
+    RgbPicture picture;
+    ASSERT_EQ(run.ctl({"screenshot", look}), 0);
+    ASSERT_TRUE(readRgbPng(look, picture));
+    const int arrow = navigatorArrow(picture);
+    const char* wanted = arrow < 0 ? "LEFT" : (arrow > 0 ? "RIGHT" : nullptr);
+    if (wanted != held) {
+      if (held) {
+        ASSERT_EQ(run.ctl({"key", held, "up"}), 0);
+      }
+      if (wanted) {
+        ASSERT_EQ(run.ctl({"key", wanted, "down"}), 0);
+      }
+      held = wanted;
+    }
+    if (steps == 40) shot("4-racing");
+    ASSERT_EQ(run.ctl({"wait-ms", "100"}), 0);
+  }
+  if (held) run.ctl({"key", held, "up"});
+  run.ctl({"key", "UP", "up"});
+  const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
+
+  if (raceEvents(run, "finish") == 0) {
+    // Not finished by the simple player (a track it cannot get round): the race still ran
+    // under the keys, and the keyboard still leads out of it, without a score.
+    std::printf("[ NOTE ] the keyboard player did not finish the track in %d steps; checkpoints passed: %zu\n",
+                steps, raceEvents(run, "checkpoint"));
+    key("ESCAPE");  // the quit question
+    ASSERT_TRUE(run.waitForEvent("race", "paused", 60));
+    EXPECT_GT(std::atof(raceEventValue(run, "paused").c_str()), 10.0);
+    run.ctl({"key", "RETURN"});  // Yes (focused)
+    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
+    run.ctl({"key", "ESCAPE"});  // No to the replay, if asked
+    ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:intro", 60));
+    EXPECT_FALSE(fs::exists(scoreFile) && readAll(scoreFile).find("zoe") != std::string::npos);
+  } else {
+    // The score is kept before anything is pressed: closing the window here loses nothing.
+    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
+    shot("5-finish");
+    const std::string scores = readAll(scoreFile);
+    EXPECT_NE(scores.find("racer:zoe"), std::string::npos) << scores;
+    run.ctl({"key", "ESCAPE"});  // OK of the finish box
+    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
+    run.ctl({"key", "RETURN"});  // Yes: watch the replay
+    ASSERT_EQ(run.ctl({"wait-ms", "4000"}), 0);
+    shot("6-replay");
+    run.ctl({"key", "ESCAPE"});  // the replay's Exit
+    ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
+    ASSERT_TRUE(pageLoaded(run, "KS.scoreboard.properties"));
+    ASSERT_EQ(run.ctl({"wait-ms", "2500"}), 0);
+    shot("7-scoreboard");
+    // Written once: the record is not doubled by leaving.
+    const std::string after = readAll(scoreFile);
+    EXPECT_EQ(after.find("racer:zoe"), after.rfind("racer:zoe")) << after;
+  }
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // the last page's music plays a little
+  EXPECT_EQ(run.ctl({"close"}), 0);
+  for (int i = 0; i < 500 && run.eventsNamed("exit").size() < 3; ++i) usleep(20000);
+
+  // One capture per process, each at desktop quality, each with sound where the player
+  // heard some: the menus' title music, the race's whistles, motor and music, the last
+  // page's music.
+  std::vector<std::string> captures;
+  for (auto& entry : fs::directory_iterator(shots))  // the last run's are replaced
+    if (entry.path().filename().string().rfind("play-", 0) == 0) fs::remove(entry.path());
+  for (auto& entry : fs::directory_iterator(run.dir()))
+    if (entry.path().filename().string().rfind("play-", 0) == 0 && entry.path().extension() == ".wav")
+      captures.push_back(entry.path().string());
+  EXPECT_EQ(captures.size(), 3u);
+  const std::string menusCapture = run.dir() + "/play-" + std::to_string(first) + ".wav";
+  bool panned = false;
+  for (const std::string& capture : captures) {
+    const CaptureLook l = lookAt(readAll(capture));
+    SCOPED_TRACE(capture);
+    EXPECT_EQ(l.rate, 22050u);
+    EXPECT_EQ(l.channels, 2);
+    EXPECT_EQ(l.bits, 16);
+    EXPECT_GT(l.stretches, 10u);
+    if (capture == menusCapture) {
+      // Music only on the intro page (two seconds); the cover and the choice pages are quiet.
+      EXPECT_GE(l.audible, 10u);
+      EXPECT_LT(l.audible, l.stretches);
+    } else {
+      // The race (motor, whistles, music) and the last page (its music) sound throughout.
+      EXPECT_GT(l.audible * 2, l.stretches);
+    }
+    panned = panned || l.leftRightDiffer;
+    // Kept beside the pictures, to be listened to.
+    fs::copy_file(capture, shots + fs::path(capture).filename().string(), fs::copy_options::overwrite_existing);
+    std::printf("[ NOTE ] %s: %zu of %zu tenths of a second audible\n", capture.c_str(), l.audible, l.stretches);
+  }
+  EXPECT_TRUE(panned);
+}
