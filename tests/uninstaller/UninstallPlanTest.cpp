@@ -37,7 +37,9 @@ TEST(UninstallPlan, InstalledProgramGivesFolderEntryAndBatch) {
   };
   EXPECT_EQ(crlfLines(batch), expected);
   for (size_t i = 0; i < batch.size(); ++i) {
-    if (batch[i] == '\n') EXPECT_EQ(batch[i - 1], '\r') << "bare LF at " << i;
+    if (batch[i] == '\n') {
+      EXPECT_EQ(batch[i - 1], '\r') << "bare LF at " << i;
+    }
   }
 }
 

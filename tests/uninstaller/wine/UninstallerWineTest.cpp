@@ -169,7 +169,14 @@ class WinePrefix : public ::testing::Environment {
         << output;
   }
 
-  bool regExists(const std::string& key) { return wine("reg query " + quote(key)) == 0; }
+  // reg answers 0 for a key that exists and 1 for one that does not; anything else means
+  // the question was never asked.
+  bool regExists(const std::string& key) {
+    std::string output;
+    int status = wine("reg query " + quote(key), &output);
+    EXPECT_TRUE(status == 0 || status == 1) << "reg query failed: " << output;
+    return status == 0;
+  }
 
   // What outside the prefix a careless batch could reach: the host's root folder, the
   // installation copy beside the prefix, the program in the build folder.
