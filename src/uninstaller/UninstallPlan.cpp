@@ -74,7 +74,7 @@ bool splitProgramPath(const std::string& programPath, UninstallPlan* plan) {
 std::string formatBatch(const std::string& programPath, const std::string& programFolder,
                         const std::string& batchPath) {
   std::string text;
-  text += ":Repeat\r\ndel \"";
+  text += ":Repeat\r\ndel /F \"";
   appendEscaped(&text, programPath);
   text += "\"\r\nif exist \"";
   appendEscaped(&text, programPath);

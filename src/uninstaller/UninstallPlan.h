@@ -20,7 +20,8 @@ bool splitProgramPath(const std::string& programPath, UninstallPlan* plan);
 
 // The six CR LF-terminated lines that wait for the program to be gone, then delete it, its
 // folder with everything inside (read-only files too, and the subfolders "del /S" empties
-// but leaves behind) and the batch itself. A '%' in a path is doubled, since the command
+// but leaves behind) and the batch itself. The program is deleted even when read-only, or
+// the batch would wait for it forever. A '%' in a path is doubled, since the command
 // interpreter would otherwise expand it.
 std::string formatBatch(const std::string& programPath, const std::string& programFolder,
                         const std::string& batchPath);

@@ -29,7 +29,7 @@ TEST(UninstallPlan, InstalledProgramGivesFolderEntryAndBatch) {
   const std::string batch = formatBatch(path, plan.programFolder, "\\DelUS.bat");
   const std::vector<std::string> expected = {
       ":Repeat",
-      "del \"C:\\Program Files\\Vendor\\Kestrune\\uninst.exe\"",
+      "del /F \"C:\\Program Files\\Vendor\\Kestrune\\uninst.exe\"",
       "if exist \"C:\\Program Files\\Vendor\\Kestrune\\uninst.exe\" goto Repeat",
       "del \"C:\\Program Files\\Vendor\\Kestrune\\*.*\" /F /S /Q",
       "rmdir /S /Q \"C:\\Program Files\\Vendor\\Kestrune\"",
@@ -65,7 +65,7 @@ TEST(UninstallPlan, AcceptedPathsSplitAtTheLastBackslash) {
   }
   // Nothing of a long path is cut from the batch.
   const std::string batch = formatBatch(longPath, longFolder, "\\DelUS.bat");
-  EXPECT_EQ(crlfLines(batch)[1], "del \"" + longPath + "\"");
+  EXPECT_EQ(crlfLines(batch)[1], "del /F \"" + longPath + "\"");
 }
 
 // Each of these would make the batch's "del /S" and "rmdir /S" run on a whole drive or
@@ -105,7 +105,7 @@ TEST(UninstallPlan, PercentSignsAreDoubledSoTheInterpreterKeepsThem) {
   const std::string batch = formatBatch("C:\\100%\\%x%\\u.exe", "C:\\100%\\%x%", "\\DelUS.bat");
   const std::vector<std::string> lines = crlfLines(batch);
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[1], "del \"C:\\100%%\\%%x%%\\u.exe\"");
+  EXPECT_EQ(lines[1], "del /F \"C:\\100%%\\%%x%%\\u.exe\"");
   EXPECT_EQ(lines[4], "rmdir /S /Q \"C:\\100%%\\%%x%%\"");
 }
 

@@ -264,6 +264,8 @@ TEST_F(UninstallerUnderWine, RemovesEntryWithNestedKeysFolderAndBatch) {
 
 TEST_F(UninstallerUnderWine, WithoutAnEntryTheFilesGoAllTheSame) {
   std::string folder = install("Games/Kestrune Lite");
+  // A read-only program, as copied from a disc: the batch must not wait for it forever.
+  ::chmod((folder + "/uninst.exe").c_str(), 0555);
   std::string sibling = std::string(kUninstallKey) + "\\Games";
   prefix->regAdd(sibling);
   ASSERT_FALSE(prefix->regExists(std::string(kUninstallKey) + "\\Kestrune Lite"));
@@ -276,6 +278,24 @@ TEST_F(UninstallerUnderWine, WithoutAnEntryTheFilesGoAllTheSame) {
   EXPECT_FALSE(exists(folder));
   EXPECT_TRUE(isDirectory(prefix->driveC + "/Games"));
   EXPECT_TRUE(prefix->regExists(sibling));
+  expectOutsideUnchanged();
+}
+
+// A letter outside ASCII comes to the program in the ANSI code page and must reach the
+// batch so that the command interpreter names the same folder.
+TEST_F(UninstallerUnderWine, FolderWithLettersOutsideAsciiGoesToo) {
+  std::string folder = install("Spiele/Kestr\u00fcne Gr\u00f6\u00dfe");
+  std::string entry = std::string(kUninstallKey) + "\\Kestr\u00fcne Gr\u00f6\u00dfe";
+  prefix->regAdd(entry + "\\Teile");
+
+  runUninstaller("C:\\Spiele\\Kestr\u00fcne Gr\u00f6\u00dfe\\uninst.exe", folder);
+  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 90))
+      << "the installation folder or C:\\DelUS.bat is still there after 90 s";
+  waitForPrefixIdle();
+
+  EXPECT_FALSE(exists(folder));
+  EXPECT_TRUE(isDirectory(prefix->driveC + "/Spiele"));
+  EXPECT_FALSE(prefix->regExists(entry));
   expectOutsideUnchanged();
 }
 
