@@ -225,10 +225,12 @@ class UninstallerUnderWine : public ::testing::Test {
     EXPECT_EQ(status, 0) << output;
   }
 
-  // Waits, bounded, until every process of the prefix (the batch included) has ended.
+  // Waits, bounded, until every process of the prefix (the batch included) has ended; a
+  // batch still looping then is ended, so it cannot slow down the cases after it.
   void waitForPrefixIdle() {
-    EXPECT_EQ(prefix->run("timeout 120 wineserver -w", prefix->driveC), 0)
-        << "processes of the prefix still running after 120 s";
+    if (prefix->run("timeout 60 wineserver -w", prefix->driveC) == 0) return;
+    ADD_FAILURE() << "processes of the prefix still running after 60 s";
+    prefix->run("timeout 60 wineserver -k", prefix->driveC);
   }
 
   void expectOutsideUnchanged() {
@@ -248,8 +250,8 @@ TEST_F(UninstallerUnderWine, RemovesEntryWithNestedKeysFolderAndBatch) {
   prefix->regAdd(std::string(kUninstallKey) + "\\KestruneTools");
 
   runUninstaller("C:\\Program Files\\Vendor\\Kestrune\\uninst.exe", folder);
-  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 90))
-      << "the installation folder or C:\\DelUS.bat is still there after 90 s";
+  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 60))
+      << "the installation folder or C:\\DelUS.bat is still there after 60 s";
   waitForPrefixIdle();
 
   EXPECT_FALSE(exists(folder));
@@ -271,8 +273,8 @@ TEST_F(UninstallerUnderWine, WithoutAnEntryTheFilesGoAllTheSame) {
   ASSERT_FALSE(prefix->regExists(std::string(kUninstallKey) + "\\Kestrune Lite"));
 
   runUninstaller("C:\\Games\\Kestrune Lite\\uninst.exe", folder);
-  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 90))
-      << "the installation folder or C:\\DelUS.bat is still there after 90 s";
+  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 60))
+      << "the installation folder or C:\\DelUS.bat is still there after 60 s";
   waitForPrefixIdle();
 
   EXPECT_FALSE(exists(folder));
@@ -289,8 +291,8 @@ TEST_F(UninstallerUnderWine, FolderWithLettersOutsideAsciiGoesToo) {
   prefix->regAdd(entry + "\\Teile");
 
   runUninstaller("C:\\Spiele\\Kestr\u00fcne Gr\u00f6\u00dfe\\uninst.exe", folder);
-  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 90))
-      << "the installation folder or C:\\DelUS.bat is still there after 90 s";
+  EXPECT_TRUE(waitFor([&] { return !exists(folder) && !exists(prefix->driveC + "/DelUS.bat"); }, 60))
+      << "the installation folder or C:\\DelUS.bat is still there after 60 s";
   waitForPrefixIdle();
 
   EXPECT_FALSE(exists(folder));
