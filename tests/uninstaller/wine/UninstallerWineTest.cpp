@@ -142,7 +142,8 @@ class WinePrefix : public ::testing::Environment {
 
   void TearDown() override {
     if (root.empty()) return;
-    if (failure.empty()) run("timeout 60 wineserver -k", root);
+    // Ends whatever still runs in this prefix, even after a start that failed half way.
+    if (exists(root + "/prefix")) run("timeout 60 wineserver -k", root);
     removeTree(root);
   }
 
