@@ -12,6 +12,14 @@ PACKAGES="
   clang libclang-rt-14-dev
 "
 
+# The desktop uninstaller is cross-built for 32-bit Windows and tested under Wine, whose
+# 32-bit half comes from Debian's i386 architecture.
+PACKAGES="$PACKAGES gcc-mingw-w64-i686 g++-mingw-w64-i686 wine wine64 wine32:i386"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -eq 0 ]; then i386_sudo=""; else i386_sudo="sudo"; fi
+  $i386_sudo dpkg --add-architecture i386
+fi
+
 missing=""
 for p in $PACKAGES; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
