@@ -1,7 +1,8 @@
 // The canvas frame: timer, listeners, update, scenes, components, presentation; and
 // starting and stopping frames as the canvas resumes, suspends and loses activation.
 // Also the drawing of the page's scenes, the stylus phases of its widgets and the
-// release of its page content.
+// release of its page content. The first canvas of a process seeds the C library's
+// random generator, once.
 #include "shell/Canvas.h"
 
 #include <algorithm>
