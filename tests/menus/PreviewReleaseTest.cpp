@@ -1,7 +1,8 @@
 // Browsing keeps nothing: the vehicle and track previews give their models and pictures
 // back to the page caches when the choice changes or the page goes, so walking the
 // choices and the pages back and forth leaves the caches and the heap where they were.
-// Also the caches' own release rules (holders of a picture, models handed out).
+// The title movie, message boxes and the score board keep nothing either, and a cached
+// picture goes with its last holder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "menus/MessageBoxPage.h"
+#include "menus/ScoreBoard.h"
 #include "model3ds/Writer3ds.h"
+#include "race/RaceScore.h"
 
 namespace {
 
@@ -259,4 +262,26 @@ TEST_F(PreviewReleaseTest, ACachedPictureGoesWithItsLastHolder) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->valid());
   EXPECT_EQ(cache.holders(u"a.gif"), 1);
+}
+
+TEST_F(PreviewReleaseTest, RefillingTheScoreBoardKeepsNothing) {
+  std::string page =
+      "SceneGUI=type:SceneSprite\n"
+      "txtTitle=type:Sprite, container:SceneGUI, x:14, y:44, width:212, height:34\n";
+  for (int row = -1; row < 3; ++row)
+    for (const char* column : {"racer", "score", "date"})
+      page += std::string(column) + std::to_string(row) + "=type:Sprite, container:SceneGUI, x:0, y:" +
+              std::to_string(100 + 20 * row) + ", width:60, height:18\n";
+  write("KS.scoreboard.properties", page);
+  ASSERT_TRUE(load(u"KS.scoreboard.properties"));
+  auto latest = makeRaceScore(u"Yukon", u"Ann Lee", u"Rocky", u"2026/12/11", 125.4f, 0);
+  auto kept = makeRaceScore(u"Yukon", u"Bo Li", u"Oxygen", u"2026/12/01", 59.6f, 0);
+  showScores(*canvas, latest.get(), {kept.get(), latest.get()}, nullptr, nullptr);
+  Held before = held();
+  Heap change = heapChange([&] {
+    for (int i = 0; i < kWalks; ++i) showScores(*canvas, latest.get(), {kept.get(), latest.get()}, nullptr, nullptr);
+  });
+  EXPECT_TRUE(held() == before);
+  EXPECT_EQ(change.allocations, 0);
+  EXPECT_EQ(change.bytes, 0);
 }
