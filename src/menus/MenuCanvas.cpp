@@ -441,11 +441,11 @@ void MenuCanvas::updateTrackPreview(int index) {
   if (index < 0 || index >= application_->trackCount()) return;
   const os::WString& name = application_->tracks[size_t(index)];
   if (Sprite* preview = findSprite(u"sptTrackPreview")) {
+    Texture* icon =
+        imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), false, false);
     // The icon shown until now goes back to the cache (a picture that could not be
     // loaded was never shown and stays there, reported once).
     imageCache().release(preview->texture);
-    Texture* icon =
-        imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), false, false);
     preview->setTextures(icon && icon->valid() ? icon : nullptr, nullptr, nullptr, -1, -1, -1, -1);
   }
   setSpriteText(u"txtTrackName", name);
