@@ -26,6 +26,21 @@ Group3D* ModelCache::getModel(os::WStringView pageFolder, os::WStringView fileNa
   return entries_.back().model.get();
 }
 
+bool ModelCache::release(const Group3D* model) {
+  if (!model) return false;
+  for (auto it = handedOut_.begin(); it != handedOut_.end(); ++it) {
+    if (it->get() != model) continue;
+    handedOut_.erase(it);
+    return true;
+  }
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->model.get() != model) continue;
+    entries_.erase(it);
+    return true;
+  }
+  return false;
+}
+
 void ModelCache::clear() {
   handedOut_.clear();
   entries_.clear();

@@ -94,6 +94,20 @@ void Scene3DPage::add3DObject(os::WStringView childName, Group3D* object, bool o
   addObject(object->name, object, false);  // the page list owns (or borrows) it
 }
 
+Group3D* Scene3DPage::take3DObject(Group3D* object) {
+  auto child = std::find(children_.begin(), children_.end(), object);
+  if (object == nullptr || child == children_.end()) return nullptr;
+  children_.erase(child);
+  removeObject(object);  // the drawing list never owns page objects
+  auto lent = std::find(borrowed_.begin(), borrowed_.end(), object);
+  if (lent != borrowed_.end()) {
+    borrowed_.erase(lent);
+    return object;
+  }
+  delete object;
+  return nullptr;
+}
+
 bool Scene3DPage::start(int kind) { return start3D(*this, canvas != nullptr ? this : nullptr, kind); }
 
 void Scene3DPage::renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) {

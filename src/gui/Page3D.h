@@ -22,6 +22,10 @@ class Scene3DPage : public Scene, public Scene3D, public RenderHost {
   // drawing list. owned: the scene destroys it; otherwise its owner (the model cache)
   // outlives the scene's use of it.
   void add3DObject(os::WStringView childName, Group3D* object, bool owned);
+  // Takes an object out of both lists. One the scene owned is destroyed; a borrowed one
+  // is returned, for the caller to give back to its owner (the model cache). Null when
+  // it was destroyed or is not in this scene.
+  Group3D* take3DObject(Group3D* object);
 
   // Draws background and 3D objects through the renderer (none before start3D).
   void renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) override;

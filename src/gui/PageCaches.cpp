@@ -1,4 +1,5 @@
-// The page image cache.
+// The page image cache: textures by the name they were asked for, each with the count of
+// requests not yet released.
 #include "gui/PageCaches.h"
 
 #include "gui/Texture.h"
@@ -11,7 +12,8 @@ Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powe
   auto found = textures_.find(key);
   if (found != textures_.end()) {
     ++hits_;
-    return found->second.get();
+    ++found->second.holders;
+    return found->second.texture.get();
   }
   os::WString path(folder);
   if (!path.empty() && path.back() != u'\\') path += u'\\';
@@ -19,7 +21,7 @@ Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powe
   auto texture = std::make_unique<Texture>();
   texture->load(path, powerOfTwo, roundUp);
   Texture* result = texture.get();
-  textures_.emplace(std::move(key), std::move(texture));
+  textures_.emplace(std::move(key), Entry{std::move(texture), 1});
   return result;
 }
 
@@ -30,7 +32,22 @@ MaterialTexture* ImageCache::acquire(os::WStringView folder, os::WStringView nam
 
 Texture* ImageCache::stored(os::WStringView name) const {
   auto found = textures_.find(os::WString(name));
-  return found == textures_.end() ? nullptr : found->second.get();
+  return found == textures_.end() ? nullptr : found->second.texture.get();
+}
+
+bool ImageCache::release(const MaterialTexture* texture) {
+  if (!texture) return false;
+  for (auto it = textures_.begin(); it != textures_.end(); ++it) {
+    if (static_cast<const MaterialTexture*>(it->second.texture.get()) != texture) continue;
+    if (--it->second.holders <= 0) textures_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+int ImageCache::holders(os::WStringView name) const {
+  auto found = textures_.find(os::WString(name));
+  return found == textures_.end() ? 0 : found->second.holders;
 }
 
 void ImageCache::clear() {

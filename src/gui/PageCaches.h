@@ -1,7 +1,9 @@
 // The per-page resource caches, keyed by the file name as the template writes it (not
 // the full path) and emptied with the page. The image cache is built here; the model and
 // sound caches belong to the 3D and sound code, which plug their cache types into a
-// page through CacheSlot (a page only needs to clear and destroy them).
+// page through CacheSlot (a page only needs to clear and destroy them). Every request of
+// a picture counts as one holder; a holder that is done with it before the page goes
+// (a preview that changes) releases it, and the last release destroys the picture.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +29,21 @@ class ImageCache : public TextureSource {
   Texture* stored(os::WStringView name) const;
   // Textures of 3D models and chips: power-of-two sizes, rounded to the nearest.
   MaterialTexture* acquire(os::WStringView folder, os::WStringView name) override;
+  // Gives back one request of a texture this cache handed out; the last holder's release
+  // destroys it, so a later request loads the file again. False (and nothing done) for
+  // null or a texture that is not this cache's.
+  bool release(const MaterialTexture* texture);
   int hits() const { return hits_; }
   size_t size() const { return textures_.size(); }
+  int holders(os::WStringView name) const;  // outstanding requests of a name, 0 when absent
   void clear();
 
  private:
-  std::map<os::WString, std::unique_ptr<Texture>> textures_;
+  struct Entry {
+    std::unique_ptr<Texture> texture;
+    int holders = 0;
+  };
+  std::map<os::WString, Entry> textures_;
   int hits_ = 0;
 };
 

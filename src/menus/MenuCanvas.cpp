@@ -10,8 +10,9 @@
 #include "engine3d/AngleTable.h"
 #include "engine3d/Group3D.h"
 #include "engine3d/Material.h"
+#include "engine3d/MaterialTexture.h"
 #include "engine3d/Matrix4.h"
-#include "engine3d/ModelLoader.h"
+#include "engine3d/ModelCache.h"
 #include "gui/GuiState.h"
 #include "gui/InputPad.h"
 #include "gui/Page3D.h"
@@ -265,9 +266,9 @@ void MenuCanvas::onPageUnload() {
   }
   // Everything of this page goes now; nothing may point into it any more.
   cover0_ = cover1_ = cover2_ = nullptr;
-  vehicle_ = nullptr;
-  ownVehicle_ = nullptr;
-  movie_ = nullptr;
+  releaseVehicle();
+  releaseMovie(movie_);
+  releaseMovie(endedMovie_);
   if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == SceneKindSprite) {
     auto* sprites = static_cast<SpriteScene*>(gui);
     if (sprites->focusPainter == &quietFocus()) sprites->focusPainter = nullptr;
@@ -292,6 +293,8 @@ void MenuCanvas::gotoPage(const os::WString& pageName) {
 // --- frames -------------------------------------------------------------------------
 
 void MenuCanvas::update(float frameTime) {
+  // The movie that ended last frame is no longer drawn by anything.
+  releaseMovie(endedMovie_);
   if (pageIs(u"VehicleMenu")) {
     Scene* scene = findScene(u"sceneVehicle");
     if (scene && scene->visible && vehicle_) {
@@ -348,9 +351,44 @@ bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
 // --- previews -----------------------------------------------------------------------
 
 Texture* MenuCanvas::picture3D(const os::WString& name) {
-  // 3D pictures take power-of-two sizes; one that cannot be loaded leaves the surface plain.
+  // 3D pictures take power-of-two sizes; one that cannot be loaded leaves the surface
+  // plain and stays in the cache until the page goes, so it is reported only once.
   Texture* texture = imageCache().get(menuFolder_, name.c_str(), true, false);
-  return texture && texture->valid() ? texture : nullptr;
+  if (!texture || !texture->valid()) return nullptr;
+  vehiclePictures_.push_back(texture);
+  return texture;
+}
+
+void MenuCanvas::holdModelPictures(Group3D& model) {
+  // Every map the model file names was one request of the image cache.
+  for (const auto& material : model.materials) {
+    if (!material) continue;
+    for (MaterialTexture* map : {material->texture, material->alphaTexture, material->reflectionMap})
+      if (map && map->currentImage()) vehiclePictures_.push_back(map);
+  }
+}
+
+void MenuCanvas::replacePicture(MaterialTexture*& slot, Texture* picture) {
+  // The model file's own map goes back at once rather than being kept beside ours.
+  auto held = std::find(vehiclePictures_.begin(), vehiclePictures_.end(), slot);
+  if (slot && held != vehiclePictures_.end()) {
+    vehiclePictures_.erase(held);
+    imageCache().release(slot);
+  }
+  slot = picture;
+}
+
+void MenuCanvas::releaseVehicle() {
+  for (MaterialTexture* picture : vehiclePictures_) imageCache().release(picture);
+  vehiclePictures_.clear();
+  Scene* found = findScene(u"sceneVehicle");
+  auto* scene = found && found->kind == SceneKind3D ? static_cast<Scene3DPage*>(found) : nullptr;
+  PageObject* shown = scene ? scene->findChild(u"grpVehicle") : nullptr;
+  if (auto* group = dynamic_cast<Group3D*>(shown)) {
+    // A model the scene only borrowed goes back to the page's model cache.
+    if (Group3D* lent = scene->take3DObject(group)) pageModelCache(*this).release(lent);
+  }
+  vehicle_ = nullptr;
 }
 
 void MenuCanvas::prepareVehicleScene() {
@@ -387,37 +425,27 @@ void MenuCanvas::updateVehiclePreview(int index) {
   paint(nullptr);
 
   if (scene) {
+    // The previous vehicle and its pictures go back to the page's caches first.
+    releaseVehicle();
     // Map files named inside the model come from the page's image cache too.
-    std::unique_ptr<Group3D> model =
-        loadModelFile(menuFolder_, os::format(u"..\\vehicle\\%s.3DS", name.c_str()), kVehicleRadius, &imageCache());
-    PageObject* old = scene->findChild(u"grpVehicle");
-    vehicle_ = nullptr;
+    Group3D* model =
+        pageModelCache(*this).getModel(menuFolder_, os::format(u"..\\vehicle\\%s.3DS", name.c_str()), kVehicleRadius);
     if (model) {
+      holdModelPictures(*model);
       model->removeMesh(u"dummy");
       if (Material* body = model->findMaterial(u"body")) {
-        body->texture = picture3D(os::format(u"..\\vehicle\\%s.jpg", name.c_str()));
+        replacePicture(body->texture, picture3D(os::format(u"..\\vehicle\\%s.jpg", name.c_str())));
         body->specularLevel = 200;
       }
       if (Material* wheel = model->findMaterial(u"wheel")) {
-        wheel->texture = picture3D(u"..\\vehicle\\common\\wheel0.gif");
+        replacePicture(wheel->texture, picture3D(u"..\\vehicle\\common\\wheel0.gif"));
         if (wheel->texture) wheel->applyColourKey();
       }
       model->setDetailLevel(5);
       model->prepare(true);
       model->setFaceHook(&faceHook_);
-      vehicle_ = model.release();
-      if (old) {
-        // The previous vehicle leaves both lists of the scene; ours are destroyed here.
-        scene->removeObject(old);
-        scene->putChild(u"grpVehicle", vehicle_);
-        scene->addObject(vehicle_->name, vehicle_, false);
-        if (old == ownVehicle_) delete old;
-      } else {
-        scene->add3DObject(u"grpVehicle", vehicle_, true);
-      }
-      ownVehicle_ = vehicle_;
-    } else if (old) {
-      old->visible = 0;  // no model for this name: show none rather than the last one
+      scene->add3DObject(u"grpVehicle", model, false);
+      vehicle_ = model;
     }
   }
   setSpriteText(u"txtVehicleName", name);
@@ -445,6 +473,9 @@ void MenuCanvas::updateTrackPreview(int index) {
   if (Sprite* preview = findSprite(u"sptTrackPreview")) {
     Texture* icon =
         imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), false, false);
+    // The icon shown until now goes back to the cache (a picture that could not be
+    // loaded was never shown and stays there, reported once).
+    imageCache().release(preview->texture);
     preview->setTextures(icon && icon->valid() ? icon : nullptr, nullptr, nullptr, -1, -1, -1, -1);
   }
   setSpriteText(u"txtTrackName", name);
@@ -458,6 +489,14 @@ void MenuCanvas::showMovie(int number) {
   os::WString file = os::format(u"%smovie%d.gif", application_->filePrefix().c_str(), number);
   Texture* texture = imageCache().get(menuFolder_, file.c_str(), false, false);
   if (!texture || !texture->valid()) return;
+  // The movie that just ended may still be in the middle of its own frame step: it is
+  // given back at the next frame, not here.
+  if (movie_ && movie_ != texture) {
+    releaseMovie(endedMovie_);
+    endedMovie_ = movie_;
+  } else if (movie_) {
+    imageCache().release(movie_);  // the same file again: keep one holder
+  }
   movie->setTextures(texture, nullptr, nullptr, -1, -1, -1, -1);
   texture->looping = false;
   texture->frameListener = nullptr;
@@ -465,6 +504,13 @@ void MenuCanvas::showMovie(int number) {
   texture->setFrame(0);
   texture->frameListener = this;
   movie_ = texture;
+}
+
+void MenuCanvas::releaseMovie(Texture*& texture) {
+  if (!texture) return;
+  if (texture->frameListener == this) texture->frameListener = nullptr;
+  imageCache().release(texture);
+  texture = nullptr;
 }
 
 void MenuCanvas::onTextureFrame(Texture* texture, int frameIndex) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine3d/Mesh.h"
 #include "gui/Texture.h"
@@ -82,6 +83,10 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   // The previous (-1) or next (+1) vehicle or track, wrapping around the list.
   void stepChoice(bool vehicle, int step);
   Texture* picture3D(const os::WString& name);
+  void holdModelPictures(Group3D& model);
+  void replacePicture(MaterialTexture*& slot, Texture* picture);
+  void releaseVehicle();
+  void releaseMovie(Texture*& texture);
   void showMovie(int number);
   void stopMusic();
 
@@ -96,8 +101,12 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   bool directOpened_ = false;
   os::WString menuFolder_;       // program folder + "..\resources\GUI\"
   float spinAngle_ = 0;          // radians
-  Group3D* vehicle_ = nullptr;   // the preview model, owned by the scene
-  PageObject* ownVehicle_ = nullptr;  // the last model this canvas loaded
-  Texture* movie_ = nullptr;     // the title movie now showing
+  // The preview model (the page's model cache owns it, the scene borrows it) and the
+  // pictures it holds in the page's image cache: both go back when the vehicle changes
+  // or the page goes, so browsing costs nothing that stays.
+  Group3D* vehicle_ = nullptr;
+  std::vector<MaterialTexture*> vehiclePictures_;
+  Texture* movie_ = nullptr;     // the title movie now showing (one holder of it)
+  Texture* endedMovie_ = nullptr;  // the one before, released at the next frame
   bool curtainMoved_ = false;
 };

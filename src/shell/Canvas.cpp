@@ -1,10 +1,12 @@
 // The canvas frame: timer, listeners, update, scenes, components, presentation; and
 // starting and stopping frames as the canvas resumes, suspends and loses activation.
 // Also the drawing of the page's scenes, the stylus phases of its widgets and the
-// release of its page content.
+// release of its page content. The first canvas of a process seeds the C library's
+// random generator, once.
 #include "shell/Canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "data/PropertyTable.h"
 #include "data/TemplateFile.h"
@@ -31,7 +33,14 @@ Canvas::Canvas(const char16_t* ownerTitle, bool backBuffer) : Window(ownerTitle,
   windowClass_.className = kCanvasClassName;
   windowClass_.background = os::getStockObject(backBuffer ? os::NULL_BRUSH : os::BLACK_BRUSH);
   style_ = os::WS_CHILD | os::WS_VISIBLE;
-  previousFrameTarget_ = shellState().frameTarget;
+  ShellState& state = shellState();
+  previousFrameTarget_ = state.frameTarget;
+  // The first page seeds the generator the scenery and the vehicle's shake draw from:
+  // KESTRUNE_SEED when set (tests, replays of a bug), else the tick count.
+  if (!state.randomSeeded) {
+    std::srand(os::randomSeed());
+    state.randomSeeded = true;
+  }
   pageTemplate_ = std::make_unique<TemplateFile>();
   namedSounds_ = std::make_unique<PropertyTable>(PropertyTable::kStringKeys);
   namedFonts_ = std::make_unique<PropertyTable>(PropertyTable::kStringKeys);

@@ -1,6 +1,6 @@
 // Process-wide state of the shell, touched only by the UI thread: the frame target the
 // main loop feeds, the two flags that stop frames and painting, the resource folders,
-// the language table and the mixer.
+// the language table, the mixer, and whether the random generator has been seeded.
 #pragma once
 
 #include "platform/Text.h"
@@ -17,6 +17,7 @@ struct ShellState {
   Runnable* frameTarget = nullptr;     // what the main loop runs frames of
   bool renderingPaused = false;        // the screen geometry changed behind our back
   bool relaunching = false;            // a new instance is starting; paint nothing
+  bool randomSeeded = false;           // the C library generator has had its seed
   int startupScreenWidth = 0;          // screen metrics read at start-up
   int startupScreenHeight = 0;
 };

@@ -1,6 +1,7 @@
 // Same input, same frames: the real game driven twice by the same input script on the
 // virtual clock with the same seed must show the same pictures, byte for byte, in the
-// menus and in a race (physics, camera, renderer and the random scenery all included).
+// menus and in a race (physics, camera, renderer and the random scenery all included);
+// and another seed must show another race, since the scenery is drawn at random.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,13 +18,14 @@ std::string readAll(const std::string& path) {
 }
 
 // Runs the game with the script (its "@" standing for the run's folder); the folder.
-std::string scriptedRun(GameRun& run, const std::vector<std::string>& args, const std::string& script) {
+std::string scriptedRun(GameRun& run, const std::vector<std::string>& args, const std::string& script,
+                        const char* seed = "1234") {
   std::string text = script;
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + run.dir().size()))
     text.replace(at, 1, run.dir());
   std::ofstream(run.dir() + "/script.txt") << text;
   run.env["KESTRUNE_SCRIPT"] = run.dir() + "/script.txt";
-  run.env["KESTRUNE_SEED"] = "1234";
+  run.env["KESTRUNE_SEED"] = seed;
   EXPECT_EQ(run.wait(run.start(KS_GAME_PATH, args), 120), 0);
   return run.dir();
 }
@@ -62,4 +64,23 @@ TEST(Determinism, ARaceShowsTheSameFramesForTheSameInput) {
   std::string shotA = readAll(a.dir() + "/race.png");
   ASSERT_FALSE(shotA.empty());
   EXPECT_EQ(shotA, readAll(b.dir() + "/race.png"));
+}
+
+TEST(Determinism, AnotherSeedShowsAnotherRace) {
+  // The countdown's first second: nothing has moved yet, so only the scenery the
+  // generator placed (trees, rocks, the ground's bumps) can tell two runs apart.
+  const std::string script =
+      "3000 screenshot @/race.png\n"
+      "3200 close\n";
+  const std::vector<std::string> race = {"ARG:race /Level:1, Racer:2,PlayerName:Ann, useOpenGL:0"};
+  GameRun a, b, c;
+  scriptedRun(a, race, script, "1234");
+  scriptedRun(b, race, script, "1234");
+  scriptedRun(c, race, script, "98765");
+  std::string shotA = readAll(a.dir() + "/race.png");
+  ASSERT_FALSE(shotA.empty());
+  EXPECT_EQ(shotA, readAll(b.dir() + "/race.png"));
+  std::string shotC = readAll(c.dir() + "/race.png");
+  ASSERT_FALSE(shotC.empty());
+  EXPECT_NE(shotA, shotC);
 }

@@ -364,7 +364,7 @@ TEST_F(MenuTest, VehicleChoiceLoadsTheModelAndKeepsASnapshot) {
   tapSprite(u"btnNextVehicle");
   EXPECT_EQ(app->racerIndex, 0);
   EXPECT_EQ(sprite(u"txtVehicleName")->text(), u"Cheetah");
-  EXPECT_FALSE(canvas->findObject(u"grpVehicle")->visible);
+  EXPECT_EQ(canvas->findObject(u"grpVehicle"), nullptr);
   write("KS.other.properties", kOtherPage);
   canvas->gotoPage(u"KS.other.properties");
   EXPECT_NE(readText(folder + "GUI/KS.VehicleMenu.properties").find("vehicleSelected=0"), std::string::npos);
