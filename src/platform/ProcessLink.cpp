@@ -36,8 +36,8 @@ constexpr uint32_t kMaxData = 64u << 20;         // a screenshot of the largest 
 constexpr int kMaxConnections = 32;               // more at once are turned away
 constexpr int kRequestDeadlineMs = 2000;          // to send a whole request
 constexpr int kAnswerDeadlineMs = 5000;           // to read a whole answer
-// A registry file holds a few short lines; a bigger one is not read past this.
-constexpr size_t kMaxEntryFile = 64u << 10;
+// A registry file holds a few short lines; however big one grows, no more is read.
+constexpr size_t kMaxEntryFile = 16u << 20;
 
 #pragma pack(push, 1)
 struct RequestHeader {
@@ -169,7 +169,7 @@ WString cutTitle(WString title) {
 }
 
 // Reads one registry file; false when it is not one of ours. Lines too long to be ours
-// are skipped, never taken as the end of the file.
+// are skipped as they stream past (never held, never taken as the end of the file).
 bool readEntry(int32_t pid, uint64_t& startTime, std::vector<PublishedWindow>& out) {
   int fd = ::open(pidPath(pid, ".windows").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -178,40 +178,56 @@ bool readEntry(int32_t pid, uint64_t& startTime, std::vector<PublishedWindow>& o
     ::close(fd);
     return false;
   }
-  std::string content;
-  char buffer[4096];
-  ssize_t n;
-  while (content.size() < kMaxEntryFile && (n = ::read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, size_t(n));
-  ::close(fd);
-  if (content.size() > kMaxEntryFile) content.resize(kMaxEntryFile);
-  size_t pos = 0;
-  bool first = true;
-  // An escaped title may take up to two bytes per UTF-8 byte, four per character.
-  const size_t longestLine = 64 + 8 * kMaxPublishedTitle + 8 * 64;
-  while (pos < content.size()) {
-    size_t end = content.find('\n', pos);
-    if (end == std::string::npos) break;  // a line without its end is not trusted
-    std::string line = content.substr(pos, end - pos);
-    pos = end + 1;
+  // An escaped title may take up to two bytes per UTF-8 byte, three per UTF-16 unit.
+  const size_t longestLine = 64 + 12 * kMaxPublishedTitle;
+  bool first = true, header = false, skipping = false;
+  std::string line;
+  auto takeLine = [&]() {
     if (first) {
       first = false;
       unsigned long long written = 0;
-      if (std::sscanf(line.c_str(), "kestrune-windows 1 %llu", &written) != 1) return false;
+      header = std::sscanf(line.c_str(), "kestrune-windows 1 %llu", &written) == 1;
       startTime = written;
-      continue;
+      return;
     }
-    if (line.size() > longestLine) continue;
     size_t t1 = line.find('\t');
     size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-    if (t2 == std::string::npos) continue;
+    if (t2 == std::string::npos) return;
     PublishedWindow w;
     w.hwnd = std::strtoull(line.substr(0, t1).c_str(), nullptr, 16);
     w.pid = pid;
     w.className = cutTitle(unescapeField(line.substr(t1 + 1, t2 - t1 - 1)));
     w.title = cutTitle(unescapeField(line.substr(t2 + 1)));
     if (int32_t(w.hwnd >> 32) == pid) out.push_back(std::move(w));
+  };
+  char buffer[4096];
+  size_t total = 0;
+  ssize_t n;
+  while (total < kMaxEntryFile && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    total += size_t(n);
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = buffer[i];
+      if (c == '\n') {
+        if (!skipping) takeLine();
+        if (!first && !header) break;
+        line.clear();
+        skipping = false;
+      } else if (!skipping) {
+        line += c;
+        if (line.size() > longestLine) {
+          skipping = true;  // far longer than anything we write: not a window of ours
+          line.clear();
+          if (first) {
+            first = false;  // a header line this long is no header
+          }
+        }
+      }
+    }
+    if (!first && !header) break;
   }
-  return !first;
+  ::close(fd);
+  // A last line without its end is not trusted.
+  return !first && header;
 }
 
 // Whether an entry's process still runs and is the one that wrote it. A process id
@@ -569,15 +585,26 @@ void serviceRequests(int waitMs) {
   }
   if (s.depth > 8) return;  // requests answered inside requests: keep the stack bounded
   ++s.depth;
-  for (;;) {
+  // A bounded number per pass, so a flood of clients cannot hold up a frame either.
+  for (int accepted = 0; accepted < 2 * kMaxConnections; ++accepted) {
     int fd = ::accept4(s.serverFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) break;
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid() ||
-        int(s.connections.size()) >= kMaxConnections) {
-      ::close(fd);  // a stranger, or more clients than anyone needs
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+      ::close(fd);  // a stranger
       continue;
+    }
+    if (int(s.connections.size()) >= kMaxConnections) {
+      // More clients than anyone needs: the one waiting longest makes room.
+      auto oldest = std::find_if(s.connections.begin(), s.connections.end(),
+                                 [](const std::unique_ptr<Connection>& c) { return !c->busy; });
+      if (oldest == s.connections.end()) {
+        ::close(fd);
+        continue;
+      }
+      closeConnection(**oldest);
+      s.connections.erase(oldest);
     }
     auto c = std::make_unique<Connection>();
     c->fd = fd;

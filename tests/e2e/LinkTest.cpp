@@ -193,7 +193,9 @@ TEST(Link, HostileRequestsNeitherCrashNorStallTheGame) {
   for (int i = 0; i < 8; ++i) {
     ReplyHeader ticks{};
     ASSERT_TRUE(ask(socketPath, request(TickCount, window, 0, 0, ""), ticks)) << "sample " << i;
-    if (i > 0) EXPECT_GT(uint32_t(ticks.result), last) << "the game's frames stopped";
+    if (i > 0) {
+      EXPECT_GT(uint32_t(ticks.result), last) << "the game's frames stopped";
+    }
     last = uint32_t(ticks.result);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
@@ -266,12 +268,13 @@ TEST(Link, ARuntimeFolderSomeoneElseMadeFirstStillJoinsTheCopies) {
   EXPECT_EQ(run.wait(first, 30), 0);
 
   // A relaunch finds the instance it replaces, which ends.
+  const size_t exitsBefore = run.eventsNamed("exit").size();
   pid_t old = run.start(KS_PROBE_PATH);
   EXPECT_EQ(run.wait(old, 60), 0) << "the old instance was never told to go";
   ASSERT_EQ(run.ctl({"wait-window", "Relaunch Probe", "--timeout", "30"}), 0);
   ASSERT_EQ(run.ctl({"close"}), 0);
-  for (int i = 0; i < 500 && run.eventsNamed("exit").size() < 2; ++i) usleep(20000);
-  EXPECT_EQ(run.eventsNamed("exit").size(), 2u);
+  for (int i = 0; i < 500 && run.eventsNamed("exit").size() < exitsBefore + 2; ++i) usleep(20000);
+  EXPECT_EQ(run.eventsNamed("exit").size(), exitsBefore + 2) << "both instances end through their shut-down";
 }
 
 TEST(Link, SigtermAndCtrlCEndTheGameAsClosingItDoes) {
