@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,28 @@ bool running(pid_t pid) {
   std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
   size_t p = stat.rfind(')');
   return p != std::string::npos && p + 2 < stat.size() && stat[p + 2] != 'Z';
+}
+
+// The process another instance started with "ARG:second" in this run (its runtime
+// folder tells runs apart), or 0.
+pid_t relaunchedInstance(const std::string& runtimeFolder, const std::vector<pid_t>& except) {
+  pid_t found = 0;
+  if (DIR* dir = ::opendir("/proc")) {
+    while (dirent* e = ::readdir(dir)) {
+      char* end = nullptr;
+      long pid = std::strtol(e->d_name, &end, 10);
+      if (end == e->d_name || *end != 0 || std::find(except.begin(), except.end(), pid) != except.end()) continue;
+      std::string base = std::string("/proc/") + e->d_name;
+      std::string line = readFile(base + "/cmdline");
+      std::string environment = readFile(base + "/environ");
+      if (line.find("ARG:second") != std::string::npos &&
+          environment.find("KESTRUNE_RUNTIME_DIR=" + runtimeFolder + '\0') != std::string::npos) {
+        found = pid_t(pid);
+      }
+    }
+    ::closedir(dir);
+  }
+  return found;
 }
 
 }  // namespace
@@ -302,12 +325,22 @@ TEST(Link, GamesKilledWhileAnotherRelaunchesLeaveEverythingUsable) {
   ASSERT_EQ(::mkdir(xdg.c_str(), 0700), 0);
   run.env["XDG_RUNTIME_DIR"] = xdg;
   const int delaysMs[] = {0, 30, 150};
+  std::vector<pid_t> seen;  // instances of earlier rounds, which may still be ending
   for (int delay : delaysMs) {
     SCOPED_TRACE("kill after " + std::to_string(delay) + " ms");
     size_t relaunches = run.eventsNamed("relaunch").size();
     pid_t old = run.start(KS_PROBE_PATH);
+    seen.push_back(old);
     for (int i = 0; i < 3000 && run.eventsNamed("relaunch").size() == relaunches; ++i) usleep(2000);
     ASSERT_GT(run.eventsNamed("relaunch").size(), relaunches);
+    // Killed once the new instance exists, at some moment of its start-up.
+    pid_t next = 0;
+    for (int i = 0; i < 2500 && next == 0; ++i) {
+      next = relaunchedInstance(run.dir(), seen);
+      if (next == 0) usleep(2000);
+    }
+    ASSERT_NE(next, 0) << "the relaunch started no process";
+    seen.push_back(next);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ::kill(old, SIGKILL);
     run.wait(old, 30);
@@ -315,6 +348,7 @@ TEST(Link, GamesKilledWhileAnotherRelaunchesLeaveEverythingUsable) {
     ASSERT_EQ(run.ctl({"wait-window", "Relaunch Probe", "--timeout", "30"}), 0);
     // A second copy started now finds it and leaves; then the game is closed.
     pid_t copy = run.start(KS_PROBE_PATH, {"ARG:second"});
+    seen.push_back(copy);
     EXPECT_EQ(run.wait(copy, 30), 0);
     ASSERT_EQ(run.ctl({"close"}), 0);
     for (int i = 0; i < 500 && run.ctl({"wait-window", "Relaunch Probe", "--timeout", "0"}) == 0; ++i) usleep(20000);
