@@ -4,6 +4,9 @@
 // buffers played (gaps while starved are not written) and is renamed into place at close.
 #include "platform/Audio.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,7 @@ struct WaveOut {
   bool paused = false;
   FILE* capture = nullptr;
   std::string capturePath;
+  std::string capturePart;     // the temporary being written, renamed to capturePath
   uint32_t capturedBytes = 0;
 };
 
@@ -72,9 +76,19 @@ void openCapture(WaveOut* device) {
   const char* path = std::getenv("KESTRUNE_AUDIO_CAPTURE");
   if (!path || !*path) return;
   device->capturePath = captureFilePath(path, long(::getpid()));
-  std::string part = device->capturePath + ".part";
-  device->capture = std::fopen(part.c_str(), "wb");
-  if (!device->capture) return;
+  // A fresh temporary of our own beside the target (never a name a link could sit on),
+  // renamed over it when the device closes.
+  std::string part = device->capturePath + ".XXXXXX";
+  int fd = ::mkstemp(&part[0]);
+  if (fd < 0) return;
+  ::fchmod(fd, 0644);
+  device->capture = ::fdopen(fd, "wb");
+  if (!device->capture) {
+    ::close(fd);
+    ::unlink(part.c_str());
+    return;
+  }
+  device->capturePart = part;
   uint8_t header[44];
   waveFileHeader(header, device->format, 0);
   std::fwrite(header, 1, sizeof header, device->capture);
@@ -88,7 +102,7 @@ void closeCapture(WaveOut* device) {
             std::fwrite(header, 1, sizeof header, device->capture) == sizeof header;
   ok = (std::fclose(device->capture) == 0) && ok;
   device->capture = nullptr;
-  std::string part = device->capturePath + ".part";
+  const std::string& part = device->capturePart;
   if (ok) ok = std::rename(part.c_str(), device->capturePath.c_str()) == 0;
   if (!ok) std::remove(part.c_str());
 }
@@ -167,7 +181,7 @@ int waveOutOpenOn(const AudioBackend& backend, WaveOut** out, const WaveFormat& 
   if (!device->stream) {
     if (device->capture) {
       std::fclose(device->capture);
-      std::remove((device->capturePath + ".part").c_str());
+      std::remove(device->capturePart.c_str());
     }
     delete device;
     return MMSYSERR_BADDEVICEID;

@@ -5,10 +5,12 @@
 // Windows have no frames: the client area is the whole window.
 #include "platform/NativeWindows.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -156,7 +158,38 @@ bool intersect(const RECT& a, const RECT& b, RECT& out) {
   return out.left < out.right && out.top < out.bottom;
 }
 
+// SIGINT and SIGTERM (Ctrl-C, kill) end the game the way closing its window does, so
+// its registry entry, socket and temporary folder go with it. A second signal, or one
+// that comes while nothing reads the queue, ends the process at once as before.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int number) {
+  g_stopSignal = number;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(number, &fallback, nullptr);
+}
+
+void installStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int number : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    if (::sigaction(number, nullptr, &old) != 0) continue;
+    // Whoever set a disposition of their own (nohup, a test runner) keeps it.
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(number, &stop, nullptr);
+  }
+}
+
 void publishTopLevel() {
+  installStopSignals();
   std::vector<detail::PublishedWindow> list;
   for (auto& entry : ws().windows) {
     const Win& w = *entry.second;
@@ -401,6 +434,7 @@ void drainInput() {
       case InputEvent::Close: {
         HWND target = find(s.active) ? s.active : detail::mainTopLevelWindow();
         if (target) postMessage(target, WM_CLOSE, 0, 0);
+        else postQuitMessage(0);  // nothing to close: the program ends all the same
         break;
       }
     }
@@ -411,6 +445,10 @@ void drainInput() {
 void pump() {
   detail::BackendOps& b = detail::backend();
   b.pumpEvents();
+  if (g_stopSignal != 0) {
+    g_stopSignal = 0;
+    detail::queueCloseRequest();
+  }
   detail::serviceRequests(0);
   detail::presentScreen(true);
   drainInput();
@@ -464,40 +502,87 @@ HWND mainTopLevelWindow() {
   return 0;
 }
 
+// What another process may ask of our windows: the relaunch protocol (find, retitle,
+// bring to the front, WM_DESTROY), closing, activation and the control tool's keys and
+// taps. Everything arrives by value: no message whose parameters are pointers is ever
+// taken from outside, and text travels in the request and is copied in.
+bool remoteMessageAllowed(uint32_t message, bool posted) {
+  switch (message) {
+    case WM_DESTROY:
+    case WM_CLOSE:
+    case WM_ACTIVATE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      return true;
+    case WM_GETTEXTLENGTH:
+      return !posted;
+    default:
+      // The range programs keep for themselves carries numbers only between our processes.
+      return message >= WM_USER && message < 0x8000;
+  }
+}
+
+// A top-level window of this process (only those are published to others).
+Win* requestTarget(HWND hwnd) {
+  Win* w = find(hwnd);
+  return w && w->parent == 0 && !w->destroying ? w : nullptr;
+}
+
 bool handleRequest(RequestOp op, HWND hwnd, uint64_t a, uint64_t b, const std::string& data, Reply& reply) {
   switch (op) {
     case RequestOp::SendMessage:
     case RequestOp::PostMessage: {
-      if (!find(hwnd)) return false;
-      LPARAM lParam = LPARAM(std::strtoll(data.c_str(), nullptr, 10));
-      if (op == RequestOp::PostMessage) {
-        reply.result = postMessage(hwnd, uint32_t(a), WPARAM(b), lParam) ? 1 : 0;
+      if (!requestTarget(hwnd) || a > 0xFFFFFFFFu) return false;
+      const uint32_t message = uint32_t(a);
+      const bool posted = op == RequestOp::PostMessage;
+      if (!posted && message == WM_SETTEXT) {
+        reply.result = setWindowText(hwnd, fromUtf8(data)) ? 1 : 0;
+        return true;
+      }
+      if (!posted && message == WM_GETTEXT) {
+        reply.data = toUtf8(getWindowText(hwnd));
+        reply.result = LRESULT(getWindowText(hwnd).size());
+        return true;
+      }
+      if (!remoteMessageAllowed(message, posted)) return false;
+      char* end = nullptr;
+      errno = 0;
+      long long number = data.empty() ? 0 : std::strtoll(data.c_str(), &end, 10);
+      if (!data.empty() && (errno != 0 || end != data.c_str() + data.size())) return false;
+      LPARAM lParam = LPARAM(number);
+      if (posted) {
+        reply.result = postMessage(hwnd, message, WPARAM(b), lParam) ? 1 : 0;
       } else {
-        reply.result = sendMessage(hwnd, uint32_t(a), WPARAM(b), lParam);
+        reply.result = sendMessage(hwnd, message, WPARAM(b), lParam);
       }
       return true;
     }
     case RequestOp::DestroyWindow:
+      if (!requestTarget(hwnd)) return false;
       reply.result = destroyWindow(hwnd) ? 1 : 0;
       return find(hwnd) == nullptr;
     case RequestOp::SetText: {
-      if (!find(hwnd)) return false;
+      if (!requestTarget(hwnd)) return false;
       WString title = fromUtf8(data);
       reply.result = setWindowText(hwnd, title) ? 1 : 0;
       return true;
     }
     case RequestOp::GetText:
-      if (!find(hwnd)) return false;
+      if (!requestTarget(hwnd)) return false;
       reply.data = toUtf8(getWindowText(hwnd));
       return true;
     case RequestOp::SetForeground:
-      if (!find(hwnd)) return false;
+      if (!requestTarget(hwnd)) return false;
       reply.result = setForegroundWindow(hwnd) ? 1 : 0;
       return true;
     case RequestOp::IsWindow:
       reply.result = find(hwnd) ? 1 : 0;
       return true;
     case RequestOp::Key:
+      if (a > 0xFF || b > 1) return false;  // virtual key codes are bytes
       injectKey(uint32_t(a), b != 0);
       return true;
     case RequestOp::Pointer:

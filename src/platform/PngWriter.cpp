@@ -1,8 +1,13 @@
-// PNG writer for screenshots: signature, IHDR, one zlib-compressed IDAT, IEND.
+// PNG writer for screenshots: signature, IHDR, one zlib-compressed IDAT, IEND. The file
+// is written to a fresh temporary of its own beside the target and renamed over it, so
+// a link planted under the target's name (or any other name) is never written through.
 #include "platform/PngWriter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -27,6 +32,32 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 namespace os {
 
+bool writeFileReplacing(const std::string& path, const void* data, size_t size) {
+  if (path.empty() || path.back() == '/') return false;
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(&temp[0]);  // O_EXCL: a name nobody could have planted
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= size_t(n);
+    } else {
+      ok = n < 0 && errno == EINTR;
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) return false;
   std::vector<uint8_t> raw;
@@ -50,16 +81,7 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t 
   chunk(file, "IDAT", packed);
   chunk(file, "IEND", {});
 
-  std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return writeFileReplacing(path, file.data(), file.size());
 }
 
 }  // namespace os

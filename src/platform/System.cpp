@@ -413,7 +413,13 @@ void logEvent(const char* name, WStringView field1, WStringView field2, WStringV
   if (fd < 0 || openPath != path) {
     if (fd >= 0) ::close(fd);
     openPath = path;
-    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: the log may lie in a folder others can write to.
+    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
   }
   if (fd < 0) return;
   WStringView fields[3] = {field1, field2, field3};
