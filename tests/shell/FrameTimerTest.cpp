@@ -38,7 +38,9 @@ TEST(FrameTimer, AdaptiveModeIsPacedFromItsFirstFrameThenSleepsTheAverageSurplus
     os::sleep(20);
     closed = timer.tick();
     ++frames;
-    if (frames > 1 && !closed) ASSERT_FLOAT_EQ(timer.frameTime, 0.025f) << "frame " << frames;
+    if (frames > 1 && !closed) {
+      ASSERT_FLOAT_EQ(timer.frameTime, 0.025f) << "frame " << frames;
+    }
   }
   ASSERT_TRUE(closed);
   EXPECT_EQ(frames, 41);  // 20 + 40 * 25 ms passes 999 ms
@@ -74,7 +76,9 @@ TEST(FrameTimer, ClampModeSleepsWhatTheFrameLeftOfTheInterval) {
   for (int frame = 0; frame < 20; ++frame) {
     os::sleep(30);
     timer.tick();
-    if (frame > 0) EXPECT_FLOAT_EQ(timer.frameTime, 0.1f) << "frame " << frame;
+    if (frame > 0) {
+      EXPECT_FLOAT_EQ(timer.frameTime, 0.1f) << "frame " << frame;
+    }
   }
   EXPECT_EQ(os::getTickCount() - start, 30u + 19u * 100u + 70u);
   EXPECT_EQ(timer.measuredRate, 10);
