@@ -158,7 +158,7 @@ bool haveValgrind() { return std::system("valgrind --version >/dev/null 2>&1") =
 
 // Instructions callgrind counted for a command; -1 when it could not run.
 double instructions(const std::string& command) {
-  std::string out = capture("valgrind --tool=callgrind --callgrind-out-file=/dev/null " + command + " 2>&1");
+  std::string out = capture("valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null " + command + " 2>&1");
   double collected = numberAfter(out, "Collected :");
   return collected > 0 ? collected : -1;
 }
