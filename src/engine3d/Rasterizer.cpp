@@ -3,6 +3,8 @@
 // the inner loops carry no format tests; the rest of the choices are predictable flags.
 #include "engine3d/Rasterizer.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -243,6 +245,34 @@ Image* usableImage(MaterialTexture* texture, int bits) {
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 
+// 65536 / n for the row counts and span widths of triangles: screen coordinates stay
+// within -4096..4095, so every difference fits the table, and a handheld without a
+// divider looks the reciprocal up instead of calling a division routine per triangle.
+constexpr int kReciprocals = 8192;
+struct ReciprocalTable {
+  int32_t value[kReciprocals];
+  ReciprocalTable() {
+    value[0] = 0;
+    for (int i = 1; i < kReciprocals; ++i) value[i] = 65536 / i;
+  }
+};
+const ReciprocalTable reciprocalTable;
+
+// 65536 / n exactly as the division gives it (truncated towards zero), n != 0.
+inline int32_t reciprocal(int32_t n) {
+  if (n > 0 && n < kReciprocals) return reciprocalTable.value[n];
+  if (n < 0 && n > -kReciprocals) return -reciprocalTable.value[-n];
+  return 65536 / n;
+}
+
+// a * b / c truncated towards zero, in 32 bits when the product fits (the usual case),
+// so the 64-bit division routine runs only for huge triangles.
+inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
+  const int64_t product = a * b;
+  if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
+  return product / c;
+}
+
 }  // namespace
 
 Rasterizer::Rasterizer() = default;
@@ -421,6 +451,16 @@ void Rasterizer::drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t c
 
 void Rasterizer::drawFilled() {
   if (spanDirty_) chooseSpan();
+  // The set-up and the edge walk carry only the attributes the span reads.
+  switch (attributes_) {
+    case 1: drawFilledN<1>(); break;
+    case 3: drawFilledN<3>(); break;
+    default: drawFilledN<5>(); break;
+  }
+}
+
+template <int N>
+void Rasterizer::drawFilledN() {
   s_.depthWrite = depthWrite;
   const MeshVertex* A = a_;
   const MeshVertex* B = b_;
@@ -431,7 +471,7 @@ void Rasterizer::drawFilled() {
   const int height = target_.height, top = target_.clipTop;
   if (A->sy >= height || C->sy < top || A->sy == C->sy) return;
 
-  const int n = attributes_;
+  constexpr int n = N;
   int32_t qa[5], qb[5], qc[5];
   const MeshVertex* vs[3] = {A, B, C};
   int32_t* qs[3] = {qa, qb, qc};
@@ -439,24 +479,27 @@ void Rasterizer::drawFilled() {
     const MeshVertex* v = vs[i];
     int32_t* q = qs[i];
     q[0] = v->cz - s_.bias;
-    q[1] = shiftLeft(v->u, s_.log2w);
-    q[2] = shiftLeft(v->v, s_.log2h);
-    q[3] = shiftLeft(v->lu, 16);
-    q[4] = shiftLeft(v->lv, 16);
+    if (N >= 3) {
+      q[1] = shiftLeft(v->u, s_.log2w);
+      q[2] = shiftLeft(v->v, s_.log2h);
+    }
+    if (N >= 5) {
+      q[3] = shiftLeft(v->lu, 16);
+      q[4] = shiftLeft(v->lv, 16);
+    }
   }
 
   const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
   // The long edge A-C at row B.y.
   const int32_t t = (dyAB * 256) / dyAC;
   const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
-  const int32_t xAC =
-      xA + int32_t(int64_t((int64_t((int64_t(C->sx - A->sx) * 65536) >> 8) * dyAB) / dyAC) * 256);
+  const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
   int32_t qAC[5];
   for (int k = 0; k < n; ++k) qAC[k] = int32_t(qa[k] + ((int64_t(qc[k]) - qa[k]) >> 8) * t);
 
   const int32_t w = (xAC - xB) >> 16;
   if (w == 0) return;
-  const int64_t recipW = 65536 / w;
+  const int64_t recipW = reciprocal(w);
   for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((((int64_t(qAC[k]) - qb[k]) >> 8) * recipW) >> 8);
   for (int k = n; k < 5; ++k) s_.dq[k] = 0;
 
@@ -476,10 +519,10 @@ void Rasterizer::drawFilled() {
   }
 
   auto edgeStep = [](int dx, int dy) -> int32_t {
-    return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * ((65536 / dy) >> 2)) >> 4);
+    return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * (reciprocal(dy) >> 2)) >> 4);
   };
-  auto attributeSteps = [n](const int32_t* from, const int32_t* to, int dy, int32_t* out) {
-    const int64_t r = 65536 / dy;
+  auto attributeSteps = [](const int32_t* from, const int32_t* to, int dy, int32_t* out) {
+    const int64_t r = reciprocal(dy);
     for (int k = 0; k < n; ++k) out[k] = int32_t((((int64_t(to[k]) - from[k]) >> 8) * r) >> 8);
   };
   const int32_t sAC = edgeStep(C->sx - A->sx, dyAC);
@@ -491,10 +534,10 @@ void Rasterizer::drawFilled() {
     for (int k = 0; k < n; ++k) q[k] = qa[k];
     if (w > 0) {
       attributeSteps(qa, qb, dyAB, dq);
-      drawHalf(A->sy, B->sy, xA, sAB, xA, sAC, q, dq);
+      drawHalfN<N>(A->sy, B->sy, xA, sAB, xA, sAC, q, dq);
     } else {
       attributeSteps(qa, qc, dyAC, dq);
-      drawHalf(A->sy, B->sy, xA, sAC, xA, sAB, q, dq);
+      drawHalfN<N>(A->sy, B->sy, xA, sAC, xA, sAB, q, dq);
     }
   }
   // Lower half: rows B.y .. C.y - 1.
@@ -503,18 +546,19 @@ void Rasterizer::drawFilled() {
     if (w > 0) {
       for (int k = 0; k < n; ++k) q[k] = qb[k];
       attributeSteps(qb, qc, dyBC, dq);
-      drawHalf(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
+      drawHalfN<N>(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
     } else {
       for (int k = 0; k < n; ++k) q[k] = qAC[k];
       attributeSteps(qAC, qc, dyBC, dq);
-      drawHalf(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
+      drawHalfN<N>(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
     }
   }
 }
 
-void Rasterizer::drawHalf(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q,
-                          const int32_t* dq) {
-  const int n = attributes_;
+template <int N>
+void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q,
+                           const int32_t* dq) {
+  constexpr int n = N;
   const int top = target_.clipTop, left = target_.clipLeft, right = target_.width;
   if (y0 < top) {
     const int64_t skip = top - y0;

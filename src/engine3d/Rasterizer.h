@@ -111,7 +111,10 @@ class Rasterizer {
   void chooseSpan();
   void drawWire();
   void drawFilled();
-  void drawHalf(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q, const int32_t* dq);
+  template <int N>
+  void drawFilledN();
+  template <int N>
+  void drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q, const int32_t* dq);
 
   RasterTarget target_;
   Shade s_;

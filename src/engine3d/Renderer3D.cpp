@@ -5,6 +5,7 @@
 #include "engine3d/Renderer3D.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -343,12 +344,22 @@ void Renderer3D::transformVertex(MeshVertex& v) const {
   project(v);
 }
 
+namespace {
+// a * b / d truncated towards zero, in 32 bits when the product fits (nearly always), so
+// a handheld without 64-bit division runs its routine only for extreme vertices.
+inline int64_t projectDiv(int32_t a, int32_t b, int32_t d) {
+  const int64_t product = int64_t(a) * b;
+  if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / d;
+  return product / d;
+}
+}  // namespace
+
 void Renderer3D::project(MeshVertex& v) const {
   int32_t d = v.cz >> 5;
   // Near distances below 1/2048 unit would leave nothing to divide by.
   if (d <= 0) d = 1;
-  v.sx = clampScreen((int64_t(v.cx >> 5) * focal_) / d + centreX_);
-  v.sy = clampScreen(centreY_ - (int64_t(v.cy >> 5) * focal_) / d);
+  v.sx = clampScreen(projectDiv(v.cx >> 5, focal_, d) + centreX_);
+  v.sy = clampScreen(centreY_ - projectDiv(v.cy >> 5, focal_, d));
   v.depth = v.cz >> 16;
   int flags = v.clip & 64;
   if (v.sx < 0) flags |= 1;

@@ -3,7 +3,6 @@
 #include "gui/BitmapFont.h"
 
 #include <algorithm>
-#include <string>
 
 BitmapFont::BitmapFont(const os::WString& picturePath, int columns_, int rows_, int caseConversion_,
                        int startCode_)
@@ -25,10 +24,10 @@ int BitmapFont::glyphIndex(int code) const {
 }
 
 int BitmapFont::convert(os::WStringView text) {
-  std::string bytes = os::toCp1252(text.substr(0, kBufferChars));
-  int n = int(std::min<size_t>(bytes.size(), kBufferChars));
+  // Character by character into the font's own buffer: drawing text allocates nothing.
+  int n = int(std::min<size_t>(text.size(), kBufferChars));
   for (int i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[size_t(i)]);
+    unsigned char c = static_cast<unsigned char>(os::toCp1252(text[size_t(i)]));
     if (caseConversion == 1 && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
     if (caseConversion == 2 && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
     buffer_[i] = c;

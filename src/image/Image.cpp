@@ -534,7 +534,8 @@ void line(os::HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 os::HFONT createFont(int32_t height, int32_t weight, bool italic, bool underline, os::WStringView face) {
   os::WStringView name = face.empty() ? os::WStringView(u"Arial") : face.substr(0, 31);
-  os::HFONT font = os::createFont(height, weight, italic, underline, name);
+  // Kept by the platform: pages select these every frame, so each is made only once.
+  os::HFONT font = os::sharedFont(height, weight, italic, underline, name);
   return font ? font : os::getStockObject(os::SYSTEM_FONT);
 }
 

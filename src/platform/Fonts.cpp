@@ -1,7 +1,9 @@
 // FreeType text for the GDI layer: maps face names onto the Liberation font files,
 // sizes them the way GDI reads a font height (negative: character height, positive: cell
-// height), caches rendered glyphs per instance and blends their coverage into 16- or
-// 32-bit surfaces. Fonts are used on the UI thread only.
+// height), shares one instance among equal requests (a face file is opened and a glyph
+// rendered once per face, size and style, and a few unused instances are kept for the
+// next request), caches rendered glyphs per instance and blends their coverage into 16-
+// or 32-bit surfaces. Fonts are used on the UI thread only.
 #include "platform/Fonts.h"
 
 #include <ft2build.h>
@@ -66,6 +68,7 @@ std::string familyFor(WStringView face) {
 
 struct FontInstance {
   FT_Face face = nullptr;
+  int32_t users = 0;  // open handles on this instance
   LOGFONT request;
   TEXTMETRIC tm;
   int32_t underlinePos = 1;  // pixels below the baseline
@@ -131,7 +134,63 @@ uint32_t nextCodePoint(WStringView text, size_t& i) {
 
 }  // namespace
 
+namespace {
+
+// Every instance, used or kept for reuse; the unused ones beyond kKeptUnused go, oldest
+// first, so a page that walks through many sizes does not grow this without bound.
+constexpr size_t kKeptUnused = 16;
+std::vector<FontInstance*>& instances() {
+  static std::vector<FontInstance*>* all = new std::vector<FontInstance*>;
+  return *all;
+}
+
+bool sameRequest(const LOGFONT& a, const LOGFONT& b) {
+  return a.height == b.height && a.weight == b.weight && a.italic == b.italic && a.underline == b.underline &&
+         a.faceName == b.faceName;
+}
+
+FontInstance* create(const LOGFONT& request);
+
+}  // namespace
+
 FontInstance* open(const LOGFONT& request) {
+  std::vector<FontInstance*>& all = instances();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!sameRequest(all[i]->request, request)) continue;
+    FontInstance* font = all[i];
+    // Most recently used last, so the oldest unused one is the first to go.
+    all.erase(all.begin() + std::ptrdiff_t(i));
+    all.push_back(font);
+    ++font->users;
+    return font;
+  }
+  FontInstance* font = create(request);
+  if (!font) return nullptr;
+  font->users = 1;
+  all.push_back(font);
+  return font;
+}
+
+void close(FontInstance* font) {
+  if (!font || --font->users > 0) return;
+  std::vector<FontInstance*>& all = instances();
+  size_t unused = 0;
+  for (FontInstance* f : all) unused += f->users == 0;
+  for (size_t i = 0; i < all.size() && unused > kKeptUnused;) {
+    if (all[i]->users != 0) {
+      ++i;
+      continue;
+    }
+    FT_Done_Face(all[i]->face);
+    delete all[i];
+    all.erase(all.begin() + std::ptrdiff_t(i));
+    --unused;
+  }
+}
+
+namespace {
+
+FontInstance* create(const LOGFONT& request) {
   FT_Face face = openFace(request);
   if (!face) return nullptr;
   FontInstance* font = new FontInstance;
@@ -172,11 +231,7 @@ FontInstance* open(const LOGFONT& request) {
   return font;
 }
 
-void close(FontInstance* font) {
-  if (!font) return;
-  FT_Done_Face(font->face);
-  delete font;
-}
+}  // namespace
 
 void metrics(const FontInstance* font, TEXTMETRIC& out) { out = font->tm; }
 

@@ -509,6 +509,29 @@ HFONT createFont(int height, int weight, bool italic, bool underline, WStringVie
   return addObject(std::move(obj));
 }
 
+HFONT sharedFont(int height, int weight, bool italic, bool underline, WStringView face) {
+  ensureStock();
+  struct Kept {
+    LOGFONT logFont;
+    HFONT handle;
+  };
+  // A page uses a handful of fonts; past this many the rest are plain fonts again.
+  constexpr size_t kMostKept = 64;
+  static std::vector<Kept>* kept = new std::vector<Kept>;
+  face = face.substr(0, 31);
+  for (const Kept& k : *kept) {
+    const LOGFONT& f = k.logFont;
+    if (f.height == height && f.weight == weight && f.italic == italic && f.underline == underline &&
+        WStringView(f.faceName) == face)
+      return k.handle;
+  }
+  HFONT font = createFont(height, weight, italic, underline, face);
+  if (!font || kept->size() >= kMostKept) return font;
+  object(font)->stock = true;
+  kept->push_back(Kept{object(font)->logFont, font});
+  return font;
+}
+
 bool getFontInfo(HFONT font, LOGFONT& out) {
   GdiObject* obj = object(font);
   if (!obj || obj->kind != Kind::Font) return false;
@@ -706,7 +729,10 @@ int drawText(HDC hdc, WStringView text, RECT& rect, uint32_t format) {
   TEXTMETRIC tm;
   fonts::metrics(font, tm);
   int32_t width = rect.right - rect.left;
-  std::vector<Line> lines;
+  // Kept between calls (UI thread only), so laying out text allocates nothing per frame.
+  static std::vector<Line>* kept = new std::vector<Line>;
+  std::vector<Line>& lines = *kept;
+  lines.clear();
   layoutLines(font, text, format, width, lines);
   int32_t lineHeight = tm.height;
   int32_t total = lineHeight * int32_t(lines.size());

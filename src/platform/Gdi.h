@@ -108,6 +108,9 @@ HPEN createPen(int style, int width, COLORREF colour);
 // cannot be loaded falls back to the stock font's file. 0 only when no font file at all
 // can be loaded.
 HFONT createFont(int height, int weight, bool italic, bool underline, WStringView face);
+// The one kept font of that face, height and style, made on first use and never freed:
+// deleteObject on it does nothing, so drawing code can select it every frame for free.
+HFONT sharedFont(int height, int weight, bool italic, bool underline, WStringView face);
 bool getFontInfo(HFONT font, LOGFONT& out);
 
 // Bitmaps. A DIB section is top-down with rows padded to 4 bytes and zeroed pixels;

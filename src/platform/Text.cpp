@@ -86,20 +86,18 @@ WString fromCp1252(std::string_view bytes) {
   return out;
 }
 
+char toCp1252(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return char(c);
+  for (int k = 0; k < 32; ++k) {
+    if (kCp1252High[k] == c && c != 0xFFFD) return char(0x80 + k);
+  }
+  return '?';
+}
+
 std::string toCp1252(WStringView text) {
   std::string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-      out += char(c);
-      continue;
-    }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (kCp1252High[k] == c && c != 0xFFFD) { mapped = char(0x80 + k); break; }
-    }
-    out += mapped;
-  }
+  for (char16_t c : text) out += toCp1252(c);
   return out;
 }
 

@@ -16,6 +16,7 @@ std::string toUtf8(WStringView text);
 WString fromUtf8(std::string_view text);         // invalid bytes become U+FFFD
 WString fromCp1252(std::string_view bytes);
 std::string toCp1252(WStringView text);          // characters outside the code page become '?'
+char toCp1252(char16_t c);                       // one character, the same way
 
 // printf-style formatting. %s takes a const char16_t*, %hs a const char* (UTF-8);
 // %d %i %u %x %X %c %f %g %e %p and widths/precisions behave as in C.

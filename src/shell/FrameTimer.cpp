@@ -8,6 +8,8 @@
 void FrameTimer::restart() {
   last = os::getTickCount();
   periodTime = 0;
+  slept = 0;
+  measured = false;
 }
 
 bool FrameTimer::tick() {
@@ -16,7 +18,12 @@ bool FrameTimer::tick() {
   last = now;
   interval = targetRate > 0 ? 1000 / targetRate : 1000;
 
+  // What the previous frame left of the interval: the time since the last tick, less
+  // what that tick slept, is the frame's own work.
+  const int32_t busy = elapsed - slept;
+  const int32_t rest = interval - busy > 0 ? interval - busy : 0;
   if (mode == 0) adaptiveSleep = 0;
+  if (mode == 1 && !measured) adaptiveSleep = rest;
   if (mode == 2 && elapsed > interval) elapsed = interval;
 
   frameTime = elapsed * 0.001f;
@@ -24,7 +31,9 @@ bool FrameTimer::tick() {
   periodTime += elapsed;
   frames += 1;
 
-  if (adaptiveSleep + extraDelay != 0) os::sleep(uint32_t(adaptiveSleep + extraDelay));
+  slept = (mode == 2 ? rest : adaptiveSleep) + extraDelay;
+  if (slept > 0) os::sleep(uint32_t(slept));
+  else slept = 0;
 
   if (periodTime <= period) return false;
 
@@ -33,6 +42,7 @@ bool FrameTimer::tick() {
   // Sleep the average surplus of the last period on top of what was slept already.
   int32_t next = (frames * interval - periodTime) / frames + adaptiveSleep;
   adaptiveSleep = (mode == 1 && next >= 0) ? next : 0;
+  measured = true;
   frames = 0;
   periodTime = 0;
   return true;

@@ -1,6 +1,8 @@
-// Paces and measures frames. Mode 0 only measures, mode 1 limits the rate with a sleep
-// that adapts once per measuring period, mode 2 clamps each frame's time to the nominal
-// interval so game time never jumps after a slow frame.
+// Paces and measures frames. Mode 0 only measures; mode 1 limits the rate with a sleep
+// that adapts once per measuring period (before its first period closes it sleeps what
+// the previous frame left of the interval, so a race is paced from its first frame);
+// mode 2 sleeps what the previous frame left of the interval, so an idle page really
+// idles, and clamps each frame's time to the interval so game time never jumps.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@ class FrameTimer {
   int32_t frames = 0;            // frames in the current period
   int32_t interval = 33;         // 1000 / target rate, milliseconds
   int32_t adaptiveSleep = 0;     // milliseconds slept after every frame in mode 1
+  int32_t slept = 0;             // milliseconds the last tick slept
+  bool measured = false;         // a measuring period closed since the last restart
 
   // Starts a fresh measurement from the current tick count.
   void restart();

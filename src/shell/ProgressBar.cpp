@@ -23,7 +23,8 @@ void drawProgressBar(Window* canvas, os::WStringView text, int percent) {
   os::HGDIOBJ oldBrush = os::selectObject(dc, os::getStockObject(os::NULL_BRUSH));
   os::rectangle(dc, left, top, left + barWidth, top + barHeight);
 
-  os::HFONT font = os::createFont(scaleToScreen(16), os::FW_NORMAL, false, false, u"Arial");
+  // The platform keeps this font: every update of the bar reuses it.
+  os::HFONT font = os::sharedFont(scaleToScreen(16), os::FW_NORMAL, false, false, u"Arial");
   os::HGDIOBJ oldFont = os::selectObject(dc, font);
   os::setBkMode(dc, os::TRANSPARENT);
   os::RECT clip{left + 5, top, left + barWidth - 5, top + barHeight};
@@ -41,7 +42,6 @@ void drawProgressBar(Window* canvas, os::WStringView text, int percent) {
   os::selectObject(dc, oldBrush);
   os::selectObject(dc, oldPen);
   os::deleteObject(grey);
-  os::deleteObject(font);
   os::RECT bar{left, top, left + barWidth, top + barHeight + 1};
   canvas->paint(&bar);
 }

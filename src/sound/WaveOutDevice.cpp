@@ -10,7 +10,6 @@ namespace {
 constexpr uint32_t BufferMs = 30;
 constexpr int MinBuffers = 4;
 constexpr int MaxBuffers = 32;
-constexpr uint32_t SettleMs = 100;  // the handheld's drivers wanted a pause around open/close
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(WaveOutOpener opener) : opener_(opener) {}
@@ -78,8 +77,9 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
     freeAll();
     return SoundNoThread;
   }
+  // No settling pause: the thread starts suspended and waits on its own objects, and a
+  // fixed sleep here would hold the UI thread back before the first frame.
   os::setThreadPriority(thread_, 1);
-  os::threadSleep(SettleMs);
 
   os::WaveFormat wave;
   wave.formatTag = 1;
@@ -153,8 +153,8 @@ int WaveOutDevice::close() {
   }
   os::setEvent(quit_);
   unlock();
+  // The finished event is the thread's last act, so its handles can go at once.
   os::waitForEvent(finished_, os::INFINITE_WAIT);
-  os::threadSleep(SettleMs);
   os::closeThread(thread_);
   thread_ = nullptr;
   os::waveOutReset(waveOut_);

@@ -1,5 +1,5 @@
-// Frame pacing: the clamp of a stalled menu frame, the race's adaptive sleep, and the
-// periodic idle-timer reset. Runs on the virtual clock, so stalls are exact.
+// Frame pacing: the clamp of a stalled menu frame, the menu's and the race's sleeps, and
+// the periodic idle-timer reset. Runs on the virtual clock, so stalls are exact.
 #include <gtest/gtest.h>
 
 #include "platform/System.h"
@@ -24,25 +24,70 @@ TEST(FrameTimer, ClampModeCutsAStallToTheInterval) {
   EXPECT_FLOAT_EQ(measuring.frameTime, 0.5f);
 }
 
-TEST(FrameTimer, AdaptiveModeSleepsTheAverageSurplus) {
+TEST(FrameTimer, AdaptiveModeIsPacedFromItsFirstFrameThenSleepsTheAverageSurplus) {
   FrameTimer timer;
   timer.mode = 1;
   timer.targetRate = 40;
-  timer.period = 999;  // 50 frames of 20 ms close the period at 1000 ms
+  timer.period = 999;
   timer.restart();
+  // Frames that work 20 ms: before any period closed, each sleeps the 5 ms the previous
+  // one left of the 25 ms interval, so the race runs at 40 frames per second at once.
+  int frames = 0;
   bool closed = false;
-  for (int frame = 0; frame < 50; ++frame) {
+  while (!closed && frames < 100) {
     os::sleep(20);
+    closed = timer.tick();
+    ++frames;
+    if (frames > 1 && !closed) {
+      ASSERT_FLOAT_EQ(timer.frameTime, 0.025f) << "frame " << frames;
+    }
+  }
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(frames, 41);  // 20 + 40 * 25 ms passes 999 ms
+  EXPECT_EQ(timer.measuredRate, 40);
+  EXPECT_EQ(timer.adaptiveSleep, 5);
+
+  // From now on the measured surplus decides: 50 frames of 15 ms work and 5 ms sleep
+  // take 1000 ms, so (50 * 25 - 1000) / 50 = 5 more is slept.
+  closed = false;
+  for (int frame = 0; frame < 50; ++frame) {
+    os::sleep(15);
     closed = timer.tick();
   }
   ASSERT_TRUE(closed);
-  EXPECT_EQ(timer.adaptiveSleep, 5);  // (50 * 25 - 1000) / 50
   EXPECT_EQ(timer.measuredRate, 50);
+  EXPECT_EQ(timer.adaptiveSleep, 10);
 
-  // The sleep is now part of every frame; in clamp mode it never builds up.
+  // The adaptive sleep belongs to mode 1; in clamp mode it never builds up.
   timer.mode = 2;
-  for (int frame = 0; frame < 250; ++frame) timer.tick();  // 5 ms each: one more period
+  for (int frame = 0; frame < 250; ++frame) timer.tick();
   EXPECT_EQ(timer.adaptiveSleep, 0);
+}
+
+TEST(FrameTimer, ClampModeSleepsWhatTheFrameLeftOfTheInterval) {
+  FrameTimer timer;
+  timer.mode = 2;
+  timer.targetRate = 10;
+  timer.period = 200;
+  timer.restart();
+  // Frames that work 30 ms (the loop's own 1 ms included) run at 10 per second, not flat
+  // out: each tick sleeps the 70 ms its predecessor left.
+  const uint32_t start = os::getTickCount();
+  for (int frame = 0; frame < 20; ++frame) {
+    os::sleep(30);
+    timer.tick();
+    if (frame > 0) {
+      EXPECT_FLOAT_EQ(timer.frameTime, 0.1f) << "frame " << frame;
+    }
+  }
+  EXPECT_EQ(os::getTickCount() - start, 30u + 19u * 100u + 70u);
+  EXPECT_EQ(timer.measuredRate, 10);
+
+  // A slow frame takes no sleep after it and is still clamped.
+  os::sleep(400);
+  timer.tick();
+  EXPECT_FLOAT_EQ(timer.frameTime, 0.1f);
+  EXPECT_EQ(timer.slept, 0);
 }
 
 TEST(FrameTimer, FrameTimeNeverReachesZero) {

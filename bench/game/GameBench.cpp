@@ -1,0 +1,292 @@
+// Whole-game figures, each printed with its goal: a race frame (the real GameCanvas on the
+// Yukon with Thunder, after GO, on autopilot) at three screen sizes in frames per second
+// of processor time and in instructions (callgrind), a menu frame (the intro page), start
+// to the first cover frame, and start with the race argument to the first race frame.
+// Children of this program do the work, one screen size each, so every figure comes from a
+// fresh process like the game's own. Prints figures only; nothing is judged.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "menus/MenuCanvas.h"
+#include "platform/System.h"
+#include "race/GameCanvas.h"
+#include "shell/Application.h"
+#include "shell/Display.h"
+
+namespace {
+
+class BenchApp : public Application {
+ public:
+  BenchApp() : Application(u"game-bench", u"KS.") {
+    tracks = {u"Alberta", u"British Columbia", u"New Brunswick", u"Newfoundland",
+              u"Nova Scotia", u"Ontario", u"Quebec", u"Yukon"};
+    vehicles = {u"Cheetah", u"Goshawk", u"Oxygen", u"Pyrostar", u"Rocky", u"Snowbird", u"Stallion", u"Thunder"};
+  }
+  Canvas* createRaceCanvas(Application*, bool) override { return nullptr; }
+  Canvas* createMenuCanvas(Application*) override { return nullptr; }
+};
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// FNV-1a over the back buffer: equal pictures give equal sums on every build.
+uint32_t pictureSum(const Image* image) {
+  uint32_t h = 2166136261u;
+  if (!image || !image->valid()) return 0;
+  for (int y = 0; y < image->height(); ++y) {
+    const uint8_t* row = image->pixelAddress(0, y);
+    for (int i = 0; i < image->width() * image->pixelStep(); ++i) h = (h ^ row[i]) * 16777619u;
+  }
+  return h;
+}
+
+// Child: a race at the device's size; `frames` measured frames after a warm-up, or, with
+// frames = 0, frames until two seconds of processor time have gone.
+int raceChild(int frames) {
+  detectDevice();
+  computeLayout();
+  const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
+  auto* app = new BenchApp;
+  app->create(0, 0, width, height);
+  auto* canvas = new GameCanvas(*app, true);
+  app->addChildAt(canvas, 0, 0, width, height);
+  canvas->start(false, 7, 7);
+  canvas->resume();
+  if (!canvas->loaded()) {
+    std::fprintf(stderr, "race page did not load (is the content built?)\n");
+    return 1;
+  }
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);  // countdown to GO
+  canvas->vehicle()->autopilot = true;
+  auto frame = [&] {
+    os::sleep(25);
+    canvas->runFrame();
+    canvas->paint(nullptr);
+  };
+  for (int i = 0; i < 80; ++i) frame();  // first placements, smoke, caches
+  int allocating = 0, counted = 0;
+  const double start = cpuSeconds();
+  double cpu = 0;
+  if (frames > 0) {
+    for (int i = 0; i < frames; ++i) {
+      allocations::startCounting();
+      frame();
+      allocations::stopCounting();
+      if (!canvas->tickFlag()) {
+        ++counted;
+        allocating += allocations::counted() != 0;
+      }
+    }
+    cpu = cpuSeconds() - start;
+  } else {
+    while (cpu < 2.0) {
+      for (int i = 0; i < 20; ++i) frame();
+      frames += 20;
+      cpu = cpuSeconds() - start;
+    }
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("frames %d cpu %.6f sum %08x allocating %d of %d rss %ld\n", frames, cpu,
+              pictureSum(canvas->backBuffer()), allocating, counted, usage.ru_maxrss);
+  std::fflush(stdout);
+  std::_Exit(0);  // the figures are out; the page's teardown is not part of them
+}
+
+// Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up.
+int menuChild(int frames) {
+  detectDevice();
+  computeLayout();
+  const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
+  auto* app = new BenchApp;
+  app->create(0, 0, width, height);
+  auto* canvas = new MenuCanvas(app);
+  app->addChildAt(canvas, 0, 0, width, height);
+  canvas->gotoPage(u"intro");
+  canvas->resume();
+  auto frame = [&] {
+    os::sleep(100);
+    canvas->runFrame();
+    canvas->paint(nullptr);
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  int allocating = 0, total = 0;
+  const double start = cpuSeconds();
+  for (int i = 0; i < frames; ++i) {
+    allocations::startCounting();
+    frame();
+    allocations::stopCounting();
+    total += allocations::counted();
+    allocating += allocations::counted() != 0;
+  }
+  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d\n", frames, cpuSeconds() - start,
+              pictureSum(canvas->backBuffer()), allocating, total);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Runs a shell command and returns everything it printed.
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+double numberAfter(const std::string& text, const char* key) {
+  size_t at = text.rfind(key);
+  return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + std::strlen(key), nullptr);
+}
+
+bool haveValgrind() { return std::system("valgrind --version >/dev/null 2>&1") == 0; }
+
+// Instructions callgrind counted for a command; -1 when it could not run.
+double instructions(const std::string& command) {
+  std::string out = capture("valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null " + command + " 2>&1");
+  double collected = numberAfter(out, "Collected :");
+  return collected > 0 ? collected : -1;
+}
+
+std::string self;    // this program, for the children
+std::string build;   // the build folder (the game binary and its resources)
+std::string runtime; // a private runtime folder for the children
+
+std::string child(const std::string& device, const std::string& mode, int frames) {
+  return "env KESTRUNE_DEVICE=" + device + " " + self + " " + mode + " " + std::to_string(frames);
+}
+
+// Wall milliseconds of a command, the median of `runs`.
+double medianWallMs(const std::string& command, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return -1;
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void raceFigures(const char* device, double goalMillions, bool callgrind) {
+  std::string out = capture(child(device, "--race", 0));
+  const double frames = numberAfter(out, "frames "), cpu = numberAfter(out, "cpu ");
+  out = capture(child(device, "--race", 200));
+  const int allocating = int(numberAfter(out, "allocating "));
+  const size_t sum = out.find("sum ");
+  std::printf("race frame %-8s %6.0f frames/s of processor time; picture %s; %d of 200 frames allocate "
+              "(goal 0); peak RSS %.1f MiB (goal <= 12)\n",
+              device, cpu > 0 ? frames / cpu : 0.0, sum == std::string::npos ? "?" : out.substr(sum + 4, 8).c_str(),
+              allocating, numberAfter(out, "rss ") / 1024.0);
+  if (callgrind) {
+    const double a = instructions(child(device, "--race", 20)), b = instructions(child(device, "--race", 80));
+    if (a > 0 && b > a)
+      std::printf("race frame %-8s %6.2f M instructions/frame (goal <= %.1f M)\n", device, (b - a) / 60.0 / 1e6,
+                  goalMillions);
+  }
+  std::fflush(stdout);
+}
+
+// A script that closes the game once its own clock has run `ms`.
+std::string closeScript(int ms) {
+  std::string path = runtime + "/close-" + std::to_string(ms) + ".txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f) {
+    std::fprintf(f, "%d close\n", ms);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// Processor time of the game on the real clock: the title page, a tap that opens the
+// intro page at 300 ms, closed at `closeMs`. -1 when it failed.
+double childCpuSeconds(const std::string& game, int closeMs) {
+  std::string script = runtime + "/intro-" + std::to_string(closeMs) + ".txt";
+  FILE* f = std::fopen(script.c_str(), "w");
+  if (!f) return -1;
+  std::fprintf(f, "300 tap 120 272\n%d close\n", closeMs);
+  std::fclose(f);
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  int status = std::system(("env -u KESTRUNE_CLOCK KESTRUNE_DEVICE=240x320 KESTRUNE_MSGBOX=yes KESTRUNE_SCRIPT=" +
+                            script + " " + game + " >/dev/null 2>&1").c_str());
+  getrusage(RUSAGE_CHILDREN, &after);
+  if (status != 0) return -1;
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("KESTRUNE_BACKEND", "headless", 1);
+  setenv("KESTRUNE_CLOCK", "virtual", 1);
+  setenv("KESTRUNE_SEED", "1", 1);
+  if (argc == 3 && std::strcmp(argv[1], "--race") == 0) return raceChild(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--menu") == 0) return menuChild(std::atoi(argv[2]));
+
+  self = argv[0];
+  build = KS_BUILD_DIR;
+  char pattern[] = "/tmp/kestrune-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  runtime = pattern;
+  setenv("KESTRUNE_RUNTIME_DIR", pattern, 1);
+  const bool callgrind = haveValgrind() && std::getenv("KS_BENCH_NO_VALGRIND") == nullptr;
+  if (!callgrind) std::printf("(valgrind not found: no instruction counts)\n");
+
+  raceFigures("240x320", 5.0, callgrind);
+  raceFigures("480x640", 11.0, callgrind);
+  raceFigures("800x480", 11.0, callgrind);
+
+  {
+    std::string out = capture(child("240x320", "--menu", 50));
+    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0)\n",
+                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")));
+    if (callgrind) {
+      const double a = instructions(child("240x320", "--menu", 10)), b = instructions(child("240x320", "--menu", 40));
+      if (a > 0 && b > a) std::printf("menu frame (intro) %.2f M instructions/frame (goal <= 0.5 M)\n", (b - a) / 30.0 / 1e6);
+    }
+  }
+
+  const std::string game = build + "/bin/game";
+  const std::string env = "env KESTRUNE_DEVICE=240x320 KESTRUNE_MSGBOX=yes ";
+  {
+    // The script closes the game 1 ms into its own clock, right after its first frame:
+    // the figure is start, first frame and shut-down together.
+    const double ms = medianWallMs(env + "KESTRUNE_SCRIPT=" + closeScript(1) + " " + game, 5);
+    std::printf("start to first cover frame (and exit) %.0f ms wall, median of 5 (goal <= 40 ms)\n", ms);
+  }
+  const std::string race = "'ARG:race /Level:7, Racer:7,PlayerName:Bench, useOpenGL:0'";
+  {
+    const double ms = medianWallMs(env + "KESTRUNE_SCRIPT=" + closeScript(1) + " " + game + " " + race, 3);
+    std::printf("start with the race argument to first race frame (and exit) %.0f ms wall, median of 3\n", ms);
+    if (callgrind) {
+      const double n = instructions(env + "KESTRUNE_SCRIPT=" + closeScript(1) + " " + game + " " + race);
+      if (n > 0) std::printf("start with the race argument to first race frame (and exit) %.0f M instructions (goal <= 80 M)\n", n / 1e6);
+    }
+  }
+  {
+    // Processor time while the intro page shows, on the real clock: two runs that differ
+    // only in how long the intro stays, so start-up and loading cancel out.
+    const double a = childCpuSeconds(game, 1300), b = childCpuSeconds(game, 3300);
+    if (a >= 0 && b >= 0)
+      std::printf("intro page on the real clock %.1f %% of a core (goal <= 1 %%)\n", 100.0 * (b - a) / 2.0);
+  }
+  std::string cleanup = "rm -rf " + runtime;
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
