@@ -390,8 +390,45 @@ bool Vehicle::keepInsideBorders() {
   AxisAngle aa = quaternionToAxisAngle(shortestArc(backward, track_.back[size_t(section)]));
   aa.angle += 0.002f * body.speed;
   turnMatrix(body.orientation, quaternionFromAxisAngle(aa));
+  // After a shallow hit on a slope or a banked bend the turn can leave the car a hair
+  // outward still; every later frame would then count it as a new hit and hold it at
+  // the wall. Leave it parallel to the track at least (only the yaw is changed).
+  Vector3 forward = rotateDirection(body.orientation, Vector3{0, 0, 1});
+  if (body.speed < 0) forward = -forward;
+  if (side * sideOf(forward) > 0) {
+    Vector3 along = -track_.back[size_t(section)];
+    along.y = 0;
+    forward.y = 0;
+    if (lengthSquared(along) > 1e-12f && lengthSquared(forward) > 1e-12f) {
+      normalize(along);
+      normalize(forward);
+      const float yaw = std::atan2(forward.z * along.x - forward.x * along.z, dot(forward, along));
+      turnMatrix(body.orientation, quaternionFromAxisAngle(AxisAngle{0, 1, 0, yaw}));
+      body.heading = rotateDirection(body.orientation, Vector3{0, 0, 1});
+    }
+  }
   body.speed = (a - 0.25f) * body.speed * 0.5f;
   return true;
+}
+
+// A frame's yaw is turned through the angle table, in whole steps of 2 pi / 4096; what a
+// frame falls short of a whole step is carried to the next one, so a gentle steer turns
+// the car the same at 40 frames a second as at a thousand.
+void Vehicle::turnBody(float dt) {
+  constexpr float kStep = 2.0f * Pi / 4096.0f;
+  const float rate = body.rateY;
+  if (rate == 0.0f || dt <= 0.0f) {
+    yawCarry_ = 0;
+    body.turn(dt);
+    return;
+  }
+  const float wanted = rate * dt + yawCarry_;
+  const int steps = truncToInt(double(wanted / kStep));
+  yawCarry_ = wanted - float(steps) * kStep;
+  // Half a step past the whole steps, so the table's own truncation lands on them.
+  body.rateY = steps == 0 ? 0.0f : (float(steps) + (steps > 0 ? 0.5f : -0.5f)) * kStep / dt;
+  body.turn(dt);
+  body.rateY = rate;
 }
 
 void Vehicle::shake() {
@@ -503,7 +540,7 @@ void Vehicle::update(float dt) {
     const float k = (offCentre ? 0.4f : 0.0f) + ((body.sliding && body.slideAlignment < 0.985f) ? 0.5f : 0.2f);
     body.speed *= 1.0f - k * dt;
     if (body.airborne) body.rateY = 0;
-    body.turn(dt);
+    turnBody(dt);
   }
   if (offCentre) shake();
   if (model == nullptr || model->visible) turnWheels(dt);

@@ -196,7 +196,48 @@ std::vector<Section> buildSections(const TrackDef& def) {
     sec.turn /= fit;
     for (int k = 0; k < 11; ++k) sec.lateral[k] *= fit, sec.rise[k] *= fit;
   }
+  // The ring is turned, not reshaped: the landscape stays where it is and only the start
+  // line (section 0) moves onto the straight that suits a standing start best.
+  std::rotate(s.begin(), s.begin() + startSection(s), s.end());
   return s;
+}
+
+int straightAhead(const std::vector<Section>& s, int from) {
+  // The car starts half-way between sections from - 1 and from, facing along that
+  // piece; it counts how far it runs before the centre line strays kStartStrip from
+  // the straight line (the centre strip is 6 units to either side of it).
+  const int n = int(s.size());
+  auto at = [&](int i) -> const Section& { return s[size_t(((i % n) + n) % n)]; };
+  V3 origin = (at(from - 1).centre + at(from).centre) * 0.5f;
+  V3 dir = at(from).centre - at(from - 1).centre;
+  dir.y = 0;
+  dir = normalized(dir);
+  for (int k = 0; k < n; ++k) {
+    V3 d = at(from + k).centre - origin;
+    d.y = 0;
+    const float along = dot(d, dir), across = std::fabs(d.x * dir.z - d.z * dir.x);
+    if (across > kStartStrip) return int(std::max(0.0f, along));
+  }
+  return int(SectionLength * n);
+}
+
+int startSection(const std::vector<Section>& s) {
+  // The longest straight run wins, provided the start does not sit on a crest or a steep
+  // slope (the car is placed level at the start line); the bend that follows it should
+  // be one that light steering takes, so a sharp one costs.
+  const int n = int(s.size());
+  int best = 0;
+  float bestScore = -1e9f;
+  for (int i = 0; i < n; ++i) {
+    const float run = float(straightAhead(s, i));
+    float slope = 0, sharpest = 0;
+    for (int k = -2; k <= 2; ++k) slope = std::max(slope, std::fabs(s[size_t((i + k + n) % n)].centre.y - s[size_t((i + k + n + 1) % n)].centre.y));
+    const int bendStart = int(run / SectionLength);
+    for (int k = bendStart; k < bendStart + 12; ++k) sharpest = std::max(sharpest, std::fabs(s[size_t((i + k) % n)].turn));
+    const float score = std::min(run, 400.0f) - 2000.0f * sharpest - 200.0f * std::max(0.0f, slope - 0.35f);
+    if (score > bestScore) bestScore = score, best = i;
+  }
+  return best;
 }
 
 const std::vector<TrackDef>& trackDefs() {

@@ -363,7 +363,10 @@ std::string trackTemplate(const Look& l, int index) {
   t += b;
   std::snprintf(b, sizeof b, "track.fluctuation=rolling:%.2f, bumpy:%.2f\n", l.trackRolling, l.trackBumpy);
   t += b;
-  t += "track.border=left:-3, right:3\n";
+  // The road and its shoulders (vertices 3..7) are the driving band; rails, posts,
+  // boards, trees and rocks stand outside it, where the border turns the car back
+  // before it reaches them.
+  t += "track.border=left:-2, right:2\n";
   if (l.woods) {
     std::snprintf(b, sizeof b, "woodsband=sideType:%s, height:%.0f, offset:5\n", l.woods, l.woodsHeight);
     t += b;
@@ -380,28 +383,28 @@ std::string trackTemplate(const Look& l, int index) {
   const char* treeB = (index % 2 == 0) ? "spruce" : "birch";
   std::snprintf(b, sizeof b,
                 "track.decor.treesRight=texture:..\\common\\%s.gif, width:6, height:12, sizeRandom:0.25, number:9, "
-                "offset:4, offsetRandom:0.35, billboard:1\n",
+                "offset:4, offsetRandom:0.15, billboard:1\n",
                 treeA);
   t += b;
   std::snprintf(b, sizeof b,
                 "track.decor.treesLeft=texture:..\\common\\%s.gif, width:6, height:12, sizeRandom:0.25, number:9, "
-                "offset:-4, offsetRandom:0.35, billboard:1\n",
+                "offset:-4, offsetRandom:0.15, billboard:1\n",
                 treeA);
   t += b;
   std::snprintf(b, sizeof b,
                 "track.decor.treesMixed=texture:..\\common\\%s.gif, width:5, height:10, sizeRandom:0.3, number:6, "
-                "offset:%d, offsetRandom:0.3, billboard:1\n",
-                treeB, index % 2 ? -3 : 3);
+                "offset:%d, offsetRandom:0.1, billboard:1\n",
+                treeB, index % 2 ? -4 : 4);
   t += b;
   t += "track.decor.rocks=model:..\\common\\rock.3ds, radius:2.2, sizeRandom:1.0, number:4, offset:" +
-       std::string(index % 2 ? "4" : "-4") + ", offsetRandom:0.3\n";
+       std::string(index % 2 ? "4" : "-4") + ", offsetRandom:0.1\n";
   t += "track.decor.cabin=model:..\\common\\cabin.3ds, radius:7, number:1, offset:" + std::string(index % 2 ? "-5" : "5") +
        ", offsetRandom:0.05, aspectAngle:90\n";
   t += "track.decor.sign=model:..\\common\\sign.3ds, radius:1.6, number:2, offset:" + std::string(index % 2 ? "3" : "-3") +
        ", offsetRandom:0.1, aspectAngle:0\n";
   if (l.night || index == 6)
     t += "track.decor.snowman=texture:..\\common\\snowman.gif, width:2.4, height:3.2, number:2, offset:-3, "
-         "offsetRandom:0.2, billboard:1\n";
+         "offsetRandom:0.1, billboard:1\n";
   return t;
 }
 
@@ -416,7 +419,9 @@ bool makeTracks(Content& c) {
     float lap = 0;
     for (size_t k = 0; k < s.size(); ++k) lap += length(s[(k + 1) % s.size()].centre - s[k].centre);
     float seconds = lap / TopSpeed;
-    if (std::getenv("KS_TRACK_INFO")) std::fprintf(stderr, "%s: %zu sections, %.0f units, %.1f s\n", def.name, s.size(), lap, seconds);
+    if (std::getenv("KS_TRACK_INFO"))
+      std::fprintf(stderr, "%s: %zu sections, %.0f units, %.1f s, %d units straight from the start\n", def.name, s.size(),
+                   lap, seconds, straightAhead(s, 0));
     if (((seconds < 62 || seconds > 118) && !std::getenv("KS_TRACK_INFO")) || s.size() * SectionVertices > 32768) {
       std::fprintf(stderr, "contentgen: track %s: %zu sections, a lap of %.0f units takes %.1f s at full speed\n",
                    def.name, s.size(), lap, seconds);

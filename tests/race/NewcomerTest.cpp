@@ -1,0 +1,186 @@
+// A newcomer drives every track: holding Up from GO and steering toward the next
+// section's centre as the game's own state shows it, seen 150 ms late. Two laps must come
+// within 1.5 times the autopilot's time with fewer than 5 border hits a lap; the start
+// must be a straight, and the first bend is photographed as the player meets it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include "engine3d/Fixed.h"
+#include "image/Image.h"
+#include "platform/PngWriter.h"
+#include "platform/Types.h"
+#include "race/GameCanvas.h"
+#include "race/SectionWindow.h"
+#include "RaceApp.h"
+#include "shell/SystemServices.h"
+
+namespace {
+
+constexpr float kFrame = 0.025f;       // the race page's 40 frames a second
+constexpr int kReactionFrames = 6;     // 150 ms
+constexpr float kDeadBand = 0.04f;     // radians the player lets pass without steering
+
+struct Seen {
+  Vector3 position, forward;
+  int section = 0;
+};
+
+struct Drive {
+  bool finished = false;
+  float seconds = 0;
+  int borderHits[2] = {0, 0};  // first lap, second lap
+  float straightUnits = 0;  // driven from GO before the car first left the centre strip
+};
+
+// The player's decision from what they saw: -1 left, 0 none, 1 right.
+int steerToward(const RaceTrack& track, const Seen& seen) {
+  Vector3 to = track.sectionCentre(seen.section + 1) - seen.position;
+  Vector3 f = seen.forward;
+  to.y = f.y = 0;
+  if (lengthSquared(to) < 1e-6f || lengthSquared(f) < 1e-6f) return 0;
+  normalize(to);
+  normalize(f);
+  // Positive: the target lies to the side a positive steer (the right key) turns to.
+  const float side = f.z * to.x - f.x * to.z;
+  const float angle = std::atan2(side, dot(f, to));
+  if (angle > kDeadBand) return 1;
+  if (angle < -kDeadBand) return -1;
+  return 0;
+}
+
+void savePicture(Image& picture, const std::string& path) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(picture.width() * picture.height() * 3));
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const uint32_t c = picture.getPixel(x, y);
+      rgb.push_back(uint8_t(c >> 16));
+      rgb.push_back(uint8_t(c >> 8));
+      rgb.push_back(uint8_t(c));
+    }
+  os::writePng(path, rgb, picture.width(), picture.height());
+}
+
+// Races the level to the finish (or 400 s); autopilot or the scripted newcomer.
+Drive race(int level, bool autopilot, const std::string& picture = "") {
+  auto& app = sharedRaceApp();
+  app.setExercise(autopilot);
+  auto* canvas = new GameCanvas(app, true);
+  app.addChildAt(canvas, 0, 0, 240, 320);
+  canvas->start(false, 0, level);
+  Drive result;
+  std::deque<Seen> seen;
+  int held = 0;  // the steering key held: -1 left, 1 right
+  bool leftStrip = false, outside = false, photographed = picture.empty();
+  Vector3 goPosition;
+  auto key = [&](uint32_t message, uint32_t vk) { canvas->onKey(message, vk); };
+  for (int frame = 0; frame < 40 * 400 && !canvas->finished(); ++frame) {
+    if (frame % 40 == 0) canvas->onTick(1.0f);
+    Vehicle& v = *canvas->vehicle();
+    if (canvas->raceRunning() && !autopilot) {
+      if (seen.empty()) {
+        key(os::WM_KEYDOWN, os::VK_UP);
+        goPosition = v.body.position;
+      }
+      seen.push_back({v.body.position, rotateDirection(v.body.orientation, Vector3{0, 0, 1}), v.section});
+      if (seen.size() > kReactionFrames) seen.pop_front();
+      const int want = seen.size() == kReactionFrames ? steerToward(canvas->track(), seen.front()) : 0;
+      if (want != held) {
+        if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
+        if (want) key(os::WM_KEYDOWN, want < 0 ? os::VK_LEFT : os::VK_RIGHT);
+        held = want;
+      }
+    }
+    canvas->update(kFrame);
+    canvas->afterDraw(kFrame);
+    const RaceTrack& track = canvas->track();
+    const bool out = !(track.borderLeft < v.lateralQuad && v.lateralQuad < track.borderRight);
+    if (canvas->raceRunning() && out && !outside) ++result.borderHits[v.lapsRemaining >= 2 ? 0 : 1];
+    outside = out;
+    if (canvas->raceRunning() && !leftStrip && v.lateralQuad != 0 && !seen.empty()) {
+      leftStrip = true;
+      Vector3 d = v.body.position - goPosition;
+      d.y = 0;
+      result.straightUnits = length(d);
+    }
+    // The first bend: the first section ahead whose navigator arrow shows.
+    if (!photographed && v.travelled > 0 && ::turnValue(track, v.travelled) != 0) {
+      canvas->drawScenes();
+      if (Image* back = canvas->backBuffer()) savePicture(*back, picture);
+      photographed = true;
+    }
+  }
+  result.finished = canvas->finished();
+  result.seconds = canvas->raceTime();
+  if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
+  key(os::WM_KEYUP, os::VK_UP);
+  app.removeChild(canvas);
+  delete canvas;
+  app.setExercise(false);
+  return result;
+}
+
+class Newcomer : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/scenes/Alberta/track.3ds"))
+      GTEST_FAIL() << "the generated content is missing (build the content target)";
+  }
+};
+
+TEST_P(Newcomer, FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
+  const int level = GetParam();
+  const std::string folder = std::string(KS_BUILD_DIR) + "/tests/newcomer";
+  std::filesystem::create_directories(folder);
+  const Drive pilot = race(level, true);
+  const Drive player = race(level, false, folder + "/first-bend-" + std::to_string(level) + ".png");
+  std::printf("level %d: autopilot %.1f s, newcomer %.1f s, border hits %d + %d, %.0f units on the centre strip\n", level,
+              double(pilot.seconds), double(player.seconds), player.borderHits[0], player.borderHits[1],
+              double(player.straightUnits));
+  ASSERT_TRUE(pilot.finished);
+  ASSERT_TRUE(player.finished);
+  EXPECT_LE(player.seconds, 1.5f * pilot.seconds);
+  EXPECT_LT(player.borderHits[0], 5);
+  EXPECT_LT(player.borderHits[1], 5);
+  // Two laps of 72..110 s each at the autopilot's pace.
+  EXPECT_GT(pilot.seconds, 2 * 72.0f);
+  EXPECT_LT(pilot.seconds, 2 * 110.0f);
+}
+
+// The start is a straight: a car holding Up, not steering, reaches full speed and stays
+// on the centre strip for 200 units.
+TEST_P(Newcomer, HoldingUpFromTheStartStaysOnTheCentreStrip) {
+  auto& app = sharedRaceApp();
+  auto* canvas = new GameCanvas(app, true);
+  app.addChildAt(canvas, 0, 0, 240, 320);
+  canvas->start(false, 0, GetParam());
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
+  ASSERT_TRUE(canvas->raceRunning());
+  canvas->onKey(os::WM_KEYDOWN, os::VK_UP);
+  Vehicle& v = *canvas->vehicle();
+  const Vector3 start = v.body.position;
+  float travelled = 0, topSpeed = 0;
+  while (travelled < 200.0f && v.lateralQuad == 0) {
+    canvas->update(kFrame);
+    canvas->afterDraw(kFrame);
+    Vector3 d = v.body.position - start;
+    d.y = 0;
+    travelled = length(d);
+    topSpeed = std::max(topSpeed, v.body.speed);
+    if (app.raceClock > 30) break;
+  }
+  canvas->onKey(os::WM_KEYUP, os::VK_UP);
+  EXPECT_GE(travelled, 200.0f) << "left the centre strip";
+  EXPECT_GT(topSpeed, 46.0f);
+  app.removeChild(canvas);
+  delete canvas;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTrack, Newcomer, ::testing::Range(0, 8));
+
+}  // namespace
