@@ -204,8 +204,8 @@ std::vector<Section> buildSections(const TrackDef& def) {
 
 int straightAhead(const std::vector<Section>& s, int from) {
   // The car starts half-way between sections from - 1 and from, facing along that
-  // piece; it counts how far it runs before the centre line strays kStartStrip from
-  // the straight line (the centre strip is 6 units to either side of it).
+  // piece; it counts how far it runs before the straight line comes within kStartStrip
+  // of the centre strip's edge (vertex 4).
   const int n = int(s.size());
   auto at = [&](int i) -> const Section& { return s[size_t(((i % n) + n) % n)]; };
   V3 origin = (at(from - 1).centre + at(from).centre) * 0.5f;
@@ -216,7 +216,7 @@ int straightAhead(const std::vector<Section>& s, int from) {
     V3 d = at(from + k).centre - origin;
     d.y = 0;
     const float along = dot(d, dir), across = std::fabs(d.x * dir.z - d.z * dir.x);
-    if (across > kStartStrip) return int(std::max(0.0f, along));
+    if (across > std::fabs(at(from + k).lateral[4]) - kStartStrip) return int(std::max(0.0f, along));
   }
   return int(SectionLength * n);
 }
@@ -234,7 +234,8 @@ int startSection(const std::vector<Section>& s) {
     for (int k = -2; k <= 2; ++k) slope = std::max(slope, std::fabs(s[size_t((i + k + n) % n)].centre.y - s[size_t((i + k + n + 1) % n)].centre.y));
     const int bendStart = int(run / SectionLength);
     for (int k = bendStart; k < bendStart + 12; ++k) sharpest = std::max(sharpest, std::fabs(s[size_t((i + k) % n)].turn));
-    const float score = std::min(run, 400.0f) - 2000.0f * sharpest - 200.0f * std::max(0.0f, slope - 0.35f);
+    const float score = std::min(run, 400.0f) - (run < 240.0f ? 1000.0f : 0.0f) - 2000.0f * sharpest -
+                        200.0f * std::max(0.0f, slope - 0.35f);
     if (score > bestScore) bestScore = score, best = i;
   }
   return best;
