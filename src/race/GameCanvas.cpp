@@ -364,10 +364,10 @@ void GameCanvas::stageFinished() {
   const float t = vehicle_ ? vehicle_->finishTime : 0;
   int minutes = 0, seconds = 0;
   finishMinutesSeconds(t, minutes, seconds);
-  os::logEvent("race", u"finish", os::format(u"%.3f", double(t)));
   const os::WString pattern = translate(u"STAGE_FINI", u"Stage %s finished.\nTotal time: %02d:%02d");
-  showMessage(os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds),
-              app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
+  const os::WString text = os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds);
+  os::logEvent("race", u"finish", os::format(u"%.3f", double(t)), text);
+  showMessage(text, app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
 }
 
 void GameCanvas::restartPlayback(float time) {

@@ -390,25 +390,35 @@ bool Vehicle::keepInsideBorders() {
   AxisAngle aa = quaternionToAxisAngle(shortestArc(backward, track_.back[size_t(section)]));
   aa.angle += 0.002f * body.speed;
   turnMatrix(body.orientation, quaternionFromAxisAngle(aa));
-  // After a shallow hit on a slope or a banked bend the turn can leave the car a hair
-  // outward still; every later frame would then count it as a new hit and hold it at
-  // the wall. Leave it parallel to the track at least (only the yaw is changed).
-  Vector3 forward = rotateDirection(body.orientation, Vector3{0, 0, 1});
-  if (body.speed < 0) forward = -forward;
-  if (side * sideOf(forward) > 0) {
-    Vector3 along = -track_.back[size_t(section)];
-    along.y = 0;
-    forward.y = 0;
-    if (lengthSquared(along) > 1e-12f && lengthSquared(forward) > 1e-12f) {
-      normalize(along);
-      normalize(forward);
-      const float yaw = std::atan2(forward.z * along.x - forward.x * along.z, dot(forward, along));
-      turnMatrix(body.orientation, quaternionFromAxisAngle(AxisAngle{0, 1, 0, yaw}));
-      body.heading = rotateDirection(body.orientation, Vector3{0, 0, 1});
-    }
-  }
+  leaveTheWall(side);
   body.speed = (a - 0.25f) * body.speed * 0.5f;
   return true;
+}
+
+// The turn above works in three dimensions; on a slope or a banked bend (and for a slow
+// car, which it turns by hardly more than the track's direction) its yaw can leave the car
+// parallel to the wall or a hair outward. The next frame would then count a new hit and
+// take the speed again, holding the car at the wall. So the car always leaves a hit
+// pointing a little inward (only its yaw changes), and its heading goes with it.
+void Vehicle::leaveTheWall(float side) {
+  constexpr float kInward = 0.05f;  // radians: about 3 degrees back toward the road
+  Vector3 travel = rotateDirection(body.orientation, Vector3{0, 0, 1});
+  if (body.speed < 0) travel = -travel;
+  Vector3 along = -track_.back[size_t(section)];
+  travel.y = along.y = 0;
+  if (lengthSquared(along) < 1e-12f || lengthSquared(travel) < 1e-12f || side == 0) return;
+  normalize(along);
+  normalize(travel);
+  if (dot(travel, along) < 0) along = -along;
+  // The horizontal normal of the centre line that points back toward it.
+  Vector3 inward{along.z, 0, -along.x};
+  if ((sideOf(inward) > 0) == (side > 0)) inward = -inward;
+  if (dot(travel, inward) < std::sin(kInward)) {
+    // Both directions are level, so the arc between them turns about the vertical only.
+    const Vector3 wanted = along * std::cos(kInward) + inward * std::sin(kInward);
+    turnMatrix(body.orientation, shortestArc(travel, wanted));
+  }
+  body.heading = rotateDirection(body.orientation, Vector3{0, 0, 1});
 }
 
 // A frame's yaw is turned through the angle table, in whole steps of 2 pi / 4096; what a
@@ -534,7 +544,15 @@ void Vehicle::update(float dt) {
   } else {
     if (autopilot && host_.raceRunning() && !body.airborne) runAutopilot(dt);
     if (hit) groundContact(dt, groundPoint, groundNormal);
-    if (!keepInsideBorders()) return;
+    if (!keepInsideBorders()) {
+      // Stopped head-on at the wall: the player's steering still turns the standing car,
+      // so it can be steered away instead of bumping into the same spot for good.
+      if (!autopilot) {
+        body.rateY = steering;
+        turnBody(dt);
+      }
+      return;
+    }
     if (!autopilot) wrongWay = alignment() < 0;
     lastValidPosition = body.position;
     const float k = (offCentre ? 0.4f : 0.0f) + ((body.sliding && body.slideAlignment < 0.985f) ? 0.5f : 0.2f);

@@ -102,6 +102,7 @@ class Vehicle {
   void runAutopilot(float dt);
   void groundContact(float dt, const Vector3& groundPoint, const Vector3& groundNormal);
   bool keepInsideBorders();  // false: the update ends (stopped at the border)
+  void leaveTheWall(float side);
   void shake();
   void turnBody(float dt);
   void turnWheels(float dt);

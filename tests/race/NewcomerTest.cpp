@@ -4,6 +4,7 @@
 // must be a straight, and the first bend is photographed as the player meets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,12 @@ constexpr float kFrame = 0.025f;       // the race page's 40 frames a second
 constexpr int kReactionFrames = 6;     // 150 ms
 constexpr float kDeadBand = 0.04f;     // radians the player lets pass without steering
 
+constexpr int kLookAhead = 3;          // sections: the next centre is nearer than 150 ms of driving
+
 struct Seen {
   Vector3 position, forward;
   int section = 0;
+  float steering = 0;  // how far the front wheels are turned, as the player sees them
 };
 
 struct Drive {
@@ -38,19 +42,22 @@ struct Drive {
   float straightUnits = 0;  // driven from GO before the car first left the centre strip
 };
 
-// The player's decision from what they saw: -1 left, 0 none, 1 right.
+// The player's decision from what they saw: -1 left, 0 none, 1 right. They aim a little
+// down the road and turn the wheel further the further the car points off, holding the
+// key while the wheels are short of that and letting go once they are there.
 int steerToward(const RaceTrack& track, const Seen& seen) {
-  Vector3 to = track.sectionCentre(seen.section + 1) - seen.position;
+  Vector3 to = track.sectionCentre(seen.section + kLookAhead) - seen.position;
   Vector3 f = seen.forward;
   to.y = f.y = 0;
   if (lengthSquared(to) < 1e-6f || lengthSquared(f) < 1e-6f) return 0;
   normalize(to);
   normalize(f);
-  // Positive: the target lies to the left (a positive yaw turns the car to its left).
+  // Positive: the target lies to the right, where the right key turns the car.
   const float side = f.z * to.x - f.x * to.z;
   const float angle = std::atan2(side, dot(f, to));
-  if (angle > kDeadBand) return -1;
-  if (angle < -kDeadBand) return 1;
+  const float wanted = std::fabs(angle) < kDeadBand ? 0.0f : std::clamp(3.0f * angle, -1.15f, 1.15f);
+  if (wanted - seen.steering > 0.1f) return 1;
+  if (wanted - seen.steering < -0.1f) return -1;
   return 0;
 }
 
@@ -67,8 +74,12 @@ void savePicture(Image& picture, const std::string& path) {
   os::writePng(path, rgb, picture.width(), picture.height());
 }
 
-// Races the level to the finish (or 400 s); autopilot or the scripted newcomer.
-Drive race(int level, bool autopilot, const std::string& picture = "") {
+enum class Player { Autopilot, Newcomer, HoldsUpOnly };
+
+// Races the level to the finish (or 400 s): the autopilot, the scripted newcomer, or a
+// player who holds Up and never steers (the walls alone turn the car).
+Drive race(int level, Player who, const std::string& picture = "") {
+  const bool autopilot = who == Player::Autopilot;
   auto& app = sharedRaceApp();
   app.setExercise(autopilot);
   auto* canvas = new GameCanvas(app, true);
@@ -88,9 +99,9 @@ Drive race(int level, bool autopilot, const std::string& picture = "") {
         key(os::WM_KEYDOWN, os::VK_UP);
         goPosition = v.body.position;
       }
-      seen.push_back({v.body.position, rotateDirection(v.body.orientation, Vector3{0, 0, 1}), v.section});
+      seen.push_back({v.body.position, rotateDirection(v.body.orientation, Vector3{0, 0, 1}), v.section, v.steering});
       if (seen.size() > kReactionFrames) seen.pop_front();
-      const int want = seen.size() == kReactionFrames ? steerToward(canvas->track(), seen.front()) : 0;
+      const int want = seen.size() == kReactionFrames && who == Player::Newcomer ? steerToward(canvas->track(), seen.front()) : 0;
       if (want != held) {
         if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
         if (want) key(os::WM_KEYDOWN, want < 0 ? os::VK_LEFT : os::VK_RIGHT);
@@ -99,6 +110,9 @@ Drive race(int level, bool autopilot, const std::string& picture = "") {
     }
     canvas->update(kFrame);
     canvas->afterDraw(kFrame);
+    if (std::getenv("KS_NEWCOMER_TRACE") && frame % 10 == 0 && canvas->raceRunning() && app.raceClock < 12)
+      std::printf("t %.2f sec %d quad %d speed %.1f held %d steer %.2f rateY %.2f\n", double(app.raceClock), v.section, v.lateralQuad,
+                  double(v.body.speed), held, double(v.steering), double(v.body.rateY));
     const RaceTrack& track = canvas->track();
     const bool out = !(track.borderLeft < v.lateralQuad && v.lateralQuad < track.borderRight);
     if (canvas->raceRunning() && out && !outside) ++result.borderHits[v.lapsRemaining >= 2 ? 0 : 1];
@@ -135,14 +149,14 @@ class Newcomer : public ::testing::TestWithParam<int> {
   }
 };
 
-// Not yet passing: on Alberta the newcomer still ends crawling along the border (quad -3,
-// speed 0.2) after about 580 sections; see the branch notes. Enable once mended.
+// Every track is finished within the time now; the border hits are not yet under 5 a lap
+// on Banff, Manitoba, Northwest Territories, Quebec and Yukon. Enable once they are.
 TEST_P(Newcomer, DISABLED_FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
   const int level = GetParam();
   const std::string folder = std::string(KS_BUILD_DIR) + "/tests/newcomer";
   std::filesystem::create_directories(folder);
-  const Drive pilot = race(level, true);
-  const Drive player = race(level, false, folder + "/first-bend-" + std::to_string(level) + ".png");
+  const Drive pilot = race(level, Player::Autopilot);
+  const Drive player = race(level, Player::Newcomer, folder + "/first-bend-" + std::to_string(level) + ".png");
   std::printf("level %d: autopilot %.1f s, newcomer %.1f s, border hits %d + %d, %.0f units on the centre strip\n", level,
               double(pilot.seconds), double(player.seconds), player.borderHits[0], player.borderHits[1],
               double(player.straightUnits));
@@ -151,6 +165,15 @@ TEST_P(Newcomer, DISABLED_FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
   EXPECT_LE(player.seconds, 1.5f * pilot.seconds);
   EXPECT_LT(player.borderHits[0], 5);
   EXPECT_LT(player.borderHits[1], 5);
+}
+
+// A player who only holds Up is turned back by every wall and never held there. Not yet
+// passing: without steering the car loses too much speed at the walls to finish in 400 s.
+TEST_P(Newcomer, DISABLED_HoldingUpAloneFinishes) {
+  const Drive player = race(GetParam(), Player::HoldsUpOnly);
+  std::printf("level %d: holding Up alone %.1f s, border hits %d + %d\n", GetParam(), double(player.seconds),
+              player.borderHits[0], player.borderHits[1]);
+  EXPECT_TRUE(player.finished);
 }
 
 // The start is a straight: a car holding Up, not steering, reaches full speed and stays
