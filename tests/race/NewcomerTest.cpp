@@ -27,7 +27,11 @@ constexpr float kFrame = 0.025f;       // the race page's 40 frames a second
 constexpr int kReactionFrames = 6;     // 150 ms
 constexpr float kDeadBand = 0.04f;     // radians the player lets pass without steering
 
-constexpr int kLookAhead = 3;          // sections: the next centre is nearer than 150 ms of driving
+// Sections ahead the player aims at. The next section's centre is 7 units away, what the
+// car covers in the 150 ms reaction at full speed: aimed at, it is already behind the car
+// when the reaction lands and the steering swings from side to side. Three sections (about
+// half a second of driving) is where a driver looks down the road.
+constexpr int kLookAhead = 3;
 
 struct Seen {
   Vector3 position, forward;
@@ -40,6 +44,7 @@ struct Drive {
   float seconds = 0;
   int borderHits[2] = {0, 0};  // first lap, second lap
   float straightUnits = 0;  // driven from GO before the car first left the centre strip
+  float frameSeconds = 0;   // the running frames counted by the test, at 40 a second
 };
 
 // The player's decision from what they saw: -1 left, 0 none, 1 right. They aim a little
@@ -91,7 +96,10 @@ Drive race(int level, Player who, const std::string& picture = "") {
   bool leftStrip = false, outside = false, photographed = picture.empty();
   Vector3 goPosition;
   auto key = [&](uint32_t message, uint32_t vk) { canvas->onKey(message, vk); };
-  for (int frame = 0; frame < 40 * 400 && !canvas->finished(); ++frame) {
+  // The loop stops at the vehicle's finish: the finish box and the replay question are
+  // answered at once here (headless boxes), and a replay rewinds the race clock.
+  int runningFrames = 0;
+  for (int frame = 0; frame < 40 * 400 && !canvas->vehicle()->finished; ++frame) {
     if (frame % 40 == 0) canvas->onTick(1.0f);
     Vehicle& v = *canvas->vehicle();
     if (canvas->raceRunning() && !autopilot) {
@@ -108,6 +116,7 @@ Drive race(int level, Player who, const std::string& picture = "") {
         held = want;
       }
     }
+    if (canvas->raceRunning()) ++runningFrames;
     canvas->update(kFrame);
     canvas->afterDraw(kFrame);
     if (std::getenv("KS_NEWCOMER_TRACE") && frame % 10 == 0 && canvas->raceRunning() && app.raceClock < 12)
@@ -115,7 +124,13 @@ Drive race(int level, Player who, const std::string& picture = "") {
                   double(v.body.speed), held, double(v.steering), double(v.body.rateY));
     const RaceTrack& track = canvas->track();
     const bool out = !(track.borderLeft < v.lateralQuad && v.lateralQuad < track.borderRight);
-    if (canvas->raceRunning() && out && !outside) ++result.borderHits[v.lapsRemaining >= 2 ? 0 : 1];
+    if (canvas->raceRunning() && out && !outside) {
+      ++result.borderHits[v.lapsRemaining >= 2 ? 0 : 1];
+      if (std::getenv("KS_NEWCOMER_TRACE"))
+        std::printf("hit: clock %.1f section %d quad %d speed %.1f airtime %.2f steer %.2f turn %d\n", double(app.raceClock),
+                    v.section, v.lateralQuad, double(v.body.speed), double(v.airtime), double(v.steering),
+                    ::turnValue(track, v.travelled));
+    }
     outside = out;
     if (canvas->raceRunning() && !leftStrip && v.lateralQuad != 0 && !seen.empty()) {
       leftStrip = true;
@@ -131,8 +146,9 @@ Drive race(int level, Player who, const std::string& picture = "") {
     }
   }
   if (std::getenv("KS_NEWCOMER_TRACE")) std::printf("end: travelled %d of %d, speed %.1f, quad %d, wrong way %d, clock %.1f\n", canvas->vehicle()->travelled, canvas->track().n, double(canvas->vehicle()->body.speed), canvas->vehicle()->lateralQuad, int(canvas->vehicle()->wrongWay), double(app.raceClock));
-  result.finished = canvas->finished();
+  result.finished = canvas->vehicle()->finished;
   result.seconds = canvas->raceTime();
+  result.frameSeconds = float(runningFrames) * kFrame;
   if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
   key(os::WM_KEYUP, os::VK_UP);
   app.removeChild(canvas);
@@ -149,9 +165,7 @@ class Newcomer : public ::testing::TestWithParam<int> {
   }
 };
 
-// Every track is finished within the time now; the border hits are not yet under 5 a lap
-// on Banff, Manitoba, Northwest Territories, Quebec and Yukon. Enable once they are.
-TEST_P(Newcomer, DISABLED_FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
+TEST_P(Newcomer, FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
   const int level = GetParam();
   const std::string folder = std::string(KS_BUILD_DIR) + "/tests/newcomer";
   std::filesystem::create_directories(folder);
@@ -162,6 +176,10 @@ TEST_P(Newcomer, DISABLED_FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
               double(player.straightUnits));
   ASSERT_TRUE(pilot.finished);
   ASSERT_TRUE(player.finished);
+  // The race time the game shows is the time the race ran (the clock starts at GO and
+  // smooths the frame time, so it may trail the frame count by a frame or two).
+  EXPECT_NEAR(pilot.seconds, pilot.frameSeconds, 0.1f);
+  EXPECT_NEAR(player.seconds, player.frameSeconds, 0.1f);
   EXPECT_LE(player.seconds, 1.5f * pilot.seconds);
   EXPECT_LT(player.borderHits[0], 5);
   EXPECT_LT(player.borderHits[1], 5);
@@ -178,9 +196,7 @@ TEST_P(Newcomer, DISABLED_HoldingUpAloneFinishes) {
 
 // The start is a straight: a car holding Up, not steering, reaches full speed and stays
 // on the centre strip for 200 units.
-// Not yet passing on Nova Scotia (192 units), Quebec (179) and Yukon (32): the start
-// chooser's straight measure does not yet match what the car drives there.
-TEST_P(Newcomer, DISABLED_HoldingUpFromTheStartStaysOnTheCentreStrip) {
+TEST_P(Newcomer, HoldingUpFromTheStartStaysOnTheCentreStrip) {
   auto& app = sharedRaceApp();
   auto* canvas = new GameCanvas(app, true);
   app.addChildAt(canvas, 0, 0, 240, 320);
