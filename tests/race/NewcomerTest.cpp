@@ -16,7 +16,9 @@
 #include "image/Image.h"
 #include "platform/PngWriter.h"
 #include "platform/Types.h"
+#include "gui/Sprite.h"
 #include "race/GameCanvas.h"
+#include "race/ReplayRecorder.h"
 #include "race/SectionWindow.h"
 #include "RaceApp.h"
 #include "shell/SystemServices.h"
@@ -224,5 +226,86 @@ TEST_P(Newcomer, HoldingUpFromTheStartStaysOnTheCentreStrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTrack, Newcomer, ::testing::Range(0, 8));
+
+}  // namespace
+
+namespace {
+
+// After a finished race the replay plays it back: at every frame of the playback the car
+// stands where it was at that moment of the race (between two samples 0.77 s apart the
+// path is a chord of what was driven, so a little slack), only the replay's HUD shows,
+// and its clock text follows the replayed time.
+TEST(RaceReplay, PlaysBackTheRecordedRaceWithItsTexts) {
+  if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/scenes/Alberta/track.3ds"))
+    GTEST_FAIL() << "the generated content is missing (build the content target)";
+  auto& app = sharedRaceApp();
+  app.setExercise(true);  // the autopilot drives; a demo race never writes a score
+  auto* canvas = new GameCanvas(app, true);
+  app.addChildAt(canvas, 0, 0, 240, 320);
+  canvas->start(false, 0, 0);
+  struct Seen {
+    float clock;
+    Vector3 position;
+  };
+  std::vector<Seen> driven;
+  driven.reserve(40 * 400);
+  int frame = 0;
+  for (; frame < 40 * 400 && !canvas->vehicle()->finished; ++frame) {
+    if (frame % 40 == 0) canvas->onTick(1.0f);
+    canvas->update(kFrame);
+    canvas->afterDraw(kFrame);
+    if (canvas->raceRunning() && !canvas->vehicle()->finished) driven.push_back({app.raceClock, canvas->vehicle()->body.position});
+  }
+  ASSERT_TRUE(canvas->vehicle()->finished);
+  // The finish box and the replay question are answered by the headless boxes' default
+  // buttons (OK, Yes): the replay starts at once.
+  ASSERT_TRUE(canvas->replayPlaying());
+  ReplayRecorder& replay = *canvas->replay();
+  ASSERT_GT(replay.writeIndex, 100);
+  for (const char16_t* name : {u"sptMediaLabel", u"sptMediaProgress", u"btnMediaExit"})
+    EXPECT_TRUE(canvas->findSprite(name) && canvas->findSprite(name)->visible) << os::toUtf8(name);
+  for (const char16_t* name : {u"sptProgressGauge", u"sptNavigator", u"sptSpeedometer", u"exitButton"})
+    if (Sprite* s = canvas->findSprite(name)) {
+      EXPECT_FALSE(s->visible) << os::toUtf8(name);
+    }
+  EXPECT_EQ(canvas->findSprite(u"sptMediaLabel")->text(), u"REPLAY");
+
+  // On a sample the replay shows the recorded position (taken one frame before the
+  // frame's motion, about a unit at full speed); between samples it runs straight from one
+  // to the next while the car drove a curve and changed speed, a few units off at most
+  // (samples lie about 30 units apart).
+  float worst = 0, worstOnSample = 0;
+  int compared = 0, lastIndex = 0;
+  const float end = replay.frames[size_t(replay.writeIndex - 1)].time;
+  for (int k = 0; k < 40 * 60; ++k, ++frame) {
+    if (frame % 40 == 0) {
+      canvas->onTick(1.0f);
+      const int seconds = int(app.raceClock);
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "%02d:%02d", seconds / 60, seconds % 60);
+      EXPECT_EQ(os::toUtf8(canvas->findSprite(u"sptMediaProgress")->text()), expected);
+    }
+    canvas->update(kFrame);
+    canvas->afterDraw(kFrame);
+    ASSERT_TRUE(canvas->replayPlaying());
+    const float c = app.raceClock;
+    if (replay.current < lastIndex) break;  // the replay started again
+    lastIndex = replay.current;
+    if (c >= end) break;
+    // The race's own position at the same moment.
+    auto at = std::lower_bound(driven.begin(), driven.end(), c, [](const Seen& s, float t) { return s.clock < t; });
+    if (at == driven.end()) break;
+    Vector3 d = canvas->vehicle()->body.position - at->position;
+    const bool onSample = c - replay.frames[size_t(replay.current)].time < kFrame;
+    (onSample ? worstOnSample : worst) = std::max(onSample ? worstOnSample : worst, length(d));
+    ++compared;
+  }
+  EXPECT_GT(compared, 40 * 50);
+  EXPECT_LT(worstOnSample, 1.5f) << "the replay does not show the recorded positions";
+  EXPECT_LT(worst, 6.0f) << "the replayed car left the driven path";
+  app.removeChild(canvas);
+  delete canvas;
+  app.setExercise(false);
+}
 
 }  // namespace
