@@ -53,8 +53,12 @@ bool pageLoaded(const GameRun& run, const std::string& name) {
 
 }  // namespace
 
-// Not yet passing: holding Up alone does not finish a race within the time (the walls cost
-// too much speed), and a steering journal for the real process is not written yet.
+// Not yet passing: holding Up alone does not finish a race (the walls turn the car back
+// but cost it most of its speed, and a car pointing across the road is stopped), and no
+// steering journal exists for the real process yet. One needs the moment of GO on the
+// process's own clock (the input script counts from the first message pump) and a journal
+// recorded by an in-process race that runs exactly like the process's (same seed, 41
+// frames of 25 ms between ticks, the same smoothed frame time from the countdown on).
 TEST(FinishedRace, DISABLED_FinishReplayAndTheScoreBoardShowsTheNewTime) {
   GameRun run;
   run.env["KESTRUNE_DEVICE"] = "240x320";
@@ -122,4 +126,38 @@ TEST(FinishedRace, DISABLED_FinishReplayAndTheScoreBoardShowsTheNewTime) {
   EXPECT_NE(record(scores, "2").find("racer:Eve"), std::string::npos) << scores;
   EXPECT_NE(record(scores, "3").find("racer:Hal"), std::string::npos) << scores;
   run.ctl({"close"});
+}
+
+// The replay from the race page, in the real process: after a finished (demo) race, OK and
+// Yes start the replay; it plays (the picture moves), runs on past its length instead of
+// ending by itself, and a tap on its Exit leaves the race for the intro page.
+TEST(FinishedRace, ReplayPlaysUntilItsExitIsTapped) {
+  GameRun run;
+  run.env["KESTRUNE_DEVICE"] = "240x320";
+  const std::string shots = std::string(KS_BUILD_DIR) + "/e2e-screens/replay/";
+  fs::create_directories(shots);
+  pid_t race = run.start(KS_GAME_PATH, {"ARG:race /Level:0, Racer:0,PlayerName:Ann, useOpenGL:0, exercise"});
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "finish", 400));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(run.ctl({"tap", "120", "200"}), 0);  // OK on the finish box (200 x 116, centred)
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_EQ(run.ctl({"tap", "77", "200"}), 0);  // Yes to "Watch Video Replay?"
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_EQ(run.ctl({"screenshot", shots + "1-replay.png"}), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(run.ctl({"screenshot", shots + "2-replay-later.png"}), 0);
+  const std::string first = readAll(shots + "1-replay.png"), later = readAll(shots + "2-replay-later.png");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, later) << "the replay does not move";
+  EXPECT_TRUE(run.eventsNamed("relaunch").empty()) << "the replay ended by itself";
+  // Exit sits at the bottom right of the replay's HUD (178, 288, 56 x 24).
+  ASSERT_EQ(run.ctl({"tap", "206", "300"}), 0);
+  ASSERT_TRUE(run.waitForEvent("relaunch", "", 60)) << "a tap on Exit did not end the replay";
+  bool intro = false;
+  for (auto& e : run.eventsNamed("relaunch"))
+    for (auto& field : e) intro = intro || field.find("ARG:intro") != std::string::npos;
+  EXPECT_TRUE(intro);
+  EXPECT_EQ(run.wait(race, 60), 0);
+  if (run.ctl({"wait-window", kTitle, "--timeout", "30"}) == 0) run.ctl({"close"});
 }
