@@ -116,7 +116,7 @@ TEST_F(RaceCamera, AtTheBorderTheCarIsNotHeldAndTheCameraStaysAbove) {
   canvas->onKey(os::WM_KEYUP, os::VK_RIGHT);
   Vehicle& v = *canvas->vehicle();
   const RaceTrack& track = canvas->track();
-  int outsideFrames = 0, hits = 0;
+  int outsideFrames = 0, hits = 0, inTheCar = 0;
   bool outside = false;
   float lowest = 1e9f;
   for (int i = 0; i < 40 * 8; ++i) {
@@ -125,12 +125,20 @@ TEST_F(RaceCamera, AtTheBorderTheCarIsNotHeldAndTheCameraStaysAbove) {
     hits += out && !outside;
     outside = out;
     outsideFrames += out;
-    lowest = std::min(lowest, camera->position().y - v.body.position.y);
+    Vector3 d = camera->position() - v.body.position;
+    const float height = d.y;
+    d.y = 0;
+    lowest = std::min(lowest, height);
+    // Near the car (its length and a little) it must be above the roof, about a unit over
+    // the centre.
+    inTheCar += length(d) < 6.0f && height < 1.0f;
   }
   EXPECT_GE(hits, 1) << "the car never reached the border";
   EXPECT_LT(outsideFrames, 40 * 2) << "held at the border";
   EXPECT_GT(v.body.speed, 20.0f);  // it got going again
-  EXPECT_GT(lowest, 0.5f);
+  EXPECT_EQ(inTheCar, 0) << "the camera sank into the car";
+  // Further back it may sit lower (the road climbs ahead), but never below the car.
+  EXPECT_GT(lowest, 0.0f);
 }
 
 // Steering does not depend on the frame rate: a second of the right key at 40 frames a

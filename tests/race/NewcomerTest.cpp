@@ -162,6 +162,9 @@ Drive race(int level, Player who, const std::string& picture = "") {
 class Newcomer : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
+    // The tracks' random jitter comes from the generator: a fixed seed gives every run
+    // the same track (where the game seeds it, it takes KESTRUNE_SEED).
+    setenv("KESTRUNE_SEED", "1", 0);
     if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/scenes/Alberta/track.3ds"))
       GTEST_FAIL() << "the generated content is missing (build the content target)";
   }
