@@ -38,7 +38,7 @@ std::string record(const std::string& scores, const std::string& key) {
     size_t end = scores.find('\n', at);
     if (end == std::string::npos) end = scores.size();
     const std::string line = scores.substr(at, end - at);
-    if (line.rfind(key + " =", 0) == 0) return line;
+    if (line.rfind(key + "=", 0) == 0 || line.rfind(key + " =", 0) == 0) return line;
     at = end + 1;
   }
   return "";
@@ -53,19 +53,25 @@ bool pageLoaded(const GameRun& run, const std::string& name) {
 
 }  // namespace
 
-// Not yet passing: holding Up alone does not finish a race (the walls turn the car back
-// but cost it most of its speed, and a car pointing across the road is stopped), and no
-// steering journal exists for the real process yet. One needs the moment of GO on the
-// process's own clock (the input script counts from the first message pump) and a journal
-// recorded by an in-process race that runs exactly like the process's (same seed, 41
-// frames of 25 ms between ticks, the same smoothed frame time from the countdown on).
-TEST(FinishedRace, DISABLED_FinishReplayAndTheScoreBoardShowsTheNewTime) {
+// The player is the race tests' scripted newcomer: its key presses, recorded by an
+// in-process race on the same track with the same seed and frame times, are played into
+// the real process from the moment of GO.
+TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   GameRun run;
   run.env["KESTRUNE_DEVICE"] = "240x320";
-  run.env["KESTRUNE_SEED"] = "77";
+  run.env["KESTRUNE_SEED"] = "1";
+  const std::string journal = run.dir() + "/newcomer.txt";
+  {
+    GameRun recorder;
+    recorder.env["KS_NEWCOMER_JOURNAL"] = journal;
+    pid_t tests = recorder.start(KS_RACE_TESTS_PATH, {"--gtest_filter=EveryTrack/Newcomer.FinishesTwoLaps*/0"});
+    ASSERT_EQ(recorder.wait(tests, 300), 0);
+  }
+  ASSERT_FALSE(readAll(journal).empty());
+  run.env["KESTRUNE_SCRIPT"] = journal;
   const std::string game = copyGame(run.dir() + "/game");
   const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
-  // Alberta's earlier times: one faster and one slower than anything held Up can drive.
+  // Alberta's earlier times: one faster and one slower than the newcomer drives.
   std::ofstream(scoreFile) << "0 = track:Alberta, racer:Fay, vehicle:Rocky, date:2026/12/01, time:  40.000, speed:0\n"
                               "1 = track:Yukon, racer:Gus, vehicle:Oxygen, date:2026/12/02, time:  90.000, speed:0\n"
                               "2 = track:Alberta, racer:Hal, vehicle:Thunder, date:2026/12/03, time: 900.000, speed:0\n";
@@ -75,9 +81,7 @@ TEST(FinishedRace, DISABLED_FinishReplayAndTheScoreBoardShowsTheNewTime) {
   pid_t race = run.start(game, {"ARG:race /Level:0, Racer:0,PlayerName:Eve, useOpenGL:0"});
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(run.waitForEvent("race", "go", 120));
-  ASSERT_EQ(run.ctl({"key", "UP", "down"}), 0);
-  ASSERT_TRUE(run.waitForEvent("race", "finish", 900)) << "the race was not finished by holding Up";
-  ASSERT_EQ(run.ctl({"key", "UP", "up"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "finish", 600)) << "the newcomer's keys did not finish the race";
   std::string finishTime, finishText;
   for (auto& e : run.eventsNamed("race"))
     if (e.size() > 3 && e[1] == "finish") finishTime = e[2], finishText = e[3];
@@ -119,6 +123,7 @@ TEST(FinishedRace, DISABLED_FinishReplayAndTheScoreBoardShowsTheNewTime) {
   char time[32];
   std::snprintf(time, sizeof time, "time:%8.3f", t);
   const std::string latest = record(scores, "-1");
+  SCOPED_TRACE(scores);
   EXPECT_NE(latest.find("track:Alberta, racer:Eve, vehicle:Cheetah"), std::string::npos) << latest;
   EXPECT_NE(latest.find(time), std::string::npos) << latest << " / " << time;
   EXPECT_NE(record(scores, "0").find("racer:Fay"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine3d/Fixed.h"
@@ -85,22 +86,33 @@ enum class Player { Autopilot, Newcomer, HoldsUpOnly };
 
 // Races the level to the finish (or 400 s): the autopilot, the scripted newcomer, or a
 // player who holds Up and never steers (the walls alone turn the car).
-Drive race(int level, Player who, const std::string& picture = "") {
+// With a journal, the player's key presses are also written as input script lines for
+// the real game: "after race go", then each change in the game's milliseconds from GO (a
+// running frame r starts 25 r ms after it; the line lands half a frame before).
+Drive race(int level, Player who, const std::string& picture = "", std::string* journal = nullptr) {
   const bool autopilot = who == Player::Autopilot;
   auto& app = sharedRaceApp();
   app.setExercise(autopilot);
   auto* canvas = new GameCanvas(app, true);
   app.addChildAt(canvas, 0, 0, 240, 320);
+  std::srand(1);  // the game's own generator as a fresh process has it
   canvas->start(false, 0, level);
   Drive result;
   std::deque<Seen> seen;
   int held = 0;  // the steering key held: -1 left, 1 right
   bool leftStrip = false, outside = false, photographed = picture.empty();
   Vector3 goPosition;
-  auto key = [&](uint32_t message, uint32_t vk) { canvas->onKey(message, vk); };
+  int runningFrames = 0;
+  auto key = [&](uint32_t message, uint32_t vk) {
+    canvas->onKey(message, vk);
+    if (!journal) return;
+    if (journal->empty()) *journal = "0 after race go\n";
+    const int ms = runningFrames == 0 ? 0 : 25 * runningFrames - 12;
+    *journal += std::to_string(ms) + " key " + (vk == os::VK_UP ? "UP" : vk == os::VK_LEFT ? "LEFT" : "RIGHT") +
+                (message == os::WM_KEYDOWN ? " down\n" : " up\n");
+  };
   // The loop stops at the vehicle's finish: the finish box and the replay question are
   // answered at once here (headless boxes), and a replay rewinds the race clock.
-  int runningFrames = 0;
   for (int frame = 0; frame < 40 * 400 && !canvas->vehicle()->finished; ++frame) {
     if (frame % 40 == 0) canvas->onTick(1.0f);
     Vehicle& v = *canvas->vehicle();
@@ -175,7 +187,14 @@ TEST_P(Newcomer, FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
   const std::string folder = std::string(KS_BUILD_DIR) + "/tests/newcomer";
   std::filesystem::create_directories(folder);
   const Drive pilot = race(level, Player::Autopilot);
-  const Drive player = race(level, Player::Newcomer, folder + "/first-bend-" + std::to_string(level) + ".png");
+  // KS_NEWCOMER_JOURNAL=path also writes the newcomer's keys as an input script there
+  // (the finished-race end-to-end test plays them in the real game).
+  std::string journal;
+  const char* journalPath = std::getenv("KS_NEWCOMER_JOURNAL");
+  // (A recording run leaves the pictures to the test's own run.)
+  const Drive player = race(level, Player::Newcomer, journalPath ? "" : folder + "/first-bend-" + std::to_string(level) + ".png",
+                            journalPath ? &journal : nullptr);
+  if (journalPath) std::ofstream(journalPath) << journal;
   std::printf("level %d: autopilot %.1f s, newcomer %.1f s, border hits %d + %d, %.0f units on the centre strip\n", level,
               double(pilot.seconds), double(player.seconds), player.borderHits[0], player.borderHits[1],
               double(player.straightUnits));
