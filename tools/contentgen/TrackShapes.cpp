@@ -159,12 +159,12 @@ std::vector<Section> buildSections(const TrackDef& def) {
   // and one that slides wide in a bend needs room on the shoulders before the border turns
   // it back. The road and shoulders grow by up to kBendWidening units a side, from a few
   // sections before the bend to a few after it.
-  constexpr float kBendWidening = 8.0f;
+  constexpr float kBendWidening = 7.0f;
   std::vector<float> widen(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     float m = 0;
     for (int k = -8; k <= 8; ++k) m = std::max(m, std::fabs(at(i + k).turn));
-    widen[size_t(i)] = kBendWidening * std::clamp((m - 1 / 300.0f) / (1 / 70.0f - 1 / 300.0f), 0.0f, 1.0f);
+    widen[size_t(i)] = kBendWidening * std::clamp((m - 1 / 220.0f) / (1 / 70.0f - 1 / 220.0f), 0.0f, 1.0f);
   }
   for (int i = 0; i < n; ++i) {
     Section& sec = at(i);
