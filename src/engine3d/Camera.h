@@ -89,6 +89,7 @@ class Camera {
   void setCallback(CameraCallback* callback) { callback_ = callback; }
   CameraCallback* callback() const { return callback_; }
   float distance() const { return distance_; }
+  void setDistance(float d) { distance_ = d; }
   float stiffness() const { return stiffness_; }
   const Vector3& direction() const { return direction_; }
   const Vector3& offset() const { return offset_; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace detail {
 
 namespace {
 
-enum class Action { KeyDown, KeyUp, KeyPress, Tap, Screenshot, Close };
+enum class Action { KeyDown, KeyUp, KeyPress, Tap, Screenshot, Close, After };
 
 struct Step {
   uint32_t atMs = 0;
@@ -36,6 +37,24 @@ struct Script {
   size_t next = 0;
   uint32_t startTick = 0;
 };
+
+struct LoggedEvents {
+  std::mutex lock;
+  std::vector<std::string> seen;  // "name\tfield1", a handful in a run
+};
+
+LoggedEvents& loggedEvents() {
+  static LoggedEvents* e = new LoggedEvents();  // events are logged until the very end
+  return *e;
+}
+
+bool eventLogged(const std::string& key) {
+  LoggedEvents& e = loggedEvents();
+  std::lock_guard<std::mutex> guard(e.lock);
+  for (const std::string& s : e.seen)
+    if (s == key) return true;
+  return false;
+}
 
 Script& script() {
   static Script* s = new Script();  // used until the very end of the process
@@ -80,6 +99,18 @@ bool parseLine(const std::string& line, int number, Step& step) {
   }
   if (command == "close") {
     step.action = Action::Close;
+    return true;
+  }
+  if (command == "after") {
+    // "after NAME FIELD": hold the later lines until that event is logged; their times
+    // then count from that moment.
+    std::string name, field;
+    if (!(in >> name >> field)) {
+      std::fprintf(stderr, "KESTRUNE_SCRIPT line %d: after needs an event name and field\n", number);
+      return false;
+    }
+    step.action = Action::After;
+    step.file = name + "\t" + field;
     return true;
   }
   std::fprintf(stderr, "KESTRUNE_SCRIPT line %d: unknown command %s\n", number, command.c_str());
@@ -133,6 +164,7 @@ void carryOut(const Step& step) {
       break;
     }
     case Action::Close: queueCloseRequest(); break;
+    case Action::After: break;
   }
 }
 
@@ -145,12 +177,33 @@ size_t parseInputScript(const std::string& text) {
   return steps.size();
 }
 
+void noteScriptEvent(const char* name, WStringView field1) {
+  static const bool scripted = [] {
+    const char* path = std::getenv("KESTRUNE_SCRIPT");
+    return path && *path;
+  }();
+  if (!scripted) return;
+  const std::string key = std::string(name) + "\t" + toUtf8(field1);
+  if (eventLogged(key)) return;
+  LoggedEvents& e = loggedEvents();
+  std::lock_guard<std::mutex> guard(e.lock);
+  if (e.seen.size() < 256) e.seen.push_back(key);
+}
+
 void playInputScript() {
   Script& s = script();
   if (!s.loaded) load(s);
-  uint32_t elapsed = getTickCount() - s.startTick;
   // Steps run in file order; one that is not yet due holds back those after it.
-  while (s.next < s.steps.size() && s.steps[s.next].atMs <= elapsed) carryOut(s.steps[s.next++]);
+  while (s.next < s.steps.size()) {
+    const Step& step = s.steps[s.next];
+    if (step.atMs > getTickCount() - s.startTick) break;
+    if (step.action == Action::After) {
+      if (!eventLogged(step.file)) break;
+      s.startTick = getTickCount();
+    }
+    carryOut(step);
+    ++s.next;
+  }
 }
 
 }  // namespace detail

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/Backend.h"
+#include "platform/InputScript.h"
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/ProcessLink.h"
@@ -407,6 +408,7 @@ void logEvent(const char* name, WStringView field1, WStringView field2, WStringV
   static std::mutex& lock = *new std::mutex;
   static int fd = -1;
   static std::string& openPath = *new std::string;
+  detail::noteScriptEvent(name, field1);
   const char* path = std::getenv("KESTRUNE_EVENTS");
   if (!path || !*path) return;
   std::lock_guard<std::mutex> guard(lock);

@@ -364,13 +364,13 @@ void GameCanvas::stageFinished() {
   const float t = vehicle_ ? vehicle_->finishTime : 0;
   int minutes = 0, seconds = 0;
   finishMinutesSeconds(t, minutes, seconds);
-  os::logEvent("race", u"finish", os::format(u"%.3f", double(t)));
+  const os::WString pattern = translate(u"STAGE_FINI", u"Stage %s finished.\nTotal time: %02d:%02d");
+  const os::WString text = os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds);
+  os::logEvent("race", u"finish", os::format(u"%.3f", double(t)), text);
   // The score is on disk before the finish box shows: closing the window there or
   // during the replay must not lose a finished race.
   if (!app_.exercise()) recordScore();
-  const os::WString pattern = translate(u"STAGE_FINI", u"Stage %s finished.\nTotal time: %02d:%02d");
-  showMessage(os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds),
-              app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
+  showMessage(text, app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
 }
 
 void GameCanvas::restartPlayback(float time) {

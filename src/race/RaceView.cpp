@@ -22,6 +22,10 @@ namespace {
 
 int wrapSection(int v, int n) { return n > 0 ? wrap(v, 0, n) : 0; }
 
+// How far above the followed point a camera pulled back from the border stays: above
+// the roof of every vehicle (the tallest is about 1.5 units over its centre).
+constexpr float kChaseClearance = 2.0f;
+
 }  // namespace
 
 void GameCanvas::chooseView(int v) {
@@ -101,7 +105,10 @@ void GameCanvas::cameraStep(float dt) {
     const float d = camera.distance();
     const float d2 = d * d;
     const float l2 = lengthSquared(camera.target() - camera.position());
+    // The result is the camera's new distance: the chase pulls back as the car speeds
+    // away and closes in when it slows, resting about 10 units behind.
     const float distance = d2 > 0 ? 10.0f * clamp(1.0f - ((l2 - d2) / d2) * dt, 0.15f, 1.2f) : 10.0f;
+    camera.setDistance(distance);
     Vector3 position = camera.position();
     position.y += (10.0f - distance) * 0.05f;
     Vector3 probe = position;
@@ -115,6 +122,9 @@ void GameCanvas::cameraStep(float dt) {
         const float away = length(camera.target() - position);
         position = camera.target();
         if (away >= 1e-10f) moveToward(position, previousCameraPosition_, away);
+        // Pulled back toward where it was, the camera may end low behind the car or in
+        // its body: keep it looking down on the car from above its roof.
+        position.y = std::max(position.y, camera.target().y + kChaseClearance);
       }
     }
     camera.setPosition(position);

@@ -390,8 +390,55 @@ bool Vehicle::keepInsideBorders() {
   AxisAngle aa = quaternionToAxisAngle(shortestArc(backward, track_.back[size_t(section)]));
   aa.angle += 0.002f * body.speed;
   turnMatrix(body.orientation, quaternionFromAxisAngle(aa));
+  leaveTheWall(side);
   body.speed = (a - 0.25f) * body.speed * 0.5f;
   return true;
+}
+
+// The turn above works in three dimensions; on a slope or a banked bend (and for a slow
+// car, which it turns by hardly more than the track's direction) its yaw can leave the car
+// parallel to the wall or a hair outward. The next frame would then count a new hit and
+// take the speed again, holding the car at the wall. So the car always leaves a hit
+// pointing a little inward (only its yaw changes), and its heading goes with it.
+void Vehicle::leaveTheWall(float side) {
+  constexpr float kInward = 0.05f;  // radians: about 3 degrees back toward the road
+  Vector3 travel = rotateDirection(body.orientation, Vector3{0, 0, 1});
+  if (body.speed < 0) travel = -travel;
+  Vector3 along = -track_.back[size_t(section)];
+  travel.y = along.y = 0;
+  if (lengthSquared(along) < 1e-12f || lengthSquared(travel) < 1e-12f || side == 0) return;
+  normalize(along);
+  normalize(travel);
+  if (dot(travel, along) < 0) along = -along;
+  // The horizontal normal of the centre line that points back toward it.
+  Vector3 inward{along.z, 0, -along.x};
+  if ((sideOf(inward) > 0) == (side > 0)) inward = -inward;
+  if (dot(travel, inward) < std::sin(kInward)) {
+    // Both directions are level, so the arc between them turns about the vertical only.
+    const Vector3 wanted = along * std::cos(kInward) + inward * std::sin(kInward);
+    turnMatrix(body.orientation, shortestArc(travel, wanted));
+  }
+  body.heading = rotateDirection(body.orientation, Vector3{0, 0, 1});
+}
+
+// A frame's yaw is turned through the angle table, in whole steps of 2 pi / 4096; what a
+// frame falls short of a whole step is carried to the next one, so a gentle steer turns
+// the car the same at 40 frames a second as at a thousand.
+void Vehicle::turnBody(float dt) {
+  constexpr float kStep = 2.0f * Pi / 4096.0f;
+  const float rate = body.rateY;
+  if (rate == 0.0f || dt <= 0.0f) {
+    yawCarry_ = 0;
+    body.turn(dt);
+    return;
+  }
+  const float wanted = rate * dt + yawCarry_;
+  const int steps = truncToInt(double(wanted / kStep));
+  yawCarry_ = wanted - float(steps) * kStep;
+  // Half a step past the whole steps, so the table's own truncation lands on them.
+  body.rateY = steps == 0 ? 0.0f : (float(steps) + (steps > 0 ? 0.5f : -0.5f)) * kStep / dt;
+  body.turn(dt);
+  body.rateY = rate;
 }
 
 void Vehicle::shake() {
@@ -497,13 +544,21 @@ void Vehicle::update(float dt) {
   } else {
     if (autopilot && host_.raceRunning() && !body.airborne) runAutopilot(dt);
     if (hit) groundContact(dt, groundPoint, groundNormal);
-    if (!keepInsideBorders()) return;
+    if (!keepInsideBorders()) {
+      // Stopped head-on at the wall: the player's steering still turns the standing car,
+      // so it can be steered away instead of bumping into the same spot for good.
+      if (!autopilot) {
+        body.rateY = steering;
+        turnBody(dt);
+      }
+      return;
+    }
     if (!autopilot) wrongWay = alignment() < 0;
     lastValidPosition = body.position;
     const float k = (offCentre ? 0.4f : 0.0f) + ((body.sliding && body.slideAlignment < 0.985f) ? 0.5f : 0.2f);
     body.speed *= 1.0f - k * dt;
     if (body.airborne) body.rateY = 0;
-    body.turn(dt);
+    turnBody(dt);
   }
   if (offCentre) shake();
   if (model == nullptr || model->visible) turnWheels(dt);

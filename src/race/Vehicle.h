@@ -102,7 +102,9 @@ class Vehicle {
   void runAutopilot(float dt);
   void groundContact(float dt, const Vector3& groundPoint, const Vector3& groundNormal);
   bool keepInsideBorders();  // false: the update ends (stopped at the border)
+  void leaveTheWall(float side);
   void shake();
+  void turnBody(float dt);
   void turnWheels(float dt);
   void animateSmoke(float dt);
   float alignment() const;
@@ -114,6 +116,7 @@ class Vehicle {
   Vector3 pivots_[4];
   std::unique_ptr<Texture> wheelTexture_;
   int wheelFrame_ = -1;
+  float yawCarry_ = 0;  // radians of yaw not yet turned (less than one table step)
 };
 
 // Turns the rotation part of m by q (world axes), keeping its translation.

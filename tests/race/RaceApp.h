@@ -11,6 +11,7 @@ class RaceApp : public Application {
               u"Nova Scotia", u"Ontario", u"Quebec", u"Yukon"};
     vehicles = {u"Cheetah", u"Goshawk", u"Oxygen", u"Pyrostar", u"Rocky", u"Snowbird", u"Stallion", u"Thunder"};
   }
+  void setExercise(bool on) { exercise_ = on; }
   Canvas* createRaceCanvas(Application*, bool) override { return nullptr; }
   Canvas* createMenuCanvas(Application*) override { return nullptr; }
 };

@@ -54,7 +54,9 @@ TEST_F(RacePage, StartBuildsTheRaceIntoTheScene) {
   for (const char16_t* name : {u"grpTrack", u"checkpoint", u"shadow", u"fume", u"Cheetah"})
     EXPECT_NE(scene->findObject(name), nullptr) << os::toUtf8(name);
   ASSERT_NE(canvas->vehicle(), nullptr);
-  EXPECT_EQ(canvas->vehicle()->section, track.n - 1);
+  // Placed half-way between sections n - 1 and 0 on the start straight: the settling
+  // update may already count it at section 0 (the two centres are equally far).
+  EXPECT_TRUE(canvas->vehicle()->section == track.n - 1 || canvas->vehicle()->section == 0);
   EXPECT_EQ(canvas->vehicle()->lapsRemaining, 2);
   EXPECT_EQ(canvas->view(), -1);
   EXPECT_NE(scene->renderer, nullptr);

@@ -155,6 +155,17 @@ std::vector<Section> buildSections(const TrackDef& def) {
     }
     reach[side] = a;
   }
+  // Bends widen the road: a car at full speed cannot turn tighter than about 45 units,
+  // and one that slides wide in a bend needs room on the shoulders before the border turns
+  // it back. The road and shoulders grow by up to kBendWidening units a side, from a few
+  // sections before the bend to a few after it.
+  constexpr float kBendWidening = 7.0f;
+  std::vector<float> widen(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float m = 0;
+    for (int k = -8; k <= 8; ++k) m = std::max(m, std::fabs(at(i + k).turn));
+    widen[size_t(i)] = kBendWidening * std::clamp((m - 1 / 220.0f) / (1 / 70.0f - 1 / 220.0f), 0.0f, 1.0f);
+  }
   for (int i = 0; i < n; ++i) {
     Section& sec = at(i);
     float t = float(i) / n;
@@ -166,6 +177,9 @@ std::vector<Section> buildSections(const TrackDef& def) {
       float r = reach[side][size_t(i)];
       float lat = base;
       if (base > 16) lat = std::min(base, 16 + (r - 16) * (base - 16) / (BaseLateral[0] - 16));
+      const float w = widen[size_t(i)];
+      if (base >= 10) lat += w;
+      if (base > 16) lat = std::max(lat, 16 + w + (base - 16) * 0.25f);  // the terrain stays outside the rails
       sec.lateral[k] = sign * lat;
       float wall = (side == 0 ? def.wallRight : def.wallLeft) +
                    def.wallVary * (loopNoise(t, n / 45.0f, def.seed + uint32_t(side) * 17u) - 0.5f) * 2;
@@ -196,7 +210,49 @@ std::vector<Section> buildSections(const TrackDef& def) {
     sec.turn /= fit;
     for (int k = 0; k < 11; ++k) sec.lateral[k] *= fit, sec.rise[k] *= fit;
   }
+  // The ring is turned, not reshaped: the landscape stays where it is and only the start
+  // line (section 0) moves onto the straight that suits a standing start best.
+  std::rotate(s.begin(), s.begin() + startSection(s), s.end());
   return s;
+}
+
+int straightAhead(const std::vector<Section>& s, int from) {
+  // The car starts half-way between sections from - 1 and from, facing along that
+  // piece; it counts how far it runs before the straight line comes within kStartStrip
+  // of the centre strip's edge (vertex 4).
+  const int n = int(s.size());
+  auto at = [&](int i) -> const Section& { return s[size_t(((i % n) + n) % n)]; };
+  V3 origin = (at(from - 1).centre + at(from).centre) * 0.5f;
+  V3 dir = at(from).centre - at(from - 1).centre;
+  dir.y = 0;
+  dir = normalized(dir);
+  for (int k = 0; k < n; ++k) {
+    V3 d = at(from + k).centre - origin;
+    d.y = 0;
+    const float along = dot(d, dir), across = std::fabs(d.x * dir.z - d.z * dir.x);
+    if (across > std::fabs(at(from + k).lateral[4]) - kStartStrip) return int(std::max(0.0f, along));
+  }
+  return int(SectionLength * n);
+}
+
+int startSection(const std::vector<Section>& s) {
+  // The longest straight run wins, provided the start does not sit on a crest or a steep
+  // slope (the car is placed level at the start line); the bend that follows it should
+  // be one that light steering takes, so a sharp one costs.
+  const int n = int(s.size());
+  int best = 0;
+  float bestScore = -1e9f;
+  for (int i = 0; i < n; ++i) {
+    const float run = float(straightAhead(s, i));
+    float slope = 0, sharpest = 0;
+    for (int k = -2; k <= 2; ++k) slope = std::max(slope, std::fabs(s[size_t((i + k + n) % n)].centre.y - s[size_t((i + k + n + 1) % n)].centre.y));
+    const int bendStart = int(run / SectionLength);
+    for (int k = bendStart; k < bendStart + 12; ++k) sharpest = std::max(sharpest, std::fabs(s[size_t((i + k) % n)].turn));
+    const float score = std::min(run, 400.0f) - (run < 240.0f ? 1000.0f : 0.0f) - 2000.0f * sharpest -
+                        200.0f * std::max(0.0f, slope - 0.35f);
+    if (score > bestScore) bestScore = score, best = i;
+  }
+  return best;
 }
 
 const std::vector<TrackDef>& trackDefs() {
@@ -220,7 +276,7 @@ const std::vector<TrackDef>& trackDefs() {
     d[1].seed = 22;
     // New Brunswick: forest roads, rolling hills and S-bends.
     d[2].name = "New Brunswick";
-    d[2].points = {0, 0, 24, -4, 44, 6, 58, -2, 80, 2, 92, 18, 84, 36, 64, 40, 52, 54, 34, 58, 16, 50, 12, 34, -2, 22};
+    d[2].points = {0, 0, 24, -2, 46, 0, 58, -2, 80, 2, 92, 18, 84, 36, 64, 40, 52, 54, 34, 58, 16, 50, 12, 34, -2, 22};
     d[2].hills = {{0.05f, 8, 120}, {0.25f, 10, 140}, {0.42f, -6, 120}, {0.6f, 12, 160}, {0.78f, 8, 120}};
     d[2].crests = {{0.15f, 4, 34, 24}, {0.52f, 5, 36, 28}, {0.9f, 4, 30, 24}};
     d[2].bank = 12;
@@ -236,7 +292,7 @@ const std::vector<TrackDef>& trackDefs() {
     d[3].seed = 44;
     // Nova Scotia: a gentle shore loop with long banked bends.
     d[4].name = "Nova Scotia";
-    d[4].points = {0, 0, 36, -6, 70, 0, 92, 14, 96, 34, 80, 48, 56, 46, 40, 36, 24, 44, 4, 40, -8, 20};
+    d[4].points = {0, 0, 36, -3, 70, -4, 92, 12, 96, 34, 80, 48, 56, 46, 40, 36, 24, 44, 4, 40, -8, 20};
     d[4].hills = {{0.2f, 6, 200}, {0.5f, 10, 260}, {0.8f, -5, 200}};
     d[4].crests = {{0.32f, 4, 40, 30}};
     d[4].bank = 22;
@@ -244,7 +300,7 @@ const std::vector<TrackDef>& trackDefs() {
     d[4].seed = 55;
     // Ontario: lakes and woods, flat and fast with a chicane.
     d[5].name = "Ontario";
-    d[5].points = {0, 0, 40, -2, 80, 0, 106, 6, 112, 18, 100, 26, 80, 22, 70, 30, 50, 30, 24, 28, 4, 24, -6, 12};
+    d[5].points = {0, 0, 40, -2, 80, 0, 106, 6, 112, 18, 100, 26, 80, 22, 70, 34, 50, 30, 24, 28, 4, 24, -6, 12};
     d[5].hills = {{0.3f, 4, 200}, {0.75f, 5, 220}};
     d[5].crests = {{0.16f, 4, 36, 26}, {0.58f, 5, 40, 28}};
     d[5].bank = 12;
@@ -252,7 +308,7 @@ const std::vector<TrackDef>& trackDefs() {
     d[5].seed = 66;
     // Quebec: the Laurentians, tight and technical with jumps.
     d[6].name = "Quebec";
-    d[6].points = {0, 0, 22, -6, 42, 0, 50, 16, 66, 20, 78, 10, 94, 16, 96, 34, 80, 44, 62, 38, 48, 48, 52, 64, 36, 74,
+    d[6].points = {0, 0, 22, -4, 42, -6, 50, 16, 66, 20, 78, 10, 94, 16, 96, 34, 80, 44, 62, 38, 48, 48, 52, 64, 36, 74,
                    18, 66, 20, 50, 6, 40, -4, 22};
     d[6].hills = {{0.12f, 14, 200}, {0.4f, 20, 260}, {0.66f, -10, 200}, {0.9f, 8, 160}};
     d[6].crests = {{0.06f, 5, 36, 28}, {0.3f, 5, 34, 26}, {0.74f, 6, 40, 30}};
@@ -261,7 +317,7 @@ const std::vector<TrackDef>& trackDefs() {
     d[6].seed = 77;
     // Yukon: the far north under the aurora, wide open with big jumps.
     d[7].name = "Yukon";
-    d[7].points = {0, 0, 30, -10, 60, -8, 86, 4, 96, 26, 90, 50, 70, 60, 50, 52, 38, 64, 16, 62, 2, 48, -8, 24};
+    d[7].points = {0, 0, 30, -8, 60, -12, 86, 4, 96, 26, 90, 50, 70, 60, 50, 52, 38, 64, 16, 62, 2, 48, -8, 24};
     d[7].hills = {{0.2f, 16, 260}, {0.5f, -10, 240}, {0.72f, 20, 300}};
     d[7].crests = {{0.1f, 6, 44, 34}, {0.4f, 5, 40, 30}, {0.62f, 6, 44, 32}};
     d[7].bank = 16;

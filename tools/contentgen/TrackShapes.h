@@ -47,3 +47,10 @@ const std::vector<TrackDef>& trackDefs();
 // in game units such that the finished mesh's largest half extent is TrackRadius.
 std::vector<Section> buildSections(const TrackDef& def);
 constexpr float SectionLength = 7.0f;
+// How near the centre strip's edge a car driving straight from the start may come and
+// still count as on the strip.
+constexpr float kStartStrip = 1.5f;
+// Units a car leaving the start of section `from` runs before the road bends away.
+int straightAhead(const std::vector<Section>& sections, int from);
+// The section of the ring that makes the best start line.
+int startSection(const std::vector<Section>& sections);

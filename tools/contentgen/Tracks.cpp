@@ -22,6 +22,9 @@ struct Look {
   float clouds;         // 0 clear .. 1 overcast
   int bkg, ambient, smoke, haze;
   int road;             // packed snow of the road
+  // The zigzag pulls an outer vertex toward the centre by up to d times its value (d = 1
+  // at the driving band's edge, 4 at the far terrain): kept below 0.1 so the band's edge
+  // moves by a few percent only and the high terrain never folds back over the road.
   float terrainRolling, terrainZigzag, trackRolling, trackBumpy;
   const char* woods;    // nullptr, "BOTH", "LEFT", "RIGHT"
   float woodsHeight;
@@ -33,28 +36,28 @@ struct Look {
 
 const Look Looks[8] = {
     {0x3E7CC8, 0xCFE3F5, 0x7C8FB0, 0x4A5A7C, 0.55f, false, true, 0.2f, 0xDCE8F4, 0xFFFCF4, 0xF2F6FC, 0xDCE8F4,
-     0xE4E8EE, 0.4f, 0.15f, 0.6f, 0.1f, "BOTH", 14, "BOTH", "ALBERTA", 0xC8302C,
+     0xE4E8EE, 0.4f, 0.04f, 0.6f, 0.1f, "BOTH", 14, "BOTH", "ALBERTA", 0xC8302C,
      "Alberta: foothills under the Rockies, long fast straights and sweeping bends on a bright day."},
     {0x5A7FA8, 0xC6D4E2, 0x6B7890, 0x3C4860, 0.8f, false, false, 0.75f, 0xC4D0DC, 0xE8ECF2, 0xE8EEF4, 0xC4D0DC,
-     0xD8DEE6, 0.6f, 0.2f, 0.8f, 0.15f, "RIGHT", 16, "LEFT", "BRITISH COLUMBIA", 0x1F6B4A,
+     0xD8DEE6, 0.6f, 0.05f, 0.8f, 0.15f, "RIGHT", 16, "LEFT", "BRITISH COLUMBIA", 0x1F6B4A,
      "British Columbia: a mountain pass under low cloud, hairpins and long climbs above the valley."},
     {0x4C86C4, 0xD6E6F4, 0x6E86A8, 0x46587A, 0.3f, false, true, 0.35f, 0xE0EAF4, 0xFFF8EE, 0xF4F6FA, 0xE0EAF4,
-     0xE2E4E6, 0.5f, 0.2f, 0.7f, 0.1f, "BOTH", 15, nullptr, "NEW BRUNSWICK", 0x2C5FA8,
+     0xE2E4E6, 0.5f, 0.05f, 0.7f, 0.1f, "BOTH", 15, nullptr, "NEW BRUNSWICK", 0x2C5FA8,
      "New Brunswick: forest roads over rolling hills, S-bends between the spruce."},
     {0x6F88A6, 0xD2DCE6, 0x708098, 0x485468, 0.35f, false, false, 0.6f, 0xCCD8E2, 0xECF0F4, 0xEEF2F6, 0xCCD8E2,
-     0xDCE0E4, 0.5f, 0.25f, 0.9f, 0.2f, "LEFT", 12, "RIGHT", "NEWFOUNDLAND", 0xB8862A,
+     0xDCE0E4, 0.5f, 0.07f, 0.9f, 0.2f, "LEFT", 12, "RIGHT", "NEWFOUNDLAND", 0xB8862A,
      "Newfoundland: cliffs and coves along the grey sea, a long shore straight with a rail above the drop."},
     {0xE89A6C, 0xF6D8C0, 0x9A8AA8, 0x62587C, 0.25f, false, true, 0.3f, 0xF0DCCC, 0xFFEEDC, 0xFFF4EA, 0xF0DCCC,
-     0xEADCD4, 0.3f, 0.1f, 0.5f, 0.05f, "BOTH", 12, "BOTH", "NOVA SCOTIA", 0x7A3C8C,
+     0xEADCD4, 0.3f, 0.03f, 0.5f, 0.05f, "BOTH", 12, "BOTH", "NOVA SCOTIA", 0x7A3C8C,
      "Nova Scotia: a shore loop at sunset, long banked bends above the bays."},
     {0x3C78C0, 0xD4E6F6, 0x7890B0, 0x50607E, 0.2f, false, true, 0.15f, 0xDEEAF6, 0xFFFFFF, 0xF6F8FC, 0xDEEAF6,
-     0xE6E8EC, 0.2f, 0.1f, 0.4f, 0.05f, "BOTH", 14, "BOTH", "ONTARIO", 0x1F8A8A,
+     0xE6E8EC, 0.2f, 0.03f, 0.4f, 0.05f, "BOTH", 14, "BOTH", "ONTARIO", 0x1F8A8A,
      "Ontario: lakes and woods, flat and fast, with a chicane through the pines."},
     {0x2A4E86, 0xA8BEDC, 0x5E7094, 0x34405E, 0.45f, false, false, 0.1f, 0xB0C4DE, 0xD8E0F0, 0xE2EAF6, 0xB0C4DE,
-     0xC8D0DC, 0.6f, 0.25f, 0.9f, 0.15f, "BOTH", 16, "RIGHT", "QUEBEC", 0x2A5AC8,
+     0xC8D0DC, 0.6f, 0.07f, 0.9f, 0.15f, "BOTH", 16, "RIGHT", "QUEBEC", 0x2A5AC8,
      "Quebec: the Laurentians at dusk, tight and technical with three jumps."},
     {0x07102A, 0x2C4A78, 0x4A5C86, 0x24304E, 0.6f, true, false, 0.0f, 0x34507C, 0xA8B8DC, 0xC8D4EC, 0x34507C,
-     0xA8B4C8, 0.7f, 0.3f, 1.0f, 0.2f, "LEFT", 13, nullptr, "YUKON", 0xD8A020,
+     0xA8B4C8, 0.7f, 0.08f, 1.0f, 0.2f, "LEFT", 13, nullptr, "YUKON", 0xD8A020,
      "Yukon: the far north under the aurora, wide open with big jumps."},
 };
 
@@ -363,7 +366,10 @@ std::string trackTemplate(const Look& l, int index) {
   t += b;
   std::snprintf(b, sizeof b, "track.fluctuation=rolling:%.2f, bumpy:%.2f\n", l.trackRolling, l.trackBumpy);
   t += b;
-  t += "track.border=left:-3, right:3\n";
+  // The road and its shoulders (vertices 3..7) are the driving band; rails, posts,
+  // boards, trees and rocks stand outside it, where the border turns the car back
+  // before it reaches them.
+  t += "track.border=left:-2, right:2\n";
   if (l.woods) {
     std::snprintf(b, sizeof b, "woodsband=sideType:%s, height:%.0f, offset:5\n", l.woods, l.woodsHeight);
     t += b;
@@ -380,28 +386,28 @@ std::string trackTemplate(const Look& l, int index) {
   const char* treeB = (index % 2 == 0) ? "spruce" : "birch";
   std::snprintf(b, sizeof b,
                 "track.decor.treesRight=texture:..\\common\\%s.gif, width:6, height:12, sizeRandom:0.25, number:9, "
-                "offset:4, offsetRandom:0.35, billboard:1\n",
+                "offset:4, offsetRandom:0.15, billboard:1\n",
                 treeA);
   t += b;
   std::snprintf(b, sizeof b,
                 "track.decor.treesLeft=texture:..\\common\\%s.gif, width:6, height:12, sizeRandom:0.25, number:9, "
-                "offset:-4, offsetRandom:0.35, billboard:1\n",
+                "offset:-4, offsetRandom:0.15, billboard:1\n",
                 treeA);
   t += b;
   std::snprintf(b, sizeof b,
                 "track.decor.treesMixed=texture:..\\common\\%s.gif, width:5, height:10, sizeRandom:0.3, number:6, "
-                "offset:%d, offsetRandom:0.3, billboard:1\n",
-                treeB, index % 2 ? -3 : 3);
+                "offset:%d, offsetRandom:0.1, billboard:1\n",
+                treeB, index % 2 ? -4 : 4);
   t += b;
   t += "track.decor.rocks=model:..\\common\\rock.3ds, radius:2.2, sizeRandom:1.0, number:4, offset:" +
-       std::string(index % 2 ? "4" : "-4") + ", offsetRandom:0.3\n";
+       std::string(index % 2 ? "4" : "-4") + ", offsetRandom:0.1\n";
   t += "track.decor.cabin=model:..\\common\\cabin.3ds, radius:7, number:1, offset:" + std::string(index % 2 ? "-5" : "5") +
        ", offsetRandom:0.05, aspectAngle:90\n";
   t += "track.decor.sign=model:..\\common\\sign.3ds, radius:1.6, number:2, offset:" + std::string(index % 2 ? "3" : "-3") +
        ", offsetRandom:0.1, aspectAngle:0\n";
   if (l.night || index == 6)
     t += "track.decor.snowman=texture:..\\common\\snowman.gif, width:2.4, height:3.2, number:2, offset:-3, "
-         "offsetRandom:0.2, billboard:1\n";
+         "offsetRandom:0.1, billboard:1\n";
   return t;
 }
 
@@ -416,7 +422,9 @@ bool makeTracks(Content& c) {
     float lap = 0;
     for (size_t k = 0; k < s.size(); ++k) lap += length(s[(k + 1) % s.size()].centre - s[k].centre);
     float seconds = lap / TopSpeed;
-    if (std::getenv("KS_TRACK_INFO")) std::fprintf(stderr, "%s: %zu sections, %.0f units, %.1f s\n", def.name, s.size(), lap, seconds);
+    if (std::getenv("KS_TRACK_INFO"))
+      std::fprintf(stderr, "%s: %zu sections, %.0f units, %.1f s, %d units straight from the start\n", def.name, s.size(),
+                   lap, seconds, straightAhead(s, 0));
     if (((seconds < 62 || seconds > 118) && !std::getenv("KS_TRACK_INFO")) || s.size() * SectionVertices > 32768) {
       std::fprintf(stderr, "contentgen: track %s: %zu sections, a lap of %.0f units takes %.1f s at full speed\n",
                    def.name, s.size(), lap, seconds);
