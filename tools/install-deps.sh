@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when missing.
-# Runs as root on CI; uses sudo otherwise.
+# Runs as root on CI; uses sudo otherwise. "install-deps.sh package" installs instead
+# what `make package` needs to build and check the Debian package.
 set -eu
 
 PACKAGES="
@@ -11,6 +12,10 @@ PACKAGES="
   libgif-dev lib3ds-dev libopenmpt-dev
   clang libclang-rt-14-dev
 "
+
+if [ "${1:-}" = package ]; then
+  PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
+fi
 
 missing=""
 for p in $PACKAGES; do
