@@ -25,6 +25,10 @@ file(WRITE ${KS_MARKER}
 install(FILES ${KS_MARKER} DESTINATION ${KS_TREE})
 
 install(PROGRAMS ${KS_INSTALL_SOURCES}/kestrune DESTINATION bin)
+# Debian's games live in games/; a link there names the same launcher.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/games-link)
+file(CREATE_LINK ../bin/kestrune ${CMAKE_BINARY_DIR}/games-link/kestrune SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/games-link/kestrune DESTINATION games)
 install(FILES ${KS_INSTALL_SOURCES}/${KS_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${KS_INSTALL_SOURCES}/${KS_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/desktop/icons DESTINATION share)
@@ -49,7 +53,7 @@ set(CPACK_PACKAGE_VENDOR "Kestrune developers")
 set(CPACK_PACKAGE_CONTACT "Kestrune developers <kestrune@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D winter racing game")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Race snow racers against the clock on eight winter tracks. Pick a racer and a track, drive two laps through the checkpoints of a software-rendered winter world and find your time on the score board. Menus work with keyboard, mouse and gamepad; tracker music and sound effects are mixed in software.")
+  "Race snow racers against the clock on eight winter tracks. Pick a racer and\na track, drive two laps through the checkpoints of a software-rendered winter\nworld and find your time on the score board. Menus work with keyboard, mouse\nand gamepad; tracker music and sound effects are mixed in software.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
