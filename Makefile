@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz
+.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz install package
 
 all: build
 
@@ -35,6 +35,17 @@ FUZZ_SECONDS ?= 300
 fuzz: build
 	@JOBS=$(JOBS) ./tests/fuzz/run.sh build $(BUILD)/fuzz $(CURDIR)/$(BUILD)/resources
 	@./tests/fuzz/run.sh all $(BUILD)/fuzz $(FUZZ_SECONDS)
+
+# Installs the game under PREFIX (default /usr/local), honouring DESTDIR.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package in $(BUILD)/, then checked: its desktop entry and AppStream data
+# validated, the package by lintian.
+package: build
+	@./tools/install-deps.sh package
+	@./tools/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when missing.
-# Runs as root on CI; uses sudo otherwise.
+# Runs as root on CI; uses sudo otherwise. "install-deps.sh package" installs instead
+# what `make package` needs to build and check the Debian package.
 set -eu
 
 PACKAGES="
@@ -12,12 +13,16 @@ PACKAGES="
   clang libclang-rt-14-dev
 "
 
-# The desktop uninstaller is cross-built for 32-bit Windows and tested under Wine, whose
-# 32-bit half comes from Debian's i386 architecture.
-PACKAGES="$PACKAGES gcc-mingw-w64-i686 g++-mingw-w64-i686 wine wine64 wine32:i386"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  if [ "$(id -u)" -eq 0 ]; then i386_sudo=""; else i386_sudo="sudo"; fi
-  $i386_sudo dpkg --add-architecture i386
+if [ "${1:-}" = package ]; then
+  PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
+else
+  # The desktop uninstaller is cross-built for 32-bit Windows and tested under Wine, whose
+  # 32-bit half comes from Debian's i386 architecture.
+  PACKAGES="$PACKAGES gcc-mingw-w64-i686 g++-mingw-w64-i686 wine wine64 wine32:i386"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" -eq 0 ]; then i386_sudo=""; else i386_sudo="sudo"; fi
+    $i386_sudo dpkg --add-architecture i386
+  fi
 fi
 
 missing=""

@@ -1,9 +1,12 @@
 // Files and folders on a POSIX host. Game paths use "\" (or "/") and map one to one
-// onto host paths; nothing here resolves "..", that is the resource layer's job.
+// onto host paths; nothing here resolves "..", that is the resource layer's job. In an
+// installed tree the player's data folder overlays resources/ (PlayerFiles.h): every
+// function below reads the player's copy first and writes only there.
 // Private folders are checked through an open descriptor (no symbolic link is ever
 // followed), so another user cannot redirect what the game writes.
 #include "platform/Files.h"
 
+#include "platform/PlayerFiles.h"
 #include "platform/ProcessLink.h"
 
 #include <algorithm>
@@ -28,9 +31,26 @@ WString gamePathFromHost(const std::string& host) {
   return out;
 }
 
+namespace {
+
+using detail::Access;
+
+std::string realPath(WStringView path, Access access) {
+  return detail::mappedHostPath(playerFileMap(), hostPath(path), access);
+}
+
+bool writes(const char* mode) {
+  for (const char* m = mode; *m != 0; ++m)
+    if (*m == 'w' || *m == 'a' || *m == '+' || *m == 'W' || *m == 'A') return true;
+  return false;
+}
+
+}  // namespace
+
 FILE* openFile(WStringView path, const char* mode) {
   if (path.empty() || mode == nullptr) return nullptr;
-  return std::fopen(hostPath(path).c_str(), mode);
+  std::string host = realPath(path, writes(mode) ? Access::WriteCreatingFolders : Access::Read);
+  return host.empty() ? nullptr : std::fopen(host.c_str(), mode);
 }
 
 bool readWholeFile(WStringView path, std::vector<uint8_t>& out) {
@@ -55,40 +75,47 @@ bool readWholeFile(WStringView path, std::vector<uint8_t>& out) {
 
 bool fileExists(WStringView path) {
   struct stat info;
-  if (path.empty() || ::stat(hostPath(path).c_str(), &info) != 0) return false;
+  if (path.empty() || ::stat(realPath(path, Access::Read).c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode);
 }
 
 bool directoryExists(WStringView path) {
   struct stat info;
-  if (path.empty() || ::stat(hostPath(path).c_str(), &info) != 0) return false;
+  if (path.empty() || ::stat(realPath(path, Access::Read).c_str(), &info) != 0) return false;
   return S_ISDIR(info.st_mode);
 }
 
 bool removeFile(WStringView path) {
-  return !path.empty() && ::unlink(hostPath(path).c_str()) == 0;
+  if (path.empty()) return false;
+  std::string host = realPath(path, Access::Write);
+  return !host.empty() && ::unlink(host.c_str()) == 0;
 }
 
 bool renameReplacing(WStringView from, WStringView to) {
   if (from.empty() || to.empty()) return false;
-  return std::rename(hostPath(from).c_str(), hostPath(to).c_str()) == 0;
+  std::string source = realPath(from, Access::Write), target = realPath(to, Access::WriteCreatingFolders);
+  return !source.empty() && !target.empty() && std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 // Host path without trailing separators (except a lone root "/"): a trailing slash
 // would make the system follow a symbolic link we mean to refuse.
 static std::string withoutTrailingSlash(WStringView path) {
-  std::string host = hostPath(path);
+  std::string host = realPath(path, Access::WriteCreatingFolders);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   return host;
 }
 
 bool removeDirectory(WStringView path) {
-  return !path.empty() && ::rmdir(withoutTrailingSlash(path).c_str()) == 0;
+  if (path.empty()) return false;
+  std::string host = realPath(path, Access::Write);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return !host.empty() && ::rmdir(host.c_str()) == 0;
 }
 
 bool createPrivateDirectory(WStringView path) {
   if (path.empty()) return false;
   std::string host = withoutTrailingSlash(path);
+  if (host.empty()) return false;
   if (::mkdir(host.c_str(), 0700) != 0 && errno != EEXIST) return false;
   // Whether just made or found, check what is really there through a descriptor that
   // refuses symbolic links, then tighten its permissions on that same descriptor.
@@ -128,28 +155,35 @@ std::vector<WString> findFiles(WStringView pattern) {
   size_t cut = pattern.find_last_of(u"\\/");
   WString folder = cut == WStringView::npos ? WString(u".") : WString(pattern.substr(0, cut + 1));
   WStringView namePattern = cut == WStringView::npos ? pattern : pattern.substr(cut + 1);
-  std::string hostFolder = hostPath(folder);
-  if (!hostFolder.empty() && hostFolder.back() != '/') hostFolder += '/';
-  DIR* dir = ::opendir(hostFolder.c_str());
-  if (dir == nullptr) return names;
-  while (struct dirent* entry = ::readdir(dir)) {
-    std::string entryName = entry->d_name;
-    if (entryName == "." || entryName == "..") continue;
-    WString wide = fromUtf8(entryName);
-    if (!wildcardMatch(namePattern, wide)) continue;
-    struct stat info;
-    if (::stat((hostFolder + entryName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    names.push_back(wide);
+  std::string installedFolder = hostPath(folder);
+  if (!installedFolder.empty() && installedFolder.back() != '/') installedFolder += '/';
+  // An installed folder and the player's copy of it list as one.
+  for (const std::string& hostFolder : detail::overlaidFolders(playerFileMap(), installedFolder)) {
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (dir == nullptr) continue;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string entryName = entry->d_name;
+      if (entryName == "." || entryName == "..") continue;
+      WString wide = fromUtf8(entryName);
+      if (!wildcardMatch(namePattern, wide)) continue;
+      struct stat info;
+      if (::stat((hostFolder + entryName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      names.push_back(wide);
+    }
+    ::closedir(dir);
   }
-  ::closedir(dir);
   std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
 bool isReadOnlyFile(WStringView path) {
   struct stat info;
-  std::string host = hostPath(path);
-  if (path.empty() || ::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (path.empty()) return false;
+  // What a save would replace is the player's copy; the installed file is never written.
+  std::string host = realPath(path, Access::Write);
+  if (host.empty()) return true;
+  if (::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // The permission bits count even for a privileged user, like the read-only attribute.
   return (info.st_mode & 0222) == 0 || ::access(host.c_str(), W_OK) != 0;
 }

@@ -377,18 +377,22 @@ void pngChunk(Bytes& out, const char* type, const Bytes& body) {
 }
 }  // namespace
 
-Bytes encodePng(const Raster& img) {
+Bytes encodePng(const Raster& img, bool alpha) {
   Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
   put32be(ihdr, uint32_t(img.width()));
   put32be(ihdr, uint32_t(img.height()));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  ihdr.insert(ihdr.end(), {8, uint8_t(alpha ? 6 : 2), 0, 0, 0});  // 8-bit RGB or RGBA
   pngChunk(out, "IHDR", ihdr);
   Bytes raw;
   for (int y = 0; y < img.height(); ++y) {
     raw.push_back(0);
     for (int x = 0; x < img.width(); ++x) {
       const Rgba& p = img.at(x, y);
+      if (alpha) {  // straight alpha, as PNG stores it
+        raw.insert(raw.end(), {to8(p.r), to8(p.g), to8(p.b), to8(p.a)});
+        continue;
+      }
       raw.push_back(to8(p.r * p.a));
       raw.push_back(to8(p.g * p.a));
       raw.push_back(to8(p.b * p.a));

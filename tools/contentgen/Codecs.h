@@ -25,7 +25,8 @@ struct GifOptions {
 
 bool encodeGif(const std::vector<Raster>& frames, const GifOptions& options, Bytes& out, std::string& error);
 bool encodeJpeg(const Raster& image, int quality, Bytes& out, std::string& error);
-Bytes encodePng(const Raster& image);
+// RGB over black, or with alpha kept (icons).
+Bytes encodePng(const Raster& image, bool alpha = false);
 // Unsigned 8-bit mono PCM at the given rate; samples are -1..1 and are clipped.
 Bytes encodeWav8(const std::vector<float>& samples, int rate);
 

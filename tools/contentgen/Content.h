@@ -13,6 +13,7 @@ struct Content {
   std::string sourceDir;                 // the repository's content/ folder
   std::map<std::string, Bytes> resources;  // "GUI/btn.gif", "scenes/Alberta/music.mod", ...
   std::map<std::string, Bytes> manual;     // "KS.index.htm", ...
+  std::map<std::string, Bytes> desktop;    // "icons/hicolor/48x48/apps/kestrune.png", ...
 
   bool addGif(const std::string& path, const std::vector<Raster>& frames, const GifOptions& options);
   bool addJpeg(const std::string& path, const Raster& image, int quality = 88);
@@ -32,6 +33,7 @@ bool makeTrackIcons(Content& content); // scenes/<track>_icon.gif
 bool makeSounds(Content& content);     // WAV effects
 bool makeMusic(Content& content);      // MOD modules from content/music/*.song
 bool makeManual(Content& content);     // manual/ from content/manual
+bool makeIcons(Content& content);      // the desktop icon at the hicolor theme's sizes
 
 // Template reading shared by the checks and the page previews: the settings of a template
 // text in file order, and the 'name:value' items of one value.

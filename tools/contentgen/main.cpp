@@ -1,6 +1,6 @@
-// contentgen: builds the game's resources/ and manual/ trees and the two archives from
-// the inputs under content/ and from code, deterministically. With --sheets it writes PNG
-// contact sheets of every picture instead. Exit code 1 and a message on any bad input.
+// contentgen: builds the game's resources/ and manual/ trees, the two archives and the
+// desktop icons (desktop/icons/) from the inputs under content/ and from code,
+// deterministically. With --sheets it writes PNG contact sheets of every picture instead. Exit code 1 and a message on any bad input.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +92,13 @@ bool writeTree(const Content& c, const std::string& out) {
   // Files of earlier runs that the content no longer has would linger loose (and outside
   // the archives); the score list is the game's own and stays.
   removeStale(res, c.resources, {"GUI/KS.GUI.zip", "KS.resources.zip", "GUI/KS.racescore.txt"});
+  // The desktop's files (icons) are not part of the runnable tree; the install rules
+  // place them under share/.
+  for (const auto& [path, data] : c.desktop)
+    if (!writeFileAtomic(out + "/desktop/" + path, data, error)) {
+      std::fprintf(stderr, "contentgen: %s\n", error.c_str());
+      return false;
+    }
   removeStale(out + "/manual/", c.manual, {});
   return true;
 }
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
   Content c;
   c.sourceDir = contentDir;
   bool ok = makeTemplates(c) && makeGuiArt(c) && makeMovie(c) && makeSounds(c) && makeMusic(c) &&
-            makeManual(c) && makeWorldCommon(c) && makeTracks(c) && makeVehicles(c);
+            makeManual(c) && makeIcons(c) && makeWorldCommon(c) && makeTracks(c) && makeVehicles(c);
   if (!ok) {
     textShutdown();
     std::fprintf(stderr, "contentgen: stopped; nothing was written\n");
