@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean contact-sheet
+.PHONY: all deps configure build run test bench tsan clean contact-sheet screens
 
 all: build
 
@@ -35,3 +35,9 @@ clean:
 # PNG contact sheets of every generated picture and animation frame.
 contact-sheet: configure
 	@cmake --build $(BUILD) --target contact-sheet
+
+# Every page on 240x320, 240x240, 320x240, 480x640 and 800x480, walked by stylus taps to
+# a race: one PNG sheet per shape in $(BUILD)/screens/ (each page's own picture beside it).
+screens: build
+	@cd $(BUILD) && ctest -R 'Shapes/ScreenShapes' --output-on-failure -j$(JOBS) --timeout 600
+	@ls $(BUILD)/screens/*.png
