@@ -235,12 +235,13 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
   tap("btnCont");
   arrive("KS.PlayerMenu.properties", "player");
   tap("cmdRace");
-  // The race page reports its layout once loaded; its loading message box before that.
-  ASSERT_TRUE(nextLayout(run, "KS.GameCanvas.properties", seen, page)) << shape;
-  checkLayout(page, shape);
-  while (page.find("sptMessage") && page.find("sptMessage")->shown) {
+  // The race page reports its layout when its template is read, again with the loading
+  // message over it, and once more when it is loaded and the message has gone.
+  for (;;) {
     ASSERT_TRUE(nextLayout(run, "KS.GameCanvas.properties", seen, page)) << shape;
     checkLayout(page, shape);
+    const Object* message = page.find("sptMessage");
+    if (message && !message->shown) break;
   }
   ASSERT_NE(page.find("exitButton"), nullptr);
   settle(200);
