@@ -12,6 +12,7 @@
 #include "gui/PageFactory.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
+#include "platform/NativeWindows.h"
 #include "platform/System.h"
 #include "shell/Canvas.h"
 
@@ -109,7 +110,12 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
 
 void Canvas::reportLayout() const {
   if (!os::eventsEnabled()) return;
-  os::logEvent("layout", pageName_, os::format(u"%d %d", clientWidth(), clientHeight()));
+  // The page's size, and where the canvas window lies on the screen (letterboxed pages
+  // do not start at the screen's corner).
+  os::RECT where{};
+  os::getWindowRect(hwnd_, where);
+  os::logEvent("layout", pageName_,
+               os::format(u"%d %d %d %d", clientWidth(), clientHeight(), int(where.left), int(where.top)));
   for (const Scene* scene : scenes_) {
     if (scene->kind != SceneKindSprite) continue;
     for (const PageObject* object : scene->children()) {

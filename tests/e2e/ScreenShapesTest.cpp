@@ -27,6 +27,7 @@ struct Object {
 struct Layout {
   std::string page;
   int width = 0, height = 0;
+  int left = 0, top = 0;  // the page's origin on the screen
   std::vector<Object> objects;
   const Object* find(const std::string& name) const {
     for (const Object& o : objects)
@@ -44,7 +45,7 @@ std::vector<Layout> layouts(const GameRun& run) {
     if (e[0] == "layout" && e.size() >= 3) {
       Layout l;
       l.page = e[1];
-      std::istringstream(e[2]) >> l.width >> l.height;
+      std::istringstream(e[2]) >> l.width >> l.height >> l.left >> l.top;
       out.push_back(l);
     } else if (e[0] == "object" && e.size() >= 3 && !out.empty()) {
       Object o;
@@ -195,7 +196,8 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
     const Object* o = page.find(object);
     ASSERT_NE(o, nullptr) << shape << ": no " << object << " on " << page.page;
     ASSERT_TRUE(o->shown) << object;
-    ASSERT_EQ(run.ctl({"tap", std::to_string(o->x + o->w / 2), std::to_string(o->y + o->h / 2)}), 0);
+    ASSERT_EQ(run.ctl({"tap", std::to_string(page.left + o->x + o->w / 2), std::to_string(page.top + o->y + o->h / 2)}),
+              0);
   };
   auto closeWelcome = [&] {
     if (const Object* ok = page.find("btnCloseGAPIMsg"); ok && ok->shown) {
