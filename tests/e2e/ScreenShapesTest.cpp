@@ -2,10 +2,13 @@
 // 320x240, 480x640 and 800x480, walked from the cover to a race by stylus taps alone.
 // Each page reports its objects (the "layout" and "object" events); every button and
 // text must lie inside the screen and no two shown buttons of a scene may overlap.
-// Screenshots of every page go into one PNG sheet per shape in <build>/screens/.
+// With KS_SCREENS=1 (`make screens`) each page is also let settle and photographed, and
+// the pictures go into one PNG sheet per shape in <build>/screens/.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,25 +173,36 @@ class ScreenShapes : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
   const std::string shape = GetParam();
+  const char* wanted = std::getenv("KS_SCREENS");
+  const bool sheets = wanted && std::string(wanted) == "1";
   GameRun run;
   run.env["KESTRUNE_DEVICE"] = shape;
   const std::string game = copyGame(run.dir() + "/game");
   const std::string shots = std::string(KS_BUILD_DIR) + "/screens/" + shape + "/";
-  fs::create_directories(shots);
+  if (sheets) fs::create_directories(shots);
   std::vector<std::string> taken;
   size_t seen = 0;
   Layout page;
 
   auto settle = [&](int ms) { ASSERT_EQ(run.ctl({"wait-ms", std::to_string(ms)}), 0); };
   auto shot = [&](const std::string& name) {
+    if (!sheets) return;
     std::string file = shots + std::to_string(taken.size() + 1) + "-" + name + ".png";
     ASSERT_EQ(run.ctl({"screenshot", file}), 0);
     taken.push_back(file);
   };
-  // Waits for the page, checks it, lets the curtain open and takes its picture.
+  // Waits for the page and checks it; for a sheet, lets the curtain open and takes its
+  // picture (a page seen before is not photographed again).
+  std::vector<std::string> photographed;
   auto arrive = [&](const std::string& name, const std::string& picture) {
     ASSERT_TRUE(nextLayout(run, name, seen, page)) << shape << ": " << name << " never came";
     checkLayout(page, shape);
+    if (!sheets || std::find(photographed.begin(), photographed.end(), picture) != photographed.end()) {
+      // Next buttons of successive pages lie on one spot: let the double-click time pass.
+      settle(600);
+      return;
+    }
+    photographed.push_back(picture);
     settle(1500);
     shot(picture);
   };
@@ -253,7 +267,9 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
   const Object* yes = page.find("btnYes");
   ASSERT_NE(yes, nullptr);
   EXPECT_TRUE(yes->shown);
-  writeSheet(taken, std::string(KS_BUILD_DIR) + "/screens/" + shape + ".png");
+  if (sheets) writeSheet(taken, std::string(KS_BUILD_DIR) + "/screens/" + shape + ".png");
+  // The race process is no child of the test: close it like a player would.
+  EXPECT_EQ(run.ctl({"close"}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::Values("240x320", "240x240", "320x240", "480x640", "800x480"),
