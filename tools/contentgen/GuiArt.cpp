@@ -33,7 +33,9 @@ Raster coverBackground(int w = 240, int h = 320) {
   p.horizon = 0.62f;
   p.mountainHeight = 0.26f;
   paintLandscape(r, p);
-  if (w > h) paintLogo(r, 96, 78, 34);
+  // Landscape: the logo in the sky's left part, clear of the tagline below it and of the
+  // start button on the right.
+  if (w > h) paintLogo(r, 100, 62, 30);
   else paintLogo(r, w / 2.0f, h == 320 ? 92 : 64, h == 320 ? 40 : 34);
   for (int i = 0; i < 40; ++i) {
     float x = hashUnit(i, 1, 77) * w, y = hashUnit(i, 2, 77) * h, s = 1.5f + hashUnit(i, 3, 77) * 3.5f;
