@@ -75,7 +75,8 @@ class GameRun {
   // Runs kestrune-ctl against this run's runtime folder; its exit status.
   int ctl(const std::vector<std::string>& args) {
     pid_t pid = start(KS_CTL_PATH, args);
-    return wait(pid, 60);
+    // Longer than any --timeout the tests give kestrune-ctl.
+    return wait(pid, 180);
   }
 
   std::vector<std::vector<std::string>> events() const {

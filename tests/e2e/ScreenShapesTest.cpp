@@ -184,7 +184,8 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
   size_t seen = 0;
   Layout page;
 
-  auto settle = [&](int ms) { ASSERT_EQ(run.ctl({"wait-ms", std::to_string(ms)}), 0); };
+  // A big screen on a loaded machine draws slowly: give the game's clock time to move.
+  auto settle = [&](int ms) { ASSERT_EQ(run.ctl({"wait-ms", std::to_string(ms), "--timeout", "150"}), 0); };
   auto shot = [&](const std::string& name) {
     if (!sheets) return;
     std::string file = shots + std::to_string(taken.size() + 1) + "-" + name + ".png";

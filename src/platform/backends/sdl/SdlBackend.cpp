@@ -5,11 +5,12 @@
 
 // Keys: arrows, Enter, Space, Escape, Backspace, Tab, Delete, Home, End, Page Up/Down,
 // Insert, Shift, left Ctrl, A-Z, 0-9, F1-F8 as themselves; F9, F10, F12 = application
-// keys 0xC1, 0xC2, 0xC4; F11 switches full screen; keypad 8/2/4/6 = arrows, keypad 5 and right Ctrl = action key 0x86,
-// keypad 7/9/1/3 = application keys 0xC1-0xC4. Gamepad: d-pad and left stick = arrows,
+// keys 0xC1, 0xC2, 0xC4; F11 switches full screen; keypad 8/2/4/6 = arrows, keypad 5
+// and right Ctrl = action key 0x86, keypad 7/9/1/3 = application keys 0xC1-0xC4. Gamepad: d-pad and left stick = arrows,
 // A = action, X/Y/B/Start = application keys 0xC1-0xC4. The left mouse button is the
 // stylus; moves without it held are not passed on (a stylus cannot hover).
-// The window's size is kept in $XDG_CONFIG_HOME/kestrune/window-size for the next start.
+// The window's size is kept in $XDG_CONFIG_HOME/kestrune/window-size for the next start
+// of the same handheld (a portrait one does not inherit a landscape window).
 #include <SDL.h>
 #include <sys/stat.h>
 
@@ -140,8 +141,11 @@ bool readWindowSize(int& w, int& h) {
   const std::string path = windowSizeFile();
   FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
   if (!f) return false;
-  int rw = 0, rh = 0;
-  const bool ok = std::fscanf(f, "%d %d", &rw, &rh) == 2 && rw >= 64 && rh >= 64 && rw <= 16384 && rh <= 16384;
+  // "device width, device height, window width, window height".
+  int dw = 0, dh = 0, rw = 0, rh = 0;
+  const DeviceProfile& p = deviceProfile();
+  const bool ok = std::fscanf(f, "%d %d %d %d", &dw, &dh, &rw, &rh) == 4 && dw == p.screenWidth &&
+                  dh == p.screenHeight && rw >= 64 && rh >= 64 && rw <= 16384 && rh <= 16384;
   std::fclose(f);
   if (ok) {
     w = rw;
@@ -165,7 +169,8 @@ void writeWindowSize(SDL_Window* window) {
   const std::string temporary = path + ".new";
   FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return;
-  const bool ok = std::fprintf(f, "%d %d\n", w, h) > 0;
+  const DeviceProfile& p = deviceProfile();
+  const bool ok = std::fprintf(f, "%d %d %d %d\n", p.screenWidth, p.screenHeight, w, h) > 0;
   if (std::fclose(f) == 0 && ok) std::rename(temporary.c_str(), path.c_str());
   else std::remove(temporary.c_str());
 }
@@ -307,6 +312,8 @@ void pumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) queueActivation(true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queueActivation(false);
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
+        // Kept as soon as the player resizes: the program may leave without a shutdown.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && s.window) writeWindowSize(s.window);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
