@@ -214,10 +214,15 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
     ASSERT_EQ(run.ctl({"tap", std::to_string(page.left + o->x + o->w / 2), std::to_string(page.top + o->y + o->h / 2)}),
               0);
   };
+  // The intro page is photographed with its welcome note and once more without it.
   auto closeWelcome = [&] {
     if (const Object* ok = page.find("btnCloseGAPIMsg"); ok && ok->shown) {
       tap("btnCloseGAPIMsg");
       settle(300);
+      if (sheets && std::find(photographed.begin(), photographed.end(), "menu") == photographed.end()) {
+        photographed.push_back("menu");
+        shot("menu");
+      }
     }
   };
 
