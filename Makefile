@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz install package
+.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz install package screens
 
 all: build
 
@@ -53,3 +53,11 @@ clean:
 # PNG contact sheets of every generated picture and animation frame.
 contact-sheet: configure
 	@cmake --build $(BUILD) --target contact-sheet
+
+# Every page on 240x320, 240x240, 320x240, 480x640 and 800x480, walked by stylus taps to
+# a race: one PNG sheet per shape in $(BUILD)/screens/ (each page's own picture beside it).
+screens: build
+	@cd $(BUILD) && printf '%s\n' 240x320 240x240 320x240 480x640 800x480 | \
+	  xargs -P$(JOBS) -I{} env KS_SCREENS=1 KESTRUNE_BACKEND=headless KESTRUNE_CLOCK=virtual \
+	  tests/e2e_tests --gtest_brief=1 --gtest_filter='Shapes/ScreenShapes.*/{}'
+	@ls $(BUILD)/screens/*.png

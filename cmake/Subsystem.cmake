@@ -18,11 +18,15 @@ function(ks_subsystem name)
   endif()
 endfunction()
 
-# ks_unit_tests(NAME DEPENDS lib...) builds every .cpp of the calling folder into the
-# test program NAME_tests and registers its cases with CTest. Tests run headless, each
-# program with a private runtime folder so parallel runs never see each other.
+# ks_unit_tests(NAME DEPENDS lib... [TIMEOUT SECONDS]) builds every .cpp of the calling
+# folder into the test program NAME_tests and registers its cases with CTest (each case
+# stopped after TIMEOUT, 600 s unless given). Tests run headless, each program with a
+# private runtime folder so parallel runs never see each other.
 function(ks_unit_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -36,6 +40,7 @@ function(ks_unit_tests name)
   set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KESTRUNE_BACKEND=headless" ENVIRONMENT_MODIFICATION "KESTRUNE_CLOCK=set:virtual")
+    PROPERTIES ENVIRONMENT "KESTRUNE_BACKEND=headless" ENVIRONMENT_MODIFICATION "KESTRUNE_CLOCK=set:virtual"
+               TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 include(GoogleTest)

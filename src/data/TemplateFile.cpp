@@ -153,6 +153,10 @@ os::WString TemplateFile::composePath(os::WStringView folder, os::WStringView fi
   return path;
 }
 
+bool TemplateFile::hasLayoutVariant(os::WStringView folder, os::WStringView fileName) {
+  return resourceExists(composePath(folder, fileName, true));
+}
+
 void TemplateFile::setPath(os::WStringView folder, os::WStringView fileName, bool layoutSuffix) {
   path_ = composePath(folder, fileName, layoutSuffix);
 }

@@ -43,6 +43,9 @@ class TemplateFile {
   void setPath(os::WStringView folder, os::WStringView fileName, bool layoutSuffix = false);
   const os::WString& path() const { return path_; }
   static os::WString composePath(os::WStringView folder, os::WStringView fileName, bool layoutSuffix);
+  // Whether the screen-class variant of folder\fileName exists (loose or archived).
+  // Pages drawn for one shape only have no variants and are read from the plain file.
+  static bool hasLayoutVariant(os::WStringView folder, os::WStringView fileName);
 
   // The expanded value, or with a subkey that item of the value's list. Reading expands
   // references in place: the table keeps the expanded text.

@@ -12,6 +12,7 @@
 #include "gui/PageFactory.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
+#include "platform/NativeWindows.h"
 #include "platform/System.h"
 #include "shell/Canvas.h"
 
@@ -46,13 +47,16 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
   pageName_ = os::WString(name.substr(0, kMaxPageName));
   pageFolder_ = os::WString(folder.substr(0, kMaxFolder));
 
+  // A page drawn for every screen shape has "_P"/"_S"/"_L" variants; one that has none
+  // (a track, a page every shape shares) is read from its plain file.
+  const bool variant = layoutSuffix_ && TemplateFile::hasLayoutVariant(pageFolder_, pageName_);
   std::vector<os::WString> fileKeys;
-  if (!pageTemplate_->load(pageFolder_, pageName_, layoutSuffix_, &fileKeys, false, false)) {
+  if (!pageTemplate_->load(pageFolder_, pageName_, variant, &fileKeys, false, false)) {
     os::messageBox(hwnd_, os::format(u"Can not find the template file: %s%s.", pageFolder_.c_str(), pageName_.c_str()),
                    u"Error", os::MB_OK | os::MB_ICONERROR);
     return false;
   }
-  os::logEvent("page", TemplateFile::composePath(pageFolder_, pageName_, layoutSuffix_));
+  os::logEvent("page", TemplateFile::composePath(pageFolder_, pageName_, variant));
 
   std::vector<os::WString> keys = pageTemplate_->keys();
   size_t n = keys.size();
@@ -82,6 +86,7 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
   if (loadListener_) loadListener_->onLoadProgress(u"Load", pageName_, 100);
 
   onPageLoaded();
+  reportLayout();
   for (Scene* scene : scenes_) {
     if (scene->kind != SceneKindSprite) continue;
     auto* sprites = static_cast<SpriteScene*>(scene);
@@ -92,13 +97,38 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
     pageName_ = rememberedName;
     pageFolder_ = rememberedFolder;
   }
-  // Saving writes the page's own file, not the last one merged into it.
-  pageTemplate_->setPath(pageFolder_, pageName_, layoutSuffix_);
+  // Saving writes the page's own file (the variant it was read from), not the last one
+  // merged into it.
+  pageTemplate_->setPath(pageFolder_, pageName_,
+                         layoutSuffix_ && TemplateFile::hasLayoutVariant(pageFolder_, pageName_));
   if (reset) {
     focusedWidget_ = nullptr;
     hitScene_ = nullptr;
   }
   return true;
+}
+
+void Canvas::reportLayout() const {
+  if (!os::eventsEnabled()) return;
+  // The page's size, and where the canvas window lies on the screen (letterboxed pages
+  // do not start at the screen's corner).
+  os::RECT where{};
+  os::getWindowRect(hwnd_, where);
+  os::logEvent("layout", pageName_,
+               os::format(u"%d %d %d %d", clientWidth(), clientHeight(), int(where.left), int(where.top)));
+  for (const Scene* scene : scenes_) {
+    if (scene->kind != SceneKindSprite) continue;
+    for (const PageObject* object : scene->children()) {
+      if (object->type != PageObjectSprite) continue;
+      const auto* sprite = static_cast<const Sprite*>(object);
+      const bool widget = sprite->widgetKind != WidgetNone;
+      if (!widget && sprite->text().empty()) continue;
+      os::logEvent("object", scene->name + u"/" + object->name,
+                   os::format(u"%s %d %d %d %d %d", widget ? u"button" : u"text", scene->x + sprite->x,
+                              scene->y + sprite->y, sprite->width, sprite->height,
+                              int(scene->visible && sprite->visible)));
+    }
+  }
 }
 
 bool Canvas::savePage() {

@@ -22,8 +22,10 @@
 #include "gui/Sprite.h"
 #include "menus/MessageBoxPage.h"
 #include "menus/ScoreBoard.h"
+#include "platform/Files.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
+#include "platform/Text.h"
 #include "shell/Application.h"
 #include "shell/Display.h"
 #include "shell/ShellState.h"
@@ -319,7 +321,10 @@ void MenuCanvas::afterDraw(float frameTime) {
 
 bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
   if (!cover1_ || !cover2_) return false;
-  const int closed = scaleToScreen(120), open = scaleToScreen(360);
+  // The two halves meet in the middle of the design page and open to three halves of
+  // its width apart: 120 and 360 on the portrait page, 160 and 480 on the landscape one.
+  const int half = deviceFacts().designWidth / 2;
+  const int closed = scaleToScreen(half), open = scaleToScreen(3 * half);
   int gap = cover2_->x - cover1_->x;
   if (pendingPage_) {
     if (gap <= closed) {
@@ -561,8 +566,15 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {
-    openDocument(menuFolder_ + u"..\\..\\manual\\", application_->filePrefix() + u"index.htm", u"",
-                 os::SW_SHOWNORMAL);
+    const os::WString folder = menuFolder_ + u"..\\..\\manual\\", name = application_->filePrefix() + u"index.htm";
+    if (!openDocument(folder, name, u"", os::SW_SHOWNORMAL)) {
+      // Without a program for web pages the button would do nothing: say where it is.
+      const os::WString where = os::fromUtf8(os::hostPath(folder + name));
+      os::messageBox(application_->handle(),
+                     os::format(translate(u"TXT_MANUAL_WHERE", u"No program could open the manual. It lies at:\n%s").c_str(),
+                                where.c_str()),
+                     u"Manual", os::MB_OK | os::MB_ICONINFORMATION);
+    }
   } else if (is(u"cmdExit")) {
     suspend();
     mixer.stopAll();

@@ -69,7 +69,7 @@ void showMessageBox(Canvas& canvas, os::WStringView text, os::WStringView id, in
                     os::WStringView filePrefix, os::WStringView templateName) {
   if (!boxScene(canvas)) {
     os::WString name = os::WString(filePrefix) + os::WString(templateName);
-    canvas.loadPage(programFolder() + u"..\\resources\\GUI\\", name, false, false);
+    canvas.loadPage(programFolder() + u"..\\resources\\GUI\\", name, true, false);
     SpriteScene* loaded = boxScene(canvas);
     if (Sprite* grid = boxSprite(loaded, u"sptMsgGrid")) {
       if (displayLayout().scale < 65536) {
@@ -109,6 +109,7 @@ void showMessageBox(Canvas& canvas, os::WStringView text, os::WStringView id, in
   if (animate) slide(canvas, *scene, true);
   if (scene->buffered) scene->rerender();
   if (!canvas.isRunning()) canvas.refresh();
+  canvas.reportLayout();
 }
 
 void closeMessageBox(Canvas& canvas, bool animate) {

@@ -51,6 +51,10 @@ os::WString formatScoreTime(float seconds) {
 
 void showScores(Canvas& canvas, const RaceScore* latest, const std::vector<const RaceScore*>& list,
                 ScoreSpeed speed, void* context) {
+  // With no race recorded the board says so instead of showing empty headings.
+  if (Sprite* none = canvas.findSprite(u"txtNoScores")) none->visible = latest ? 0 : 1;
+  for (const char16_t* heading : {u"tittxtscore", u"txtListTitle"})
+    if (Sprite* sprite = canvas.findSprite(heading)) sprite->visible = latest ? 1 : 0;
   if (!latest) return;
   std::optional<os::WString> kind = canvas.pageTemplate().getString(u"tittxtscore", u"LTID");
   bool speedMode = kind && kind->find(u"SPEED") != os::WString::npos;

@@ -1,6 +1,9 @@
 // Parses KESTRUNE_DEVICE into the emulated handheld's profile (grammar in Device.h).
+// Without it a desktop window gets a 640x480 landscape handheld, headless runs 240x320.
 // Sizes are limited to 16..4096 pixels a side so a typo cannot ask for gigabytes.
 #include "platform/Device.h"
+
+#include "platform/Backend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +135,12 @@ const DeviceProfile& deviceProfile() {
     if (text && *text) {
       if (parseDeviceProfile(text, *p)) return p;
       std::fprintf(stderr, "kestrune: KESTRUNE_DEVICE \"%s\" is not understood; using 240x320\n", text);
+      parseDeviceProfile("240x320", *p);
+      return p;
     }
-    parseDeviceProfile("240x320", *p);
+    // Desktop monitors are wide: a window shows the landscape pages at twice their
+    // design size. Headless runs (tests, demos) keep the reference portrait handheld.
+    parseDeviceProfile(backendIsHeadless() ? "240x320" : "640x480", *p);
     return p;
   }();
   return profile;

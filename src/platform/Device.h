@@ -1,6 +1,7 @@
 // The emulated handheld: screen and raw frame buffer geometry, OS facts and input
 // flags. Chosen once from KESTRUNE_DEVICE ("240x320" and friends); without it the
-// device is the 240x320 reference handheld (the desktop window shows it enlarged).
+// device is a 640x480 landscape handheld in a desktop window and the 240x320
+// reference handheld headless (tests, demos).
 
 // KESTRUNE_DEVICE grammar: WxH[,option]...  with options
 //   raw=WxH | raw=none   raw frame buffer size (default: the screen size; "none": no buffer)

@@ -403,6 +403,11 @@ bool registryReadBytes(RegistryRoot root, WStringView key, WStringView value, st
   return false;
 }
 
+bool eventsEnabled() {
+  const char* path = std::getenv("KESTRUNE_EVENTS");
+  return path && *path;
+}
+
 void logEvent(const char* name, WStringView field1, WStringView field2, WStringView field3) {
   // Never destroyed: windows are logged from an exit handler.
   static std::mutex& lock = *new std::mutex;

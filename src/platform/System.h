@@ -66,6 +66,7 @@ bool registryReadBytes(RegistryRoot root, WStringView key, WStringView value, st
 
 // One line per observable event when KESTRUNE_EVENTS names a file; fields are
 // separated by tabs, line feeds inside a field are written as "\n".
+bool eventsEnabled();  // whether KESTRUNE_EVENTS names a log
 void logEvent(const char* name, WStringView field1 = {}, WStringView field2 = {}, WStringView field3 = {});
 
 }  // namespace os

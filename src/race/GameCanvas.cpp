@@ -103,7 +103,9 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   // 2. Settings.
   {
     TemplateFile settings(u'=', u',', u':');
-    settings.load(resourceFolder_ + u"GUI\\", u"KS.gsetting.properties");
+    // Read from the options page of this screen shape, which is where they are saved.
+    const os::WString folder = resourceFolder_ + u"GUI\\";
+    settings.load(folder, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(folder, u"KS.gsetting.properties"));
     const int index = settings.getInt(u"strSensitivity", u"selected", 1);
     // An index outside the table (a corrupt settings file) takes the middle value.
     sensitivity_ = index >= 0 && index < 3 ? kSensitivities[index] : 1.5f;
@@ -117,7 +119,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   if (racer >= 0 && racer < app_.vehicleCount()) vehicleName_ = app_.vehicles[size_t(racer)];
   countdown_ = -2;
   // 5.
-  loadPage(resourceFolder_ + u"GUI\\", u"KS.GameCanvas.properties", false, false);
+  loadPage(resourceFolder_ + u"GUI\\", u"KS.GameCanvas.properties", true, false);
   showMessage(translate(u"LOAD", u"Loading ..."), u"LOADING", 2);
   // 6.
   motor_ = findSound(u"motor");
@@ -189,8 +191,9 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   // 13.
   if (Camera* camera = scene3D_->camera.get()) camera->setProjection(55.0f, 1.0f, 400.0f);
   chooseView(-1);
-  // 14.
+  // 14. The loading page (art behind the loading message) goes with the message.
   closeMessage();
+  if (Scene* loading = findScene(u"sceneLoading")) loading->visible = false;
   if (speedometer_) speedometer_->visible = 1;
   motorVoice_ = -1;
   motorBand_ = 0;
@@ -205,6 +208,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   }
   scene3D_->visible = true;
   loaded_ = true;
+  reportLayout();
 }
 
 void GameCanvas::layoutHud() {

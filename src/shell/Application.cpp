@@ -116,7 +116,9 @@ void Application::loadLanguageTable() {
 void Application::loadSettings() {
   ShellState& state = shellState();
   settings_ = new TemplateFile(u'=', u',', u':');
-  settings_->load(state.guiFolder, filePrefix_ + u"gsetting.properties");
+  // The options page of this screen shape saves the settings, so they are read from it.
+  const os::WString name = filePrefix_ + u"gsetting.properties";
+  settings_->load(state.guiFolder, name, TemplateFile::hasLayoutVariant(state.guiFolder, name));
   // Sound is on only when the settings say so explicitly; a missing file keeps it off.
   bool soundOn = settings_->getInt(u"soundEffect", u"selected", -1) == 0;
   if (state.mixer) state.mixer->setEnabled(soundOn);
@@ -175,8 +177,9 @@ void Application::openPage(const os::WString& page) {
   menuCanvas_ = createMenuCanvas(this);
   if (!menuCanvas_) return;
   addChild(menuCanvas_);
-  // The page template "<prefix><page>.properties" of the GUI folder.
-  menuCanvas_->loadPage(shellState().guiFolder, filePrefix_ + page + u".properties", false, true);
+  // The page template "<prefix><page>.properties" of the GUI folder, in the variant
+  // drawn for this screen shape; every page the menus go to later keeps that choice.
+  menuCanvas_->loadPage(shellState().guiFolder, filePrefix_ + page + u".properties", true, true);
   invalidate(false, nullptr);
   os::updateWindow(hwnd_);
   menuCanvas_->setFocus();

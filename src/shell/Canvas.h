@@ -105,6 +105,10 @@ class Canvas : public Window, public Runnable {
   // Writes the page template back to its own file; shows the warning and returns false
   // when that is impossible.
   bool savePage();
+  // With the events log on: one "layout" event for the page, then one "object" event per
+  // widget or text of its 2D scenes (name, kind, screen rectangle, shown or not), so that
+  // a test can check that the page fits the screen. Nothing without the log.
+  void reportLayout() const;
   // Everything of the page goes: onPageUnload, caches, template, names, sounds, fonts
   // and scenes.
   void clearPage();

@@ -1,5 +1,7 @@
 // The loading bar shown while a race is built: drawn straight onto the canvas's
-// drawing surface and presented at once, since no frames run during loading.
+// drawing surface and presented at once, since no frames run during loading. It sits
+// in a framed panel in the game's colours in the lower part of the page, below the
+// loading message, with the current step written above the bar.
 #include <algorithm>
 
 #include "platform/Gdi.h"
@@ -7,41 +9,59 @@
 #include "shell/SystemServices.h"
 #include "shell/Window.h"
 
+namespace {
+
+void fill(os::HDC dc, const os::RECT& r, os::COLORREF colour) {
+  os::HBRUSH brush = os::createSolidBrush(colour);
+  os::fillRect(dc, r, brush);
+  os::deleteObject(brush);
+}
+
+// A one-pixel outline just inside the rectangle.
+void outline(os::HDC dc, const os::RECT& r, os::COLORREF colour) {
+  fill(dc, os::RECT{r.left, r.top, r.right, r.top + 1}, colour);
+  fill(dc, os::RECT{r.left, r.bottom - 1, r.right, r.bottom}, colour);
+  fill(dc, os::RECT{r.left, r.top, r.left + 1, r.bottom}, colour);
+  fill(dc, os::RECT{r.right - 1, r.top, r.right, r.bottom}, colour);
+}
+
+}  // namespace
+
 void drawProgressBar(Window* canvas, os::WStringView text, int percent) {
   if (!canvas || !canvas->drawingDC()) return;
   os::HDC dc = canvas->drawingDC();
-  int width = canvas->clientWidth(), height = canvas->clientHeight();
-  int barWidth = (width * 3 / 4) & ~7;
-  int barHeight = scaleToScreen(20);
-  int left = (width - barWidth) / 2, top = (height - barHeight) / 2;
-  int filled = (barWidth * std::min(std::max(percent, 0), 100) / 100) & ~7;
+  const int width = canvas->clientWidth(), height = canvas->clientHeight();
+  const os::COLORREF night = os::rgb(10, 22, 48), trough = os::rgb(15, 33, 66), ice = os::rgb(127, 183, 224),
+                     amber = os::rgb(255, 176, 58), snow = os::rgb(244, 249, 255);
 
-  os::HGDIOBJ oldPen = os::selectObject(dc, os::getStockObject(os::WHITE_PEN));
-  os::HBRUSH grey = os::createSolidBrush(os::rgb(0x80, 0x80, 0x80));
-  os::fillRect(dc, os::RECT{left + filled, top, left + barWidth, top + barHeight}, os::getStockObject(os::BLACK_BRUSH));
-  os::fillRect(dc, os::RECT{left, top, left + filled, top + barHeight}, grey);
-  os::HGDIOBJ oldBrush = os::selectObject(dc, os::getStockObject(os::NULL_BRUSH));
-  os::rectangle(dc, left, top, left + barWidth, top + barHeight);
+  // The panel: as wide as three quarters of the page, at most 220 design pixels.
+  const int panelWidth = std::min(width * 3 / 4, scaleToScreen(220));
+  const int pad = scaleToScreen(6), textHeight = scaleToScreen(16), barHeight = scaleToScreen(10);
+  const int panelHeight = pad + textHeight + scaleToScreen(3) + barHeight + pad;
+  const int left = (width - panelWidth) / 2;
+  const int top = height - panelHeight - scaleToScreen(14);
+  const os::RECT panel{left, top, left + panelWidth, top + panelHeight};
+  fill(dc, panel, night);
+  outline(dc, panel, ice);
+
+  const os::RECT bar{left + pad, panel.bottom - pad - barHeight, panel.right - pad, panel.bottom - pad};
+  fill(dc, bar, trough);
+  const int filled = (bar.right - bar.left - 2) * std::clamp(percent, 0, 100) / 100;
+  if (filled > 0) fill(dc, os::RECT{bar.left + 1, bar.top + 1, bar.left + 1 + filled, bar.bottom - 1}, amber);
+  outline(dc, bar, ice);
 
   // The platform keeps this font: every update of the bar reuses it.
-  os::HFONT font = os::sharedFont(scaleToScreen(16), os::FW_NORMAL, false, false, u"Arial");
+  os::HFONT font = os::sharedFont(scaleToScreen(13), os::FW_BOLD, false, false, u"Arial");
   os::HGDIOBJ oldFont = os::selectObject(dc, font);
   os::setBkMode(dc, os::TRANSPARENT);
-  os::RECT clip{left + 5, top, left + barWidth - 5, top + barHeight};
-  os::RECT shadow{left + 6, top + 1, clip.right, top + barHeight + 1};
-  os::RECT face{left + 5, top, clip.right, top + barHeight};
-  os::selectClipRect(dc, &clip);
-  os::COLORREF oldColour = os::setTextColor(dc, os::rgb(0, 0, 0));
-  os::drawText(dc, text, shadow, os::DT_LEFT | os::DT_SINGLELINE);
-  os::setTextColor(dc, os::rgb(255, 255, 255));
-  os::drawText(dc, text, face, os::DT_LEFT | os::DT_SINGLELINE);
+  os::RECT line{bar.left, panel.top + pad, bar.right, panel.top + pad + textHeight};
+  os::selectClipRect(dc, &line);
+  os::COLORREF oldColour = os::setTextColor(dc, snow);
+  os::drawText(dc, text, line, os::DT_LEFT | os::DT_SINGLELINE);
   os::selectClipRect(dc, nullptr);
-
   os::setTextColor(dc, oldColour);
   os::selectObject(dc, oldFont);
-  os::selectObject(dc, oldBrush);
-  os::selectObject(dc, oldPen);
-  os::deleteObject(grey);
-  os::RECT bar{left, top, left + barWidth, top + barHeight + 1};
-  canvas->paint(&bar);
+
+  os::RECT shown = panel;
+  canvas->paint(&shown);
 }

@@ -2,6 +2,7 @@
 // folder and event log, and reads the events back as tab-separated fields.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@ class GameRun {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    endRelaunched();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -72,7 +75,8 @@ class GameRun {
   // Runs kestrune-ctl against this run's runtime folder; its exit status.
   int ctl(const std::vector<std::string>& args) {
     pid_t pid = start(KS_CTL_PATH, args);
-    return wait(pid, 60);
+    // Longer than any --timeout the tests give kestrune-ctl.
+    return wait(pid, 180);
   }
 
   std::vector<std::vector<std::string>> events() const {
@@ -112,6 +116,22 @@ class GameRun {
   }
 
  private:
+  // A game that relaunched itself (the race) is no child of the test: find the processes
+  // that registered in this run's runtime folder and still carry it in their environment,
+  // so a failed or finished test leaves nothing running.
+  void endRelaunched() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_, ignored)) {
+      if (entry.path().extension() != ".sock") continue;
+      const std::string stem = entry.path().stem().string();
+      if (stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = pid_t(std::stol(stem));
+      std::ifstream environ("/proc/" + stem + "/environ", std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+      if (text.find(std::string("KESTRUNE_RUNTIME_DIR=") + dir_ + '\0') == std::string::npos) continue;
+      kill(pid, SIGKILL);
+    }
+  }
   void forget(pid_t pid) {
     for (size_t i = 0; i < children_.size(); ++i)
       if (children_[i] == pid) children_.erase(children_.begin() + long(i));

@@ -191,7 +191,9 @@ TEST(Menus, TheIntroPlaysItsTitleMusic) {
   const std::string capture = run.dir() + "/intro-" + std::to_string(menus) + ".wav";  // one file per process
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(waitForPage(run, "KS.intro.properties"));
-  ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // of the game's own time, however loaded the machine
+  // The game's own clock, not the test's: on a loaded machine 1.5 s of real time may
+  // hold almost none of the game's.
+  ASSERT_EQ(run.ctl({"wait-ms", "1500", "--timeout", "60"}), 0);
   EXPECT_EQ(run.ctl({"close"}), 0);
   EXPECT_EQ(run.wait(menus, 30), 0);
 

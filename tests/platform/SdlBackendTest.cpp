@@ -3,6 +3,7 @@
 // messages they became are checked. Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,51 @@ TEST(SdlBackendTest, ARelaunchedInstanceOpensWhereThePlayerLeftTheWindow) {
   ASSERT_TRUE(os::postMessage(os::HWND(handle), os::WM_CLOSE, 0, 0));
   for (int i = 0; i < 500 && kstest::processRunning(pid); ++i) usleep(10000);
   if (kstest::processRunning(pid)) ::kill(pid, SIGKILL);  // started by our helper: ended by its id
+}
+
+// The desktop window comes back at the size the player left it, for the same handheld
+// only; a file for another handheld or a damaged one leaves the doubled device size.
+TEST(SdlBackendTest, TheWindowOpensAtTheSizeKeptForItsHandheld) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  XServer x;
+  ASSERT_TRUE(x.start());
+  struct Case {
+    const char* kept;  // window-size file, null for none
+    const char* expected;
+  } cases[] = {{nullptr, "480 640"},
+               {"240 320 300 400\n", "300 400"},
+               {"640 480 800 600\n", "480 640"},
+               {"240 320 -5 x\n", "480 640"}};
+  const std::string config = std::string(::getenv("KESTRUNE_RUNTIME_DIR")) + "/size-config";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept ? c.kept : "no file");
+    ::mkdir(config.c_str(), 0700);
+    ::mkdir((config + "/kestrune").c_str(), 0700);
+    const std::string file = config + "/kestrune/window-size";
+    ::unlink(file.c_str());
+    if (c.kept) {
+      FILE* f = std::fopen(file.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.kept, f);
+      std::fclose(f);
+    }
+    kstest::Helper game;
+    ASSERT_TRUE(kstest::startHelper(game, {"window", "Pavlet_WINDOW", "Kestrune - Daduze"},
+                                    {"DISPLAY=" + x.display(), "KESTRUNE_BACKEND=sdl", "KESTRUNE_DEVICE=240x320",
+                                     "XDG_CONFIG_HOME=" + config}));
+    std::string line;
+    ASSERT_TRUE(kstest::waitLine(game, "sdlgeom ", line, 20000));
+    int px = 0, py = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "sdlgeom %d %d %d %d", &px, &py, &w, &h), 4);
+    EXPECT_EQ(std::to_string(w) + " " + std::to_string(h), c.expected);
+    ASSERT_TRUE(kstest::waitLine(game, "ready ", line, 20000));
+    unsigned long long handle = 0;
+    int pid = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "ready %llx %d", &handle, &pid), 2);
+    ASSERT_TRUE(os::postMessage(os::HWND(handle), os::WM_CLOSE, 0, 0));
+    for (int i = 0; i < 500 && kstest::processRunning(pid); ++i) usleep(10000);
+    if (kstest::processRunning(pid)) ::kill(pid, SIGKILL);  // started by our helper: ended by its id
+  }
 }
 
 }  // namespace

@@ -24,16 +24,21 @@ bool addStill(Content& c, const std::string& name, const Raster& r, bool transpa
 
 // ---- Backgrounds -------------------------------------------------------------------
 
-Raster coverBackground() {
-  Raster r(240, 320);
+// Backgrounds come in the three page shapes: portrait 240 x 320, square 240 x 240 and
+// landscape 320 x 240 (whose pages put the logo on the left, beside the buttons).
+Raster coverBackground(int w = 240, int h = 320) {
+  Raster r(w, h);
   LandscapeParams p;
   p.seed = 7;
   p.horizon = 0.62f;
   p.mountainHeight = 0.26f;
   paintLandscape(r, p);
-  paintLogo(r, 120, 92, 40);
+  // Landscape: the logo in the sky's left part, clear of the tagline below it and of the
+  // start button on the right.
+  if (w > h) paintLogo(r, 100, 62, 30);
+  else paintLogo(r, w / 2.0f, h == 320 ? 92 : 64, h == 320 ? 40 : 34);
   for (int i = 0; i < 40; ++i) {
-    float x = hashUnit(i, 1, 77) * 240, y = hashUnit(i, 2, 77) * 320, s = 1.5f + hashUnit(i, 3, 77) * 3.5f;
+    float x = hashUnit(i, 1, 77) * w, y = hashUnit(i, 2, 77) * h, s = 1.5f + hashUnit(i, 3, 77) * 3.5f;
     if (s > 4.2f)
       paintSnowflake(r, x, y, s, 0.8f, rgb(0xFFFFFF, 0.7f));
     else
@@ -42,21 +47,25 @@ Raster coverBackground() {
   return r;
 }
 
-Raster menuBackground(bool bigPanel) {
-  Raster r(240, 320);
+Raster menuBackground(bool bigPanel, int w = 240, int h = 320) {
+  Raster r(w, h);
   LandscapeParams p;
   p.seed = 21;
   p.horizon = 0.64f;
   p.mountainHeight = 0.22f;
   paintLandscape(r, p);
   // Darken for legibility of the widgets on top.
-  r.fillRect(0, 0, 240, 320, rgb(pal::Night, 0.35f));
+  r.fillRect(0, 0, float(w), float(h), rgb(pal::Night, 0.35f));
   // Header band holding the page title.
-  r.fillRect(0, 0, 240, 30, rgb(pal::Night, 0.85f));
-  r.fillRect(0, 30, 240, 1.5f, rgb(pal::Ice, 0.9f));
+  r.fillRect(0, 0, float(w), 30, rgb(pal::Night, 0.85f));
+  r.fillRect(0, 30, float(w), 1.5f, rgb(pal::Ice, 0.9f));
   paintSnowflake(r, 14, 15, 8, 1.2f, rgb(pal::Ice));
-  paintSnowflake(r, 226, 15, 8, 1.2f, rgb(pal::Ice));
-  if (bigPanel) paintPanel(r, 8, 40, 224, 232, 8, 0.82f);
+  paintSnowflake(r, w - 14.0f, 15, 8, 1.2f, rgb(pal::Ice));
+  // The panel leaves room for the bottom row of buttons below it.
+  if (bigPanel) {
+    if (h == 320) paintPanel(r, 8, 40, 224, 232, 8, 0.82f);
+    else paintPanel(r, 8, 38, w - 16.0f, h - 38 - 40.0f, 8, 0.82f);
+  }
   return r;
 }
 
@@ -311,27 +320,28 @@ Raster messageGrid() {
   return r;
 }
 
-Raster curtain() {
-  Raster r(240, 320);
+Raster curtain(int w = 240, int h = 320) {
+  Raster r(w, h);
   // Brushed ice-steel shutter slats.
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < 240; ++x) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
       int slat = y % 20;
       float shade = slat < 2 ? 0.35f : slat > 17 ? 0.55f : 0.75f + 0.1f * std::sin(slat * 0.3f);
       float grain = fbm(x * 0.15f, y * 1.5f, 5, 3) * 0.25f;
       Rgba c = mix(rgb(0x10254A), rgb(0x4B74AA), std::clamp(shade + grain - 0.3f, 0.0f, 1.0f));
       r.at(x, y) = c;
     }
-  for (int y = 0; y < 320; ++y)
-    for (int x = 0; x < 240; ++x) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
       float f = fbm(x * 0.05f, y * 0.05f, 9, 4);
       if (f > 0.62f) r.blend(x, y, rgb(0xDCEEFF), (f - 0.62f) * 1.3f);  // frost
     }
-  r.fillEllipse(120, 160, 56, 56, rgb(pal::Night, 0.9f));
-  r.strokeEllipse(120, 160, 56, 56, 2.5f, rgb(pal::Ice));
-  paintSnowflake(r, 120, 160, 42, 3.5f, rgb(pal::Snow));
-  r.fillRect(119, 0, 2, 320, rgb(0x050B18));  // seam between the two halves
-  paintLogo(r, 120, 268, 30);
+  const float cx = w / 2.0f, cy = h == 320 ? 160.0f : 104.0f, radius = h == 320 ? 56.0f : 46.0f;
+  r.fillEllipse(cx, cy, radius, radius, rgb(pal::Night, 0.9f));
+  r.strokeEllipse(cx, cy, radius, radius, 2.5f, rgb(pal::Ice));
+  paintSnowflake(r, cx, cy, radius * 0.75f, 3.5f, rgb(pal::Snow));
+  r.fillRect(cx - 1, 0, 2, float(h), rgb(0x050B18));  // seam between the two halves
+  paintLogo(r, cx, h - 52.0f + (h == 320 ? 0 : 26), h == 320 ? 30 : 24);
   return r;
 }
 
@@ -377,6 +387,12 @@ const int FontCount = 5;
 bool makeGuiArt(Content& c) {
   bool ok = c.addJpeg("GUI/bkgCover.jpg", coverBackground()) && c.addJpeg("GUI/bkgMenu.jpg", menuBackground(false)) &&
             c.addJpeg("GUI/bkgPanel.jpg", menuBackground(true));
+  ok = ok && c.addJpeg("GUI/bkgCover_S.jpg", coverBackground(240, 240)) &&
+       c.addJpeg("GUI/bkgMenu_S.jpg", menuBackground(false, 240, 240)) &&
+       c.addJpeg("GUI/bkgPanel_S.jpg", menuBackground(true, 240, 240)) &&
+       c.addJpeg("GUI/bkgCover_L.jpg", coverBackground(320, 240)) &&
+       c.addJpeg("GUI/bkgMenu_L.jpg", menuBackground(false, 320, 240)) &&
+       c.addJpeg("GUI/bkgPanel_L.jpg", menuBackground(true, 320, 240));
   ok = ok && addStill(c, "btnMenu.gif", button(150, 26, false), true) &&
        addStill(c, "btnMenuBright.gif", button(150, 26, true), true) &&
        addStill(c, "btnSmall.gif", button(70, 24, false), true) &&
@@ -407,6 +423,11 @@ bool makeGuiArt(Content& c) {
   Raster shutter = curtain();
   ok = ok && addStill(c, "cover1.gif", shutter.crop(0, 0, 120, 320), false) &&
        addStill(c, "cover2.gif", shutter.crop(120, 0, 120, 320), false);
+  Raster square = curtain(240, 240), wide = curtain(320, 240);
+  ok = ok && addStill(c, "cover1_S.gif", square.crop(0, 0, 120, 240), false) &&
+       addStill(c, "cover2_S.gif", square.crop(120, 0, 120, 240), false) &&
+       addStill(c, "cover1_L.gif", wide.crop(0, 0, 160, 240), false) &&
+       addStill(c, "cover2_L.gif", wide.crop(160, 0, 160, 240), false);
   const FontSheetStyle fonts[FontCount] = {
       {"fontSmall.gif", 9, 14, Face::MonoBold, 12, pal::Snow, pal::Frost, pal::Night, 1.0f},
       {"font.gif", 11, 16, Face::MonoBold, 14, 0xFFFFFF, pal::Frost, pal::Night, 1.1f},

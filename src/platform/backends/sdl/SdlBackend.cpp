@@ -4,12 +4,15 @@
 // program's first top-level window and carries its title.
 
 // Keys: arrows, Enter, Space, Escape, Backspace, Tab, Delete, Home, End, Page Up/Down,
-// Insert, Shift, left Ctrl, A-Z, 0-9, F1-F8 as themselves; F9-F12 = application keys
-// 0xC1-0xC4; keypad 8/2/4/6 = arrows, keypad 5 and right Ctrl = action key 0x86,
-// keypad 7/9/1/3 = application keys 0xC1-0xC4. Gamepad: d-pad and left stick = arrows,
+// Insert, Shift, left Ctrl, A-Z, 0-9, F1-F8 as themselves; F9, F10, F12 = application
+// keys 0xC1, 0xC2, 0xC4; F11 switches full screen; keypad 8/2/4/6 = arrows, keypad 5
+// and right Ctrl = action key 0x86, keypad 7/9/1/3 = application keys 0xC1-0xC4. Gamepad: d-pad and left stick = arrows,
 // A = action, X/Y/B/Start = application keys 0xC1-0xC4. The left mouse button is the
 // stylus; moves without it held are not passed on (a stylus cannot hover).
+// The window's size is kept in $XDG_CONFIG_HOME/kestrune/window-size for the next start
+// of the same handheld (a portrait one does not inherit a landscape window).
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -69,7 +72,7 @@ uint32_t virtualKeyFor(SDL_Keycode key) {
     case SDLK_RCTRL: case SDLK_KP_5: return VK_ACTION;
     case SDLK_F9: case SDLK_KP_7: return VK_APP1;
     case SDLK_F10: case SDLK_KP_9: return VK_APP2;
-    case SDLK_F11: case SDLK_KP_1: return VK_APP3;
+    case SDLK_KP_1: return VK_APP3;
     case SDLK_F12: case SDLK_KP_3: return VK_APP4;
     default: return 0;
   }
@@ -125,8 +128,61 @@ bool init() {
   return true;
 }
 
+// Where the window's size is remembered between starts; empty without a home.
+std::string windowSizeFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (config && *config) return std::string(config) + "/kestrune/window-size";
+  if (home && *home) return std::string(home) + "/.config/kestrune/window-size";
+  return {};
+}
+
+bool readWindowSize(int& w, int& h) {
+  const std::string path = windowSizeFile();
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  // "device width, device height, window width, window height".
+  int dw = 0, dh = 0, rw = 0, rh = 0;
+  const DeviceProfile& p = deviceProfile();
+  const bool ok = std::fscanf(f, "%d %d %d %d", &dw, &dh, &rw, &rh) == 4 && dw == p.screenWidth &&
+                  dh == p.screenHeight && rw >= 64 && rh >= 64 && rw <= 16384 && rh <= 16384;
+  std::fclose(f);
+  if (ok) {
+    w = rw;
+    h = rh;
+  }
+  return ok;
+}
+
+void writeWindowSize(SDL_Window* window) {
+  if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
+    return;  // the size to come back to is the windowed one
+  const std::string path = windowSizeFile();
+  if (path.empty()) return;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  ::mkdir(parent.c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  // Written whole to a temporary file and renamed, so a crash leaves the old size.
+  const std::string temporary = path + ".new";
+  FILE* f = std::fopen(temporary.c_str(), "w");
+  if (!f) return;
+  const DeviceProfile& p = deviceProfile();
+  const bool ok = std::fprintf(f, "%d %d %d %d\n", p.screenWidth, p.screenHeight, w, h) > 0;
+  if (std::fclose(f) == 0 && ok) std::rename(temporary.c_str(), path.c_str());
+  else std::remove(temporary.c_str());
+}
+
+void toggleFullScreen(SDL_Window* window) {
+  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void shutdown() {
   SdlState& s = sdl();
+  if (s.window) writeWindowSize(s.window);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.window) SDL_DestroyWindow(s.window);
   s.renderer = nullptr;
@@ -141,13 +197,16 @@ void ensureWindow() {
   if (s.window) return;
   const DeviceProfile& p = deviceProfile();
   // Twice the device size for comfort, smaller when the desktop cannot hold it.
-  int scale = 2;
+  // Small handhelds are doubled; a 640x480 one is already a comfortable size.
+  int scale = p.screenWidth < 400 && p.screenHeight < 400 ? 2 : 1;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     while (scale > 1 && (p.screenWidth * scale > usable.w || p.screenHeight * scale > usable.h)) --scale;
   }
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   int w = p.screenWidth * scale, h = p.screenHeight * scale;
+  // The size the player left the window at last time.
+  readWindowSize(w, h);
   // Relaunched: where the previous instance's window was.
   if (const char* place = std::getenv(kWindowGeometryVariable)) {
     int px, py, pw, ph;
@@ -253,9 +312,15 @@ void pumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) queueActivation(true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queueActivation(false);
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
+        // Kept as soon as the player resizes: the program may leave without a shutdown.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && s.window) writeWindowSize(s.window);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_F11) {
+          if (e.type == SDL_KEYDOWN && !e.key.repeat && s.window) toggleFullScreen(s.window);
+          break;
+        }
         if (uint32_t vk = virtualKeyFor(e.key.keysym.sym)) {
           queueKey(vk, e.type == SDL_KEYDOWN, e.key.repeat != 0);
         }
