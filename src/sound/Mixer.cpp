@@ -1,7 +1,7 @@
 // The mixer: voice pool, play/stop/pause requests under the device lock, the period
 // tables of the MOD replay and the per-buffer render of all audible voices, in integer
 // arithmetic (24.8 sample positions, no interpolation). The MOD replay of a music voice
-// lives in ModPlayer.cpp; choosing the platform device lives in MixerInit.cpp.
+// lives in ModPlayer.cpp; the output device is whatever opener the caller passes to init.
 #include "sound/Mixer.h"
 
 #include <cstring>
@@ -199,7 +199,7 @@ int Mixer::setUp(int rate, int bits, bool stereo, int musicVoices, int sampleVoi
   return SoundOk;
 }
 
-int Mixer::initWith(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices) {
+int Mixer::init(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices) {
   if (initialised_) return SoundAlreadyOpen;
   if (rate <= 0 || (bits != 8 && bits != 16)) return SoundBadFormat;
   device_.reset(new (std::nothrow) WaveOutDevice(opener));

@@ -165,7 +165,7 @@ class MusicVoice : public Voice {
 };
 
 // How the game drives it:
-//   start-up        theMixer().init(8000, 8, false, 1, 16)    (a failure leaves it silent)
+//   start-up        theMixer().init(os::waveOutOpen, 8000, 8, false, 1, 16)  (a failure leaves it silent)
 //   shut-down       theMixer().shutdown()
 //   sound switch    theMixer().setEnabled(on)                  (off stops everything)
 //   deactivation    theMixer().pauseOutput() / resumeOutput()
@@ -177,10 +177,10 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  // Opens device 0 of the active backend. bits 8 or 16; returns SoundOk or a negative code.
-  int init(int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
-  // The same on a given way of opening the device (tests, tools).
-  int initWith(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
+  // Opens an output device through opener (the game passes os::waveOutOpen, device 0 of
+  // the active backend; tests a named backend). bits 8 or 16; returns SoundOk or a
+  // negative code.
+  int init(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
   // Without any output device: the caller drives render() itself (tests, offline rendering).
   int initOffline(int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
   void shutdown();

@@ -190,7 +190,7 @@ TEST_F(ManualClock, MixerPlaysAModuleAndAnEffectIntoTheCapture) {
   ASSERT_LT(lastSound, 7000u);   // ...and ends within the rendered second
 
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
   EXPECT_EQ(mixer.play(&music, PlayAnyVoice), 0);
   EXPECT_EQ(mixer.play(&effect, PlayAnyVoice), 1);
   // Play 1.5 s of device time in 10 ms steps, giving the threads time to keep up.

@@ -26,7 +26,7 @@ uint32_t fastClock() {
 TEST(MixerStress, VoiceChangesWhileTheOutputThreadRenders) {
   os::setHeadlessAudioClock(fastClock);
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 22050, 16, true, 2, 12), SoundOk);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 22050, 16, true, 2, 12), SoundOk);
 
   fixtures::ModBuilder song;
   song.squareSample(1, 64);

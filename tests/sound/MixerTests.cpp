@@ -37,15 +37,15 @@ struct OfflineMixer : ::testing::Test {
 
 TEST(MixerInit, SecondInitIsRefusedAndShutdownAllowsAnother) {
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
-  EXPECT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundAlreadyOpen);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
+  EXPECT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundAlreadyOpen);
   EXPECT_EQ(mixer.initOffline(8000, 8, false, 1, 16), SoundAlreadyOpen);
   // The game's format: six 30 ms buffers of 240 bytes.
   EXPECT_EQ(mixer.device()->bufferCount(), 6);
   EXPECT_EQ(mixer.device()->bufferSize(), 240u);
   EXPECT_STREQ(mixer.device()->backendName(), "headless");
   mixer.shutdown();
-  EXPECT_EQ(mixer.initWith(fixtures::openHeadless, 22050, 16, true, 1, 16), SoundOk);
+  EXPECT_EQ(mixer.init(fixtures::openHeadless, 22050, 16, true, 1, 16), SoundOk);
   // 22050 Hz 16-bit stereo: 2646 bytes per 30 ms, rounded up to 2648.
   EXPECT_EQ(mixer.device()->bufferSize(), 2648u);
 }

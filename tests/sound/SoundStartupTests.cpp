@@ -37,7 +37,7 @@ void countSdlDone(os::WaveOut*, uint32_t message, void*, os::WaveHeader*) {
 
 TEST(SoundStartup, GameFormatOnTheActiveBackendFollowsTheGameClock) {
   Mixer mixer;
-  ASSERT_EQ(mixer.init(8000, 8, false, 1, 16), SoundOk);
+  ASSERT_EQ(mixer.init(os::waveOutOpen, 8000, 8, false, 1, 16), SoundOk);
   EXPECT_EQ(mixer.musicVoiceCount(), 1);
   EXPECT_EQ(mixer.sampleVoiceCount(), 16);
   EXPECT_EQ(mixer.device()->bufferCount(), 6);
@@ -76,7 +76,7 @@ TEST(SoundStartup, MissingSoundShowsTheExceptionBox) {
   fs::remove(events);
   setenv("KESTRUNE_EVENTS", events.c_str(), 1);
   {
-    SoundCache cache;  // the game's: the process mixer and the message box
+    SoundCache cache(&theMixer(), showMissingSoundBox);  // as the game's pages make theirs
     Sound* music = cache.get(u"..\\resources\\GUI", u"NoSuchTitle.mod");
     ASSERT_NE(music, nullptr);
     EXPECT_FALSE(music->hasData());
