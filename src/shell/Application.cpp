@@ -137,7 +137,7 @@ bool Application::startSystem() {
     TemplateFile settings(u'=', u',', u':');
     settings.load(state.guiFolder, filePrefix_ + u"gsetting.properties");
     const AudioQuality quality = chooseAudioQuality(
-        std::getenv("KESTRUNE_AUDIO_RATE"), settings.getInt(u"soundQuality", u"selected", AudioQualityUnset),
+        std::getenv("KESTRUNE_AUDIO_RATE"), settings.getInt(u"soundQuality", u"selected", kAudioQualityUnset),
         os::backendIsHeadless());
     theMixer().init(os::waveOutOpen, quality.rate, quality.bits, quality.stereo, 1, 16);
   }

@@ -41,7 +41,7 @@ Sound* SoundCache::get(os::WStringView folder, os::WStringView name) {
   const os::WString path = soundPath(folder, key);
   std::vector<uint8_t> file;
   if (!readSoundFile(path, file)) {
-    lastResult_ = SoundNotFound;
+    lastResult_ = kSoundNotFound;
     if (reporter_) reporter_(path);
   } else if (wave) {
     lastResult_ = static_cast<WaveSample*>(sound.get())->loadFromMemory(file.data(), file.size());
