@@ -2,7 +2,8 @@
 // game path. A loose file wins; otherwise the longest mounted archive folder that
 // prefixes the path supplies the entry, extracted to the private temporary folder for
 // streams (one copy per stream, deleted when it closes) or inflated into memory.
-// Start-up: mountArchive for "KS.GUI.zip" then "KS.resources.zip", createTempFolder();
+// Start-up: mountArchive for "KS.GUI.zip" then "KS.resources.zip",
+// createTempFolder(os::tempPath());
 // exit: shutdownResources(). Single-threaded (the UI thread).
 #pragma once
 
@@ -21,8 +22,6 @@ int mountedArchiveCount();
 // (refused when it exists as a link or belongs to another user) and emptied of files.
 // False leaves no temporary folder; extractions then go beside the archive.
 bool createTempFolder(os::WStringView baseFolder);
-// The same below the platform's private temporary path.
-bool createTempFolder();
 // The current temporary folder, '/' separated with a trailing '/'; empty when none.
 os::WString tempFolder();
 

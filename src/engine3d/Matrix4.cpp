@@ -8,7 +8,6 @@
 #include "engine3d/AngleTable.h"
 #include "engine3d/Quaternion.h"
 
-Matrix4 identityMatrix() { return Matrix4(); }
 
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 

@@ -16,7 +16,6 @@ struct Matrix4 {
   float at(int row, int column) const { return m[4 * row + column]; }
 };
 
-Matrix4 identityMatrix();
 void setIdentity(Matrix4& m);
 
 // c = a * b; c may be the same record as a or b.

@@ -19,8 +19,6 @@ class ModelCache {
   ModelCache(const ModelCache&) = delete;
   ModelCache& operator=(const ModelCache&) = delete;
 
-  void setTextureSource(TextureSource* textures) { textures_ = textures; }
-
   // Null when the file cannot be loaded (the loader has reported it; nothing is stored,
   // so a later request tries again).
   Group3D* getModel(os::WStringView pageFolder, os::WStringView fileName, float radius,

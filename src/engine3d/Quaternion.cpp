@@ -68,7 +68,6 @@ AxisAngle quaternionToAxisAngle(const Quaternion& q) {
   return r;
 }
 
-AxisAngle makeAxisAngle(const Vector3& axis, float angle) { return AxisAngle{axis.x, axis.y, axis.z, angle}; }
 
 AxisAngle axisAngleFromMatrix(const Matrix4& m, bool keepYNonNegative) {
   Vector3 v{m.at(2, 1) - m.at(1, 2), m.at(0, 2) - m.at(2, 0), m.at(1, 0) - m.at(0, 1)};

@@ -29,7 +29,5 @@ Quaternion shortestArc(const Vector3& a, const Vector3& b, const Vector3* fallba
 
 AxisAngle quaternionToAxisAngle(const Quaternion& q);
 
-AxisAngle makeAxisAngle(const Vector3& axis, float angle);
 // From the rotation part of m; with keepYNonNegative a negative axis y flips axis and angle.
 AxisAngle axisAngleFromMatrix(const Matrix4& m, bool keepYNonNegative = false);
-inline AxisAngle axisAngleFromQuaternion(const Quaternion& q) { return quaternionToAxisAngle(q); }

@@ -4,6 +4,7 @@
 #include "gui/PageCaches.h"
 #include "gui/PageFactory.h"
 #include "shell/Canvas.h"
+#include "sound/Mixer.h"
 #include "sound/SoundCache.h"
 
 namespace {
@@ -12,7 +13,7 @@ using SoundCacheSlot = CacheSlotOf<SoundCache>;
 
 SoundCache& soundCacheOf(Canvas& canvas) {
   std::unique_ptr<CacheSlot>& slot = canvas.soundCacheSlot();
-  if (!slot) slot.reset(new SoundCacheSlot());
+  if (!slot) slot.reset(new SoundCacheSlot(&theMixer(), showMissingSoundBox));
   return static_cast<SoundCacheSlot*>(slot.get())->cache;
 }
 

@@ -18,7 +18,6 @@ class ColourOverlay : public Component {
   // Attach and detach need nothing: the window hands over its back buffer as surface.
 
   uint32_t colour() const { return colour_; }
-  void setColour(uint32_t colour) { colour_ = colour; }
   int32_t amount() const { return amount_; }
   void setAmount(int32_t amount) { amount_ = amount; }
 

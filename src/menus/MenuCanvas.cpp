@@ -181,7 +181,7 @@ void MenuCanvas::setSceneVisible(const char16_t* name, bool visible) {
 
 void MenuCanvas::playPageMusic(const char16_t* soundName) {
   Sound* sound = soundName ? findSound(soundName) : nullptr;
-  if (sound) theMixer().playLooped(sound, PlayAnyVoice);
+  if (sound) theMixer().playLooped(sound, kPlayAnyVoice);
 }
 
 void MenuCanvas::stopMusic() { theMixer().stopAll(); }
@@ -587,7 +587,7 @@ void MenuCanvas::stepChoice(bool vehicle, int step) {
   const int before = index;
   index = wrapIndex(before + step, vehicle ? application_->vehicleCount() : application_->trackCount());
   if (index == before) return;
-  if (Sound* transit = findSound(u"transit")) theMixer().play(transit, PlayAnyVoice);
+  if (Sound* transit = findSound(u"transit")) theMixer().play(transit, kPlayAnyVoice);
   suspend();
   if (vehicle) updateVehiclePreview(index);
   else updateTrackPreview(index);

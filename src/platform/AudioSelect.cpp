@@ -1,9 +1,9 @@
-// Device 0 of the wave-out interface: the active backend's audio. The headless backend
-// always uses the headless device; the SDL backend uses SDL audio and silently falls
-// back to the headless device when SDL cannot open one (no sound card, no server).
+// Device 0 of the wave-out interface: the audio output the active backend names in its
+// entry points (the headless backend the headless device, the SDL backend SDL audio).
+// An output that cannot open a device falls back silently to the headless device.
 // Kept apart from Audio.cpp so code that names its backend does not need the selection.
 #include "platform/Audio.h"
-#include "platform/Backend.h"
+#include "platform/BackendDriver.h"
 #include "platform/System.h"
 
 namespace os {
@@ -15,8 +15,9 @@ int waveOutOpen(WaveOut** device, uint32_t deviceId, const WaveFormat& format, W
   if (device) *device = nullptr;
   if (deviceId != 0) return MMSYSERR_BADDEVICEID;
   setHeadlessAudioClock(getTickCount);
-  if (!backendIsHeadless()) {
-    int result = waveOutOpenOn(sdlAudioBackend(), device, format, proc, instance);
+  const AudioBackend& output = *detail::backend().audio;
+  if (&output != &headlessAudioBackend()) {
+    int result = waveOutOpenOn(output, device, format, proc, instance);
     if (result != MMSYSERR_BADDEVICEID) return result;
   }
   return waveOutOpenOn(headlessAudioBackend(), device, format, proc, instance);

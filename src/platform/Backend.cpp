@@ -42,6 +42,7 @@ void fillDefaults(BackendOps& ops) {
   if (!ops.messageBox) ops.messageBox = defaultBox;
   if (!ops.keepAwake) ops.keepAwake = noKeepAwake;
   if (!ops.hostWindowGeometry) ops.hostWindowGeometry = noGeometry;
+  if (!ops.audio) ops.audio = &headlessAudioBackend();
 }
 
 struct Active {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/Audio.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -29,6 +30,9 @@ struct BackendOps {
   // Where the host window is on the desktop (for a relaunched instance to appear in the
   // same place); false when there is no host window.
   bool (*hostWindowGeometry)(int& x, int& y, int& width, int& height);
+  // The backend's sound output (device 0 of the wave-out interface). When it cannot
+  // open a device (no sound card, no server), sound goes to the headless device.
+  const AudioBackend* audio;
 };
 
 // A started instance of the program finds its predecessor's window place here.

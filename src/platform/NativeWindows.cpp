@@ -1,99 +1,29 @@
-// Native windows and the message queue of the UI thread: classes, the window tree,
-// focus and activation, paint requests synthesised from update rectangles, input routed
-// to the focus window or the window under the stylus, and the cross-process half of
-// top-level windows (published in the runtime folder, reached through the peer's socket).
-// Windows have no frames: the client area is the whole window.
+// Native windows: classes, the window tree, focus and activation, visibility, update
+// rectangles and painting. Windows have no frames: the client area is the whole window.
+// A call on a window of another process is forwarded through WindowRequests.cpp's
+// counterpart in that process; the queue and input routing live in WindowMessages.cpp.
 #include "platform/NativeWindows.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
 
-#include "platform/Automation.h"
-#include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Gdi.h"
 #include "platform/ProcessLink.h"
-#include "platform/Screen.h"
 #include "platform/System.h"
+#include "platform/WindowState.h"
 
 namespace os {
 
-namespace {
+using namespace detail;
 
-using detail::PointerPhase;
+namespace detail {
 
-using detail::kErrorCreateRefused;
-using detail::kErrorInvalidWindow;
-using detail::kErrorNoClass;
-
-constexpr int kCrossProcessTimeoutMs = 10000;
-
-struct Win {
-  HWND hwnd = 0;
-  WString className;
-  WNDPROC proc = nullptr;
-  HBRUSH background = 0;
-  WString title;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  uint32_t id = 0;
-  HWND parent = 0;
-  std::vector<HWND> children;   // in creation order; the last is on top
-  int32_t x = 0, y = 0;         // in the parent's client area (top-level: screen)
-  int32_t width = 0, height = 0;
-  intptr_t userData = 0;
-  bool destroying = false;
-  bool hasUpdate = false;
-  bool eraseUpdate = false;
-  RECT update{0, 0, 0, 0};      // client coordinates
-  HWND lastFocus = 0;           // focus inside this top-level window when it lost activation
-};
-
-struct InputEvent {
-  enum Kind { Key, Char, Pointer, Activation, Close } kind;
-  uint32_t key = 0;
-  bool down = false;
-  bool repeat = false;
-  int32_t x = 0, y = 0;
-  PointerPhase phase = PointerPhase::Down;
-};
-
-struct WindowsState {
-  std::map<WString, WNDCLASS> classes;
-  std::map<uint32_t, std::unique_ptr<Win>> windows;  // by local number: creation order
-  uint32_t nextNumber = 1;
-  HWND focus = 0;
-  HWND active = 0;
-  HWND deactivated = 0;          // active window when the host window lost the focus
-  bool hostActive = true;
-
-  std::mutex lock;               // guards the queues below and stylusPoint (other threads post)
-  std::deque<MSG> posted;
-  std::deque<InputEvent> input;
-  bool quitPosted = false;
-  int quitCode = 0;
-
-  HWND capture = 0;              // window that got the stylus-down, while it is held
-  bool stylusDown = false;
-  POINT stylusPoint{0, 0};
-  bool clickArmed = false;       // a first click that a second could complete
-  HWND clickWindow = 0;
-  uint32_t clickTime = 0;
-  POINT clickPoint{0, 0};
-};
-
-WindowsState* g_windows = nullptr;
+static WindowsState* g_windows = nullptr;  // set once by ws()
 
 WindowsState& ws() {
   static WindowsState* s = [] {
@@ -158,46 +88,6 @@ bool intersect(const RECT& a, const RECT& b, RECT& out) {
   return out.left < out.right && out.top < out.bottom;
 }
 
-// SIGINT and SIGTERM (Ctrl-C, kill) end the game the way closing its window does, so
-// its registry entry, socket and temporary folder go with it. A second signal, or one
-// that comes while nothing reads the queue, ends the process at once as before.
-volatile sig_atomic_t g_stopSignal = 0;
-
-void onStopSignal(int number) {
-  g_stopSignal = number;
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(number, &fallback, nullptr);
-}
-
-void installStopSignals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int number : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    if (::sigaction(number, nullptr, &old) != 0) continue;
-    // Whoever set a disposition of their own (nohup, a test runner) keeps it.
-    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-    struct sigaction stop {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(number, &stop, nullptr);
-  }
-}
-
-void publishTopLevel() {
-  installStopSignals();
-  std::vector<detail::PublishedWindow> list;
-  for (auto& entry : ws().windows) {
-    const Win& w = *entry.second;
-    if (w.parent == 0 && !w.destroying) list.push_back({w.hwnd, selfPid(), w.className, w.title});
-  }
-  detail::publishWindows(list);
-}
-
 LRESULT callProc(Win* w, uint32_t message, WPARAM wParam, LPARAM lParam) {
   if (!w || !w->proc) return 0;
   return w->proc(w->hwnd, message, wParam, lParam);
@@ -253,6 +143,43 @@ HWND otherVisibleTopLevel(HWND except) {
   return 0;
 }
 
+HWND hitTest(Win* w, int32_t x, int32_t y) {  // x, y in w's parent coordinates
+  if (!(w->style & WS_VISIBLE) || w->destroying) return 0;
+  if (x < w->x || y < w->y || x >= w->x + w->width || y >= w->y + w->height) return 0;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    if (Win* c = find(*it)) {
+      if (HWND hit = hitTest(c, x - w->x, y - w->y)) return hit;
+    }
+  }
+  return w->hwnd;
+}
+
+HWND topLevelAt(int32_t x, int32_t y) {
+  WindowsState& s = ws();
+  // The active window lies above the others.
+  if (Win* a = find(s.active)) {
+    if (HWND hit = hitTest(a, x, y)) return hit;
+  }
+  for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it) {
+    Win& w = *it->second;
+    if (w.parent != 0) continue;
+    if (HWND hit = hitTest(&w, x, y)) return hit;
+  }
+  return 0;
+}
+
+HWND mainTopLevelWindow() {
+  for (auto& entry : ws().windows) {
+    const Win& w = *entry.second;
+    if (w.parent == 0 && !w.destroying && (w.style & WS_VISIBLE)) return w.hwnd;
+  }
+  return 0;
+}
+
+}  // namespace detail
+
+namespace {
+
 void showInternal(Win* w, bool show) {
   bool was = (w->style & WS_VISIBLE) != 0;
   if (was == show) return;
@@ -302,311 +229,7 @@ void sendDestroyTree(Win* w) {
   }
 }
 
-HWND hitTest(Win* w, int32_t x, int32_t y) {  // x, y in w's parent coordinates
-  if (!(w->style & WS_VISIBLE) || w->destroying) return 0;
-  if (x < w->x || y < w->y || x >= w->x + w->width || y >= w->y + w->height) return 0;
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    if (Win* c = find(*it)) {
-      if (HWND hit = hitTest(c, x - w->x, y - w->y)) return hit;
-    }
-  }
-  return w->hwnd;
-}
-
-HWND topLevelAt(int32_t x, int32_t y) {
-  WindowsState& s = ws();
-  // The active window lies above the others.
-  if (Win* a = find(s.active)) {
-    if (HWND hit = hitTest(a, x, y)) return hit;
-  }
-  for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it) {
-    Win& w = *it->second;
-    if (w.parent != 0) continue;
-    if (HWND hit = hitTest(&w, x, y)) return hit;
-  }
-  return 0;
-}
-
-void postLocked(WindowsState& s, HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = getTickCount();
-  m.pt = s.stylusPoint;
-  s.posted.push_back(m);
-}
-
-// Turns queued input into messages; called on the UI thread with the lock not held.
-void drainInput() {
-  WindowsState& s = ws();
-  for (;;) {
-    InputEvent e;
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      if (s.input.empty()) return;
-      e = s.input.front();
-      s.input.pop_front();
-    }
-    switch (e.kind) {
-      case InputEvent::Key: {
-        HWND target = find(s.focus) ? s.focus : (find(s.active) ? s.active : 0);
-        if (!target) break;
-        uint32_t flags = 1;  // repeat count
-        if (e.repeat || !e.down) flags |= 1u << 30;
-        if (!e.down) flags |= 1u << 31;
-        std::lock_guard<std::mutex> guard(s.lock);
-        postLocked(s, target, e.down ? WM_KEYDOWN : WM_KEYUP, e.key, LPARAM(flags));
-        break;
-      }
-      case InputEvent::Char: {
-        HWND target = find(s.focus) ? s.focus : (find(s.active) ? s.active : 0);
-        if (!target) break;
-        std::lock_guard<std::mutex> guard(s.lock);
-        postLocked(s, target, WM_CHAR, e.key, LPARAM(1));
-        break;
-      }
-      case InputEvent::Pointer: {
-        {
-          std::lock_guard<std::mutex> guard(s.lock);  // other threads read it when posting
-          s.stylusPoint = POINT{e.x, e.y};
-        }
-        if (e.phase == PointerPhase::Down) {
-          if (s.stylusDown) {
-            // The lift of the last press was lost (the host window lost the mouse):
-            // finish that press where it is, then take this one.
-            s.stylusDown = false;
-            if (Win* held = find(s.capture)) {
-              POINT o = screenOrigin(held);
-              std::lock_guard<std::mutex> guard(s.lock);
-              postLocked(s, held->hwnd, WM_LBUTTONUP, 0, makeLParam(e.x - o.x, e.y - o.y));
-            }
-            s.capture = 0;
-          }
-          HWND target = topLevelAt(e.x, e.y);
-          Win* w = find(target);
-          if (!w || (w->style & WS_DISABLED)) break;
-          s.stylusDown = true;
-          s.capture = target;
-          uint32_t now = getTickCount();
-          bool dbl = s.clickArmed && s.clickWindow == target && now - s.clickTime <= DOUBLE_CLICK_TIME_MS &&
-                     std::abs(e.x - s.clickPoint.x) <= 4 && std::abs(e.y - s.clickPoint.y) <= 4;
-          s.clickArmed = !dbl;  // a third click starts over
-          s.clickWindow = target;
-          s.clickTime = now;
-          s.clickPoint = POINT{e.x, e.y};
-          POINT o = screenOrigin(w);
-          std::lock_guard<std::mutex> guard(s.lock);
-          postLocked(s, target, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, makeLParam(e.x - o.x, e.y - o.y));
-        } else if (s.stylusDown) {
-          Win* w = find(s.capture);
-          bool up = e.phase == PointerPhase::Up;
-          if (up) {
-            s.stylusDown = false;
-            s.capture = 0;
-          }
-          if (!w) break;
-          POINT o = screenOrigin(w);
-          std::lock_guard<std::mutex> guard(s.lock);
-          postLocked(s, w->hwnd, up ? WM_LBUTTONUP : WM_MOUSEMOVE, up ? WPARAM(0) : WPARAM(MK_LBUTTON),
-                     makeLParam(e.x - o.x, e.y - o.y));
-        }
-        break;
-      }
-      case InputEvent::Activation:
-        if (!e.down) {
-          if (!s.hostActive) break;
-          s.hostActive = false;
-          s.deactivated = s.active;
-          if (Win* top = find(s.active)) top->lastFocus = s.focus;
-          activate(0);
-          setFocus(0);
-        } else {
-          if (s.hostActive) break;
-          s.hostActive = true;
-          HWND again = find(s.deactivated) ? s.deactivated : otherVisibleTopLevel(0);
-          activate(again);
-          Win* top = find(again);
-          if (top && !s.focus && find(top->lastFocus)) setFocus(top->lastFocus);
-        }
-        break;
-      case InputEvent::Close: {
-        HWND target = find(s.active) ? s.active : detail::mainTopLevelWindow();
-        if (target) postMessage(target, WM_CLOSE, 0, 0);
-        else postQuitMessage(0);  // nothing to close: the program ends all the same
-        break;
-      }
-    }
-  }
-}
-
-// One pass of the pump: host input, peer requests, and the screen shown when it changed.
-void pump() {
-  detail::BackendOps& b = detail::backend();
-  b.pumpEvents();
-  if (g_stopSignal != 0) {
-    g_stopSignal = 0;
-    detail::queueCloseRequest();
-  }
-  detail::serviceRequests(0);
-  detail::presentScreen(true);
-  drainInput();
-}
-
-void queueInput(const InputEvent& e) {
-  WindowsState& s = ws();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (s.input.size() < 4096) s.input.push_back(e);  // a stuck program must not eat all memory
-}
-
 }  // namespace
-
-namespace detail {
-
-void queueKey(uint32_t virtualKey, bool down, bool repeat) {
-  InputEvent e{InputEvent::Key};
-  e.key = virtualKey;
-  e.down = down;
-  e.repeat = repeat;
-  queueInput(e);
-}
-
-void queueChar(uint32_t character) {
-  InputEvent e{InputEvent::Char};
-  e.key = character;
-  queueInput(e);
-}
-
-void queuePointer(int32_t x, int32_t y, PointerPhase phase) {
-  InputEvent e{InputEvent::Pointer};
-  e.x = x;
-  e.y = y;
-  e.phase = phase;
-  queueInput(e);
-}
-
-void queueActivation(bool active) {
-  InputEvent e{InputEvent::Activation};
-  e.down = active;
-  queueInput(e);
-}
-
-void queueCloseRequest() { queueInput(InputEvent{InputEvent::Close}); }
-
-HWND mainTopLevelWindow() {
-  for (auto& entry : ws().windows) {
-    const Win& w = *entry.second;
-    if (w.parent == 0 && !w.destroying && (w.style & WS_VISIBLE)) return w.hwnd;
-  }
-  return 0;
-}
-
-// What another process may ask of our windows: the relaunch protocol (find, retitle,
-// bring to the front, WM_DESTROY), closing, activation and the control tool's keys and
-// taps. Everything arrives by value: no message whose parameters are pointers is ever
-// taken from outside, and text travels in the request and is copied in.
-bool remoteMessageAllowed(uint32_t message, bool posted) {
-  switch (message) {
-    case WM_DESTROY:
-    case WM_CLOSE:
-    case WM_ACTIVATE:
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      return true;
-    case WM_GETTEXTLENGTH:
-      return !posted;
-    default:
-      // The range programs keep for themselves carries numbers only between our processes.
-      return message >= WM_USER && message < 0x8000;
-  }
-}
-
-// A top-level window of this process (only those are published to others).
-Win* requestTarget(HWND hwnd) {
-  Win* w = find(hwnd);
-  return w && w->parent == 0 && !w->destroying ? w : nullptr;
-}
-
-bool handleRequest(RequestOp op, HWND hwnd, uint64_t a, uint64_t b, const std::string& data, Reply& reply) {
-  switch (op) {
-    case RequestOp::SendMessage:
-    case RequestOp::PostMessage: {
-      if (!requestTarget(hwnd) || a > 0xFFFFFFFFu) return false;
-      const uint32_t message = uint32_t(a);
-      const bool posted = op == RequestOp::PostMessage;
-      if (!posted && message == WM_SETTEXT) {
-        reply.result = setWindowText(hwnd, fromUtf8(data)) ? 1 : 0;
-        return true;
-      }
-      if (!posted && message == WM_GETTEXT) {
-        reply.data = toUtf8(getWindowText(hwnd));
-        reply.result = LRESULT(getWindowText(hwnd).size());
-        return true;
-      }
-      if (!remoteMessageAllowed(message, posted)) return false;
-      char* end = nullptr;
-      errno = 0;
-      long long number = data.empty() ? 0 : std::strtoll(data.c_str(), &end, 10);
-      if (!data.empty() && (errno != 0 || end != data.c_str() + data.size())) return false;
-      LPARAM lParam = LPARAM(number);
-      if (posted) {
-        reply.result = postMessage(hwnd, message, WPARAM(b), lParam) ? 1 : 0;
-      } else {
-        reply.result = sendMessage(hwnd, message, WPARAM(b), lParam);
-      }
-      return true;
-    }
-    case RequestOp::DestroyWindow:
-      if (!requestTarget(hwnd)) return false;
-      reply.result = destroyWindow(hwnd) ? 1 : 0;
-      return find(hwnd) == nullptr;
-    case RequestOp::SetText: {
-      if (!requestTarget(hwnd)) return false;
-      WString title = fromUtf8(data);
-      reply.result = setWindowText(hwnd, title) ? 1 : 0;
-      return true;
-    }
-    case RequestOp::GetText:
-      if (!requestTarget(hwnd)) return false;
-      reply.data = toUtf8(getWindowText(hwnd));
-      return true;
-    case RequestOp::SetForeground:
-      if (!requestTarget(hwnd)) return false;
-      reply.result = setForegroundWindow(hwnd) ? 1 : 0;
-      return true;
-    case RequestOp::IsWindow:
-      reply.result = find(hwnd) ? 1 : 0;
-      return true;
-    case RequestOp::Key:
-      if (a > 0xFF || b > 1) return false;  // virtual key codes are bytes
-      injectKey(uint32_t(a), b != 0);
-      return true;
-    case RequestOp::Pointer:
-      if (a > 2) return false;
-      injectStylus(int32_t(uint32_t(b)), int32_t(uint32_t(b >> 32)), StylusPhase(a));
-      return true;
-    case RequestOp::TickCount:
-      reply.result = int64_t(getTickCount());
-      return true;
-    case RequestOp::Screenshot: {
-      std::vector<uint8_t> rgb;
-      int32_t w = 0, h = 0;
-      captureScreen(rgb, w, h);
-      reply.data.resize(8 + rgb.size());
-      uint32_t dims[2] = {uint32_t(w), uint32_t(h)};
-      std::memcpy(&reply.data[0], dims, 8);
-      std::memcpy(&reply.data[8], rgb.data(), rgb.size());
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace detail
 
 bool registerClass(const WNDCLASS& windowClass) {
   if (windowClass.className.empty() || !windowClass.windowProc) {
@@ -834,23 +457,6 @@ intptr_t getWindowLong(HWND hwnd, int index) {
   }
 }
 
-std::vector<TopLevelWindow> listTopLevelWindows() {
-  std::vector<TopLevelWindow> out;
-  for (auto& entry : ws().windows) {
-    const Win& w = *entry.second;
-    if (w.parent == 0 && !w.destroying) out.push_back({w.hwnd, selfPid(), w.className, w.title});
-  }
-  for (const detail::PublishedWindow& p : detail::remoteWindows()) out.push_back({p.hwnd, p.pid, p.className, p.title});
-  return out;
-}
-
-HWND findWindow(WStringView className, WStringView title) {
-  for (const TopLevelWindow& w : listTopLevelWindows()) {
-    if ((className.empty() || w.className == className) && (title.empty() || w.title == title)) return w.hwnd;
-  }
-  return 0;
-}
-
 bool setForegroundWindow(HWND hwnd) {
   if (isRemote(hwnd)) {
     detail::Reply reply;
@@ -1072,109 +678,6 @@ bool endPaint(HWND hwnd, const PAINTSTRUCT& paint) {
   return find(hwnd) != nullptr;
 }
 
-bool peekMessage(MSG& msg, bool remove) {
-  WindowsState& s = ws();
-  pump();
-  {
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.posted.empty()) {
-      msg = s.posted.front();
-      if (remove) s.posted.pop_front();
-      return true;
-    }
-    if (s.quitPosted) {
-      msg = MSG();
-      msg.message = WM_QUIT;
-      msg.wParam = WPARAM(s.quitCode);
-      msg.time = getTickCount();
-      if (remove) s.quitPosted = false;
-      return true;
-    }
-  }
-  // Paint requests come last and stay until the window validates itself.
-  for (auto& entry : s.windows) {
-    Win& w = *entry.second;
-    if (w.hasUpdate && !w.destroying && visibleChain(&w)) {
-      msg = MSG();
-      msg.hwnd = w.hwnd;
-      msg.message = WM_PAINT;
-      msg.time = getTickCount();
-      msg.pt = s.stylusPoint;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool getMessage(MSG& msg) {
-  constexpr int kSliceMs = 10;
-  while (!peekMessage(msg, true)) {
-    // Nothing to do: wait a slice for input or requests. On the virtual clock the wait
-    // is what moves time on, so a program that waits for a timer still gets there.
-    detail::backend().waitEvents(kSliceMs);
-    detail::advanceVirtualClock(kSliceMs);
-  }
-  return msg.message != WM_QUIT;
-}
-
-bool postMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (isRemote(hwnd)) {
-    detail::Reply reply;
-    return detail::sendRequest(int32_t(hwnd >> 32), detail::RequestOp::PostMessage, hwnd, message, wParam,
-                               std::to_string(lParam), reply, kCrossProcessTimeoutMs) &&
-           reply.result != 0;
-  }
-  WindowsState& s = ws();
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (hwnd != 0 && int32_t(hwnd >> 32) != selfPid()) return false;
-  if (s.posted.size() >= 100000) return false;  // the queue of a program that stopped reading
-  postLocked(s, hwnd, message, wParam, lParam);
-  return true;
-}
-
-LRESULT sendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (isRemote(hwnd)) {
-    detail::Reply reply;
-    int32_t pid = int32_t(hwnd >> 32);
-    // Text travels as text; other messages carry plain numbers only.
-    if (message == WM_SETTEXT) {
-      const char16_t* text = reinterpret_cast<const char16_t*>(lParam);
-      return setWindowText(hwnd, text ? WStringView(text) : WStringView()) ? 1 : 0;
-    }
-    if (message == WM_GETTEXT || message == WM_GETTEXTLENGTH) {
-      WString title = getWindowText(hwnd);
-      if (message == WM_GETTEXTLENGTH) return LRESULT(title.size());
-      char16_t* buffer = reinterpret_cast<char16_t*>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      size_t n = std::min<size_t>(title.size(), size_t(wParam) - 1);
-      std::memcpy(buffer, title.data(), n * sizeof(char16_t));
-      buffer[n] = 0;
-      return LRESULT(n);
-    }
-    if (message == WM_CREATE) return 0;
-    if (!detail::sendRequest(pid, detail::RequestOp::SendMessage, hwnd, message, wParam, std::to_string(lParam),
-                             reply, kCrossProcessTimeoutMs)) {
-      setLastError(kErrorInvalidWindow);
-      return 0;
-    }
-    return LRESULT(reply.result);
-  }
-  return sendLocal(hwnd, message, wParam, lParam);
-}
-
-LRESULT dispatchMessage(const MSG& msg) {
-  Win* w = find(msg.hwnd);
-  if (!w) return 0;
-  return callProc(w, msg.message, msg.wParam, msg.lParam);
-}
-
-void postQuitMessage(int exitCode) {
-  WindowsState& s = ws();
-  std::lock_guard<std::mutex> guard(s.lock);
-  s.quitPosted = true;
-  s.quitCode = exitCode;
-}
-
 int getSystemMetrics(int index) {
   const DeviceProfile& p = deviceProfile();
   switch (index) {
@@ -1182,87 +685,6 @@ int getSystemMetrics(int index) {
     case SM_CYSCREEN: return p.screenHeight;
     default: return 0;
   }
-}
-
-void injectKey(uint32_t virtualKey, bool down) {
-  // A keyboard also types: letters (lower case unless Shift is held) and digits give
-  // their character after the key down, as a desktop's text input does for real keys.
-  static std::atomic<bool> shiftHeld{false};
-  if (virtualKey == VK_SHIFT) shiftHeld = down;
-  detail::queueKey(virtualKey, down, false);
-  if (!down) return;
-  if (virtualKey >= 'A' && virtualKey <= 'Z') detail::queueChar(shiftHeld ? virtualKey : virtualKey + ('a' - 'A'));
-  else if (virtualKey >= '0' && virtualKey <= '9') detail::queueChar(virtualKey);
-}
-
-void injectStylus(int32_t x, int32_t y, StylusPhase phase) {
-  detail::queuePointer(x, y, phase == StylusPhase::Down ? PointerPhase::Down
-                             : phase == StylusPhase::Move ? PointerPhase::Move
-                                                          : PointerPhase::Up);
-}
-
-bool remoteKey(HWND window, uint32_t virtualKey, bool down, int timeoutMs) {
-  if (!isRemote(window)) {
-    injectKey(virtualKey, down);
-    return true;
-  }
-  detail::Reply reply;
-  return detail::sendRequest(windowProcess(window), detail::RequestOp::Key, window, virtualKey, down ? 1 : 0, {},
-                             reply, timeoutMs);
-}
-
-bool remoteStylus(HWND window, int32_t x, int32_t y, StylusPhase phase, int timeoutMs) {
-  if (!isRemote(window)) {
-    injectStylus(x, y, phase);
-    return true;
-  }
-  detail::Reply reply;
-  uint64_t packed = uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32);
-  return detail::sendRequest(windowProcess(window), detail::RequestOp::Pointer, window, uint64_t(phase), packed, {},
-                             reply, timeoutMs);
-}
-
-bool remoteScreenshot(HWND window, std::vector<uint8_t>& rgb, int32_t& width, int32_t& height, int timeoutMs) {
-  if (!isRemote(window)) {
-    captureScreen(rgb, width, height);
-    return true;
-  }
-  detail::Reply reply;
-  if (!detail::sendRequest(windowProcess(window), detail::RequestOp::Screenshot, window, 0, 0, {}, reply, timeoutMs) ||
-      reply.data.size() < 8) {
-    return false;
-  }
-  uint32_t dims[2];
-  std::memcpy(dims, reply.data.data(), 8);
-  if (dims[0] == 0 || dims[1] == 0 || dims[0] > 4096 || dims[1] > 4096 ||
-      reply.data.size() != 8 + size_t(dims[0]) * dims[1] * 3) {
-    return false;
-  }
-  width = int32_t(dims[0]);
-  height = int32_t(dims[1]);
-  rgb.assign(reply.data.begin() + 8, reply.data.end());
-  return true;
-}
-
-bool remoteTickCount(HWND window, uint32_t& ticks, int timeoutMs) {
-  if (!isRemote(window)) {
-    ticks = getTickCount();
-    return true;
-  }
-  detail::Reply reply;
-  if (!detail::sendRequest(windowProcess(window), detail::RequestOp::TickCount, window, 0, 0, {}, reply, timeoutMs)) {
-    return false;
-  }
-  ticks = uint32_t(reply.result);
-  return true;
-}
-
-bool remotePostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam, int timeoutMs) {
-  if (!isRemote(window)) return postMessage(window, message, wParam, lParam);
-  detail::Reply reply;
-  return detail::sendRequest(windowProcess(window), detail::RequestOp::PostMessage, window, message, wParam,
-                             std::to_string(lParam), reply, timeoutMs) &&
-         reply.result != 0;
 }
 
 }  // namespace os

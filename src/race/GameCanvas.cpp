@@ -93,7 +93,7 @@ void GameCanvas::startSound(VehicleSound sound, int volume, int pitch) {
   if (mixer.isPlaying(s)) return;
   if (volume >= 0) s->setVolume(volume);
   if (pitch >= 0) s->setPitch(pitch);
-  mixer.play(s, PlayAnyVoice);
+  mixer.play(s, kPlayAnyVoice);
 }
 
 void GameCanvas::start(bool useOpenGL, int racer, int level) {
@@ -198,7 +198,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   motorVoice_ = -1;
   motorBand_ = 0;
   if (motor_) {
-    const int id = theMixer().playLooped(motor_, PlayAnyVoice);
+    const int id = theMixer().playLooped(motor_, kPlayAnyVoice);
     if (id >= 0 && id >= theMixer().musicVoiceCount()) {
       if (Voice* voice = theMixer().voice(id)) {
         motorVoice_ = id;
@@ -335,7 +335,7 @@ void GameCanvas::onTick(float /*period*/) {
       }
       if (!musicStarted_) {
         if (navigator_) navigator_->setText(u"");
-        if (track_.music) theMixer().playLooped(track_.music, PlayAnyVoice);
+        if (track_.music) theMixer().playLooped(track_.music, kPlayAnyVoice);
         musicStarted_ = true;
       }
     }
@@ -350,10 +350,10 @@ void GameCanvas::onTick(float /*period*/) {
   if (countdown_ < 1) return;
   if (countdown_ <= 3) {
     if (navigator_) navigator_->setText(os::format(u"%d", 4 - countdown_));
-    if (Sound* w = findSound(u"whistle0")) theMixer().play(w, PlayAnyVoice);
+    if (Sound* w = findSound(u"whistle0")) theMixer().play(w, kPlayAnyVoice);
   } else if (countdown_ == 4) {
     if (navigator_) navigator_->setText(u"GO");
-    if (Sound* w = findSound(u"whistle1")) theMixer().play(w, PlayAnyVoice);
+    if (Sound* w = findSound(u"whistle1")) theMixer().play(w, kPlayAnyVoice);
     raceRunning_ = true;
     chooseView(0);
     os::logEvent("race", u"go", trackName_, vehicleName_);

@@ -10,6 +10,7 @@
 #include "data/TemplateFile.h"
 #include "data/ValueList.h"
 #include "gui/GuiState.h"
+#include "platform/Audio.h"
 #include "platform/Backend.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
@@ -121,12 +122,12 @@ void Application::loadSettings() {
   settings_->load(state.guiFolder, name, TemplateFile::hasLayoutVariant(state.guiFolder, name));
   // Sound is on only when the settings say so explicitly; a missing file keeps it off.
   bool soundOn = settings_->getInt(u"soundEffect", u"selected", -1) == 0;
-  if (state.mixer) state.mixer->setEnabled(soundOn);
+  theMixer().setEnabled(soundOn);
 }
 
 bool Application::startSystem() {
   ShellState& state = shellState();
-  createTempFolder();
+  createTempFolder(os::tempPath());
   detectDevice();
   computeLayout();
   const DeviceFacts& device = deviceFacts();
@@ -134,14 +135,13 @@ bool Application::startSystem() {
   state.startupScreenHeight = device.screenHeight;
   // One music voice and sixteen effect voices, at the handheld's 8 kHz 8-bit mono or the
   // desktop's quality (the options page's setting, or KESTRUNE_AUDIO_RATE).
-  state.mixer = &theMixer();
   {
     TemplateFile settings(u'=', u',', u':');
     settings.load(state.guiFolder, filePrefix_ + u"gsetting.properties");
     const AudioQuality quality = chooseAudioQuality(
-        std::getenv("KESTRUNE_AUDIO_RATE"), settings.getInt(u"soundQuality", u"selected", AudioQualityUnset),
+        std::getenv("KESTRUNE_AUDIO_RATE"), settings.getInt(u"soundQuality", u"selected", kAudioQualityUnset),
         os::backendIsHeadless());
-    state.mixer->init(quality.rate, quality.bits, quality.stereo, 1, 16);
+    theMixer().init(os::waveOutOpen, quality.rate, quality.bits, quality.stereo, 1, 16);
   }
   int width = device.screenWidth, height = device.screenHeight;
   int x = (os::getSystemMetrics(os::SM_CXSCREEN) - width) / 2;
@@ -155,10 +155,7 @@ bool Application::startSystem() {
 void Application::shutdownSystem() {
   ShellState& state = shellState();
   shutdownResources();
-  if (state.mixer) {
-    state.mixer->shutdown();
-    state.mixer = nullptr;
-  }
+  theMixer().shutdown();
   delete state.languageTable;
   state.languageTable = nullptr;
   releaseDirectionPadImages();

@@ -174,13 +174,13 @@ void Canvas::onMouse(uint32_t message, uint32_t keyState, int x, int y, int phas
 }
 
 void Canvas::onActivate(bool active) {
-  Mixer* mixer = shellState().mixer;
+  Mixer& mixer = theMixer();  // a mixer that was never started has no output to pause
   if (!active) {
     if (running_) {
       suspend();
       resumeAfterActivation_ = true;
     }
-    if (mixer) mixer->pauseOutput();
+    mixer.pauseOutput();
     return;
   }
   setFocus();
@@ -188,7 +188,7 @@ void Canvas::onActivate(bool active) {
     resume();
     resumeAfterActivation_ = false;
   }
-  if (mixer) mixer->resumeOutput();
+  mixer.resumeOutput();
 }
 
 void Canvas::onDestroyed() {

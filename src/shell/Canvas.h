@@ -198,6 +198,5 @@ class Canvas : public Window, public Runnable {
   PageLoadListener* loadListener_ = nullptr;
 
  private:
-  void createObject(const os::WString& key);
   void releaseNamedTables();
 };

@@ -10,5 +10,5 @@ AudioQuality chooseAudioQuality(const char* rateText, int setting, bool headless
     if (std::strcmp(rateText, "44100") == 0) return kDesktopQuality;
   }
   if (headless) return kHandheldQuality;
-  return setting == AudioQualityHandheld ? kHandheldQuality : kDesktopQuality;
+  return setting == kAudioQualityHandheld ? kHandheldQuality : kDesktopQuality;
 }

@@ -14,7 +14,7 @@ constexpr AudioQuality kHandheldQuality{8000, 8, false};
 constexpr AudioQuality kDesktopQuality{44100, 16, true};
 
 // Values of the settings template's "soundQuality" group ("selected").
-enum AudioQualitySetting { AudioQualityUnset = -1, AudioQualityDesktop = 0, AudioQualityHandheld = 1 };
+enum AudioQualitySetting { kAudioQualityUnset = -1, kAudioQualityDesktop = 0, kAudioQualityHandheld = 1 };
 
 // rateText: the KESTRUNE_AUDIO_RATE value or null; "8000" gives the handheld format,
 // "22050" and "44100" the desktop format at that rate, anything else is ignored.

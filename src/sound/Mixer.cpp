@@ -1,7 +1,7 @@
 // The mixer: voice pool, play/stop/pause requests under the device lock, the period
 // tables of the MOD replay and the per-buffer render of all audible voices, in integer
 // arithmetic (24.8 sample positions, no interpolation). The MOD replay of a music voice
-// lives in ModPlayer.cpp; choosing the platform device lives in MixerInit.cpp.
+// lives in ModPlayer.cpp; the output device is whatever opener the caller passes to init.
 #include "sound/Mixer.h"
 
 #include <cstring>
@@ -154,15 +154,15 @@ Mixer& theMixer() {
 }
 
 void Mixer::buildTables() {
-  static const int MasterClock = 7159090;  // NTSC Amiga clock, Hz
+  static const int kMasterClock = 7159090;  // NTSC Amiga clock, Hz
   step_[0] = 0;
-  for (int p = 1; p <= mod::MaxPeriod; ++p)
-    step_[p] = uint32_t((uint64_t(uint32_t(MasterClock / (2 * p))) << 12) / rate_);
-  for (int p = 0; p <= mod::MaxPeriod; ++p) {
+  for (int p = 1; p <= mod::kMaxPeriod; ++p)
+    step_[p] = uint32_t((uint64_t(uint32_t(kMasterClock / (2 * p))) << 12) / rate_);
+  for (int p = 0; p <= mod::kMaxPeriod; ++p) {
     int best = 0;
     int bestDistance = 1 << 30;
-    for (int n = 0; n < mod::NotesPerRow; ++n) {
-      int d = mod::periodTable.entries[n] - p;
+    for (int n = 0; n < mod::kNotesPerRow; ++n) {
+      int d = mod::kPeriodTable.entries[n] - p;
       if (d < 0) d = -d;
       if (d < bestDistance) {
         bestDistance = d;
@@ -184,53 +184,53 @@ int Mixer::setUp(int rate, int bits, bool stereo, int musicVoices, int sampleVoi
   samples_.clear();
   for (int i = 0; i < musicCount_; ++i) {
     music_.emplace_back(new (std::nothrow) MusicVoice);
-    if (!music_.back()) return SoundNoMemory;
+    if (!music_.back()) return kSoundNoMemory;
     music_.back()->mixer_ = this;
   }
   for (int i = 0; i < sampleCount_; ++i) {
     samples_.emplace_back(new (std::nothrow) SampleVoice);
-    if (!samples_.back()) return SoundNoMemory;
+    if (!samples_.back()) return kSoundNoMemory;
     samples_.back()->mixer_ = this;
   }
   activeMusic_.assign(size_t(musicCount_), nullptr);
   activeSamples_.assign(size_t(sampleCount_), nullptr);
   musicMaster_ = 64;
   sampleMaster_ = 64;
-  return SoundOk;
+  return kSoundOk;
 }
 
-int Mixer::initWith(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices) {
-  if (initialised_) return SoundAlreadyOpen;
-  if (rate <= 0 || (bits != 8 && bits != 16)) return SoundBadFormat;
+int Mixer::init(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices) {
+  if (initialised_) return kSoundAlreadyOpen;
+  if (rate <= 0 || (bits != 8 && bits != 16)) return kSoundBadFormat;
   device_.reset(new (std::nothrow) WaveOutDevice(opener));
-  if (!device_) return SoundNoDevice;
+  if (!device_) return kSoundNoDevice;
   WaveOutFormat format;
   format.rate = uint32_t(rate);
   format.channels = stereo ? 2 : 1;
-  format.flags = bits == 16 ? (WaveFormat16Bit | WaveFormatSigned) : (WaveFormat8Bit | WaveFormatUnsigned);
-  int result = device_->open(&format, uint32_t(uint64_t(LatencyMs) * uint32_t(rate) / 1000), renderCallback, this);
-  if (result != SoundOk) {
+  format.flags = bits == 16 ? (kWaveFormat16Bit | kWaveFormatSigned) : (kWaveFormat8Bit | kWaveFormatUnsigned);
+  int result = device_->open(&format, uint32_t(uint64_t(kLatencyMs) * uint32_t(rate) / 1000), renderCallback, this);
+  if (result != kSoundOk) {
     device_.reset();
     return result;
   }
   result = setUp(rate, bits, stereo, musicVoices, sampleVoices);
-  if (result != SoundOk) {
+  if (result != kSoundOk) {
     device_->close();
     device_.reset();
     return result;
   }
   initialised_ = true;
   device_->resume();
-  return SoundOk;
+  return kSoundOk;
 }
 
 int Mixer::initOffline(int rate, int bits, bool stereo, int musicVoices, int sampleVoices) {
-  if (initialised_) return SoundAlreadyOpen;
-  if (rate <= 0 || (bits != 8 && bits != 16)) return SoundBadFormat;
+  if (initialised_) return kSoundAlreadyOpen;
+  if (rate <= 0 || (bits != 8 && bits != 16)) return kSoundBadFormat;
   int result = setUp(rate, bits, stereo, musicVoices, sampleVoices);
-  if (result != SoundOk) return result;
+  if (result != kSoundOk) return result;
   initialised_ = true;
-  return SoundOk;
+  return kSoundOk;
 }
 
 void Mixer::shutdown() {
@@ -260,7 +260,7 @@ void Mixer::renderCallback(void* self, uint8_t* buffer, uint32_t bytes) {
 
 int Mixer::play(Sound* sound, uint32_t flags) {
   if (!enabled_) return 0;
-  if (!initialised_ || !sound || !sound->hasData()) return SoundRefused;
+  if (!initialised_ || !sound || !sound->hasData()) return kSoundRefused;
   if (sound->isModule) return playModule(static_cast<ModuleMusic*>(sound), flags);
   return playWave(static_cast<WaveSample*>(sound), flags);
 }
@@ -274,7 +274,7 @@ int Mixer::playLooped(Sound* sound, uint32_t flags) {
 int Mixer::playWave(WaveSample* sound, uint32_t flags) {
   lock();
   int candidate = -1;
-  if (flags & PlayAnyVoice) {
+  if (flags & kPlayAnyVoice) {
     int playing = 0;
     const void* data = sound->dataId();
     for (int i = 0; i < sampleCount_; ++i) {
@@ -287,7 +287,7 @@ int Mixer::playWave(WaveSample* sound, uint32_t flags) {
     }
     if (sound->instanceLimit >= 0 && playing >= sound->instanceLimit) {
       unlock();
-      return SoundRefused;
+      return kSoundRefused;
     }
   } else {
     int index = int(flags & 0xFFFF) - musicCount_;
@@ -295,11 +295,11 @@ int Mixer::playWave(WaveSample* sound, uint32_t flags) {
   }
   if (candidate < 0) {
     unlock();
-    return SoundRefused;
+    return kSoundRefused;
   }
   SampleVoice& v = *samples_[size_t(candidate)];
   v.setUp(*sound);
-  v.start((flags & PlayPaused) != 0);
+  v.start((flags & kPlayPaused) != 0);
   unlock();
   return musicCount_ + candidate;
 }
@@ -307,7 +307,7 @@ int Mixer::playWave(WaveSample* sound, uint32_t flags) {
 int Mixer::playModule(ModuleMusic* sound, uint32_t flags) {
   lock();
   int candidate = -1;
-  if (flags & PlayAnyVoice) {
+  if (flags & kPlayAnyVoice) {
     for (int i = 0; i < musicCount_ && candidate < 0; ++i)
       if (music_[size_t(i)]->isFree()) candidate = i;
   } else {
@@ -316,10 +316,10 @@ int Mixer::playModule(ModuleMusic* sound, uint32_t flags) {
   }
   if (candidate < 0 || !music_[size_t(candidate)]->setUp(*sound)) {
     unlock();
-    return SoundRefused;
+    return kSoundRefused;
   }
   MusicVoice& v = *music_[size_t(candidate)];
-  v.start((flags & PlayPaused) != 0);
+  v.start((flags & kPlayPaused) != 0);
   unlock();
   return candidate;
 }

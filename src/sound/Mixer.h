@@ -17,8 +17,8 @@ class Mixer;
 
 // Flags of play and playLooped.
 enum : uint32_t {
-  PlayAnyVoice = 0x10000000,  // take any free voice (else the low 16 bits name one)
-  PlayPaused = 0x20000000,    // start paused
+  kPlayAnyVoice = 0x10000000,  // take any free voice (else the low 16 bits name one)
+  kPlayPaused = 0x20000000,    // start paused
 };
 
 class Voice {
@@ -148,7 +148,7 @@ class MusicVoice : public Voice {
   int tablePeriod(int index) const;
 
   mod::Layout layout_;
-  ModChannel channels_[mod::MaxChannels];
+  ModChannel channels_[mod::kMaxChannels];
   int orderPosition_ = 0;
   int currentPattern_ = 0;
   int rowOffset_ = 0;  // row * channels
@@ -165,11 +165,11 @@ class MusicVoice : public Voice {
 };
 
 // How the game drives it:
-//   start-up        theMixer().init(8000, 8, false, 1, 16)    (a failure leaves it silent)
+//   start-up        theMixer().init(os::waveOutOpen, 8000, 8, false, 1, 16)  (a failure leaves it silent)
 //   shut-down       theMixer().shutdown()
 //   sound switch    theMixer().setEnabled(on)                  (off stops everything)
 //   deactivation    theMixer().pauseOutput() / resumeOutput()
-//   page sounds     theMixer().play(sound, PlayAnyVoice), playLooped(...), stop(sound)
+//   page sounds     theMixer().play(sound, kPlayAnyVoice), playLooped(...), stop(sound)
 class Mixer {
  public:
   Mixer();
@@ -177,15 +177,15 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  // Opens device 0 of the active backend. bits 8 or 16; returns SoundOk or a negative code.
-  int init(int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
-  // The same on a given way of opening the device (tests, tools).
-  int initWith(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
+  // Opens an output device through opener (the game passes os::waveOutOpen, device 0 of
+  // the active backend; tests a named backend). bits 8 or 16; returns kSoundOk or a
+  // negative code.
+  int init(WaveOutOpener opener, int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
   // Without any output device: the caller drives render() itself (tests, offline rendering).
   int initOffline(int rate, int bits, bool stereo, int musicVoices, int sampleVoices);
   void shutdown();
 
-  // Voice id (music voices first, then sample voices), or SoundRefused; 0 while disabled.
+  // Voice id (music voices first, then sample voices), or kSoundRefused; 0 while disabled.
   int play(Sound* sound, uint32_t flags);
   int playLooped(Sound* sound, uint32_t flags);
   void stop(Sound* sound);
@@ -211,8 +211,6 @@ class Mixer {
 
   bool isInitialised() const { return initialised_; }
   uint32_t outputRate() const { return rate_; }
-  bool isStereo() const { return stereo_; }
-  bool isSixteenBit() const { return sixteenBit_; }
   int musicVoiceCount() const { return musicCount_; }
   int sampleVoiceCount() const { return sampleCount_; }
   int sampleMasterVolume() const { return sampleMaster_; }
@@ -223,7 +221,7 @@ class Mixer {
   uint32_t stepFor(int period) const { return step_[period]; }  // 20.12 step per output sample
   int noteFor(int period) const { return note_[period]; }        // nearest note index 0..83
 
-  static constexpr uint32_t LatencyMs = 180;
+  static constexpr uint32_t kLatencyMs = 180;
 
  private:
   static void renderCallback(void* self, uint8_t* buffer, uint32_t bytes);
@@ -247,8 +245,8 @@ class Mixer {
   uint32_t rate_ = 0;
   bool stereo_ = false;
   bool sixteenBit_ = false;
-  uint32_t step_[mod::MaxPeriod + 1] = {};
-  uint8_t note_[mod::MaxPeriod + 1] = {};
+  uint32_t step_[mod::kMaxPeriod + 1] = {};
+  uint8_t note_[mod::kMaxPeriod + 1] = {};
 };
 
 // The process-wide mixer every page uses.

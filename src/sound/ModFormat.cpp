@@ -6,7 +6,7 @@
 namespace mod {
 namespace {
 
-constexpr int16_t row0[NotesPerRow] = {
+constexpr int16_t kRow0[kNotesPerRow] = {
     1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
     856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,
     428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,
@@ -16,7 +16,7 @@ constexpr int16_t row0[NotesPerRow] = {
     26,   25,   23,   22,   20,   19,   18,   17,   16,   15,   14,  13};
 
 // round(2^(-f/96) * 65536) for the finetune f of each row: 0..7, then -8..-1.
-constexpr int32_t rowFactor[FinetuneRows] = {65536, 65065, 64596, 64132, 63670, 63212, 62757, 62306,
+constexpr int32_t kRowFactor[kFinetuneRows] = {65536, 65065, 64596, 64132, 63670, 63212, 62757, 62306,
                                              69433, 68933, 68438, 67945, 67456, 66971, 66489, 66011};
 
 uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
@@ -24,14 +24,14 @@ uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 }  // namespace
 
 constexpr PeriodTable::PeriodTable() {
-  for (int row = 0; row < FinetuneRows; ++row)
-    for (int n = 0; n < NotesPerRow; ++n)
-      entries[row * NotesPerRow + n] = int16_t((int32_t(row0[n]) * rowFactor[row]) >> 16);
+  for (int row = 0; row < kFinetuneRows; ++row)
+    for (int n = 0; n < kNotesPerRow; ++n)
+      entries[row * kNotesPerRow + n] = int16_t((int32_t(kRow0[n]) * kRowFactor[row]) >> 16);
 }
 
-constexpr PeriodTable periodTable;
+constexpr PeriodTable kPeriodTable;
 
-const uint8_t vibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+const uint8_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                  224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                  212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
@@ -46,9 +46,9 @@ int channelCount(const uint8_t* s) {
 
 LayoutResult parse(const uint8_t* image, size_t size, Layout& out) {
   out = Layout();
-  if (!image || size < PatternOffset) return LayoutResult::Malformed;
-  int channels = channelCount(image + SignatureOffset);
-  if (channels <= 0 || channels > MaxChannels) return LayoutResult::Unsupported;
+  if (!image || size < kPatternOffset) return LayoutResult::Malformed;
+  int channels = channelCount(image + kSignatureOffset);
+  if (channels <= 0 || channels > kMaxChannels) return LayoutResult::Unsupported;
   out.channels = channels;
   out.songLength = image[950] > 128 ? 128 : image[950];
   if (out.songLength == 0) return LayoutResult::Malformed;  // nothing to play
@@ -60,9 +60,9 @@ LayoutResult parse(const uint8_t* image, size_t size, Layout& out) {
     if (out.orders[i] > highest) highest = out.orders[i];
   out.patterns = highest + 1;
   const size_t patternBytes = size_t(out.patterns) * channels * 256;
-  if (patternBytes > size - PatternOffset) return LayoutResult::Malformed;
-  out.patternData = image + PatternOffset;
-  size_t offset = PatternOffset + patternBytes;
+  if (patternBytes > size - kPatternOffset) return LayoutResult::Malformed;
+  out.patternData = image + kPatternOffset;
+  size_t offset = kPatternOffset + patternBytes;
   for (int s = 1; s <= 31; ++s) {
     const uint8_t* h = image + 20 + (s - 1) * 30;
     uint32_t words = be16(h + 22);

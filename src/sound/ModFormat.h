@@ -8,13 +8,13 @@
 
 namespace mod {
 
-constexpr int MaxChannels = 32;
-constexpr int Rows = 64;
-constexpr int NotesPerRow = 84;   // 7 octaves of 12
-constexpr int FinetuneRows = 16;
-constexpr int MaxPeriod = 1712;
-constexpr size_t SignatureOffset = 1080;
-constexpr size_t PatternOffset = 1084;
+constexpr int kMaxChannels = 32;
+constexpr int kRows = 64;
+constexpr int kNotesPerRow = 84;   // 7 octaves of 12
+constexpr int kFinetuneRows = 16;
+constexpr int kMaxPeriod = 1712;
+constexpr size_t kSignatureOffset = 1080;
+constexpr size_t kPatternOffset = 1084;
 
 struct SampleInfo {
   uint32_t length = 0;      // bytes, 20.12 fixed
@@ -45,10 +45,10 @@ LayoutResult parse(const uint8_t* image, size_t size, Layout& out);
 
 // Period table: 16 finetune rows x 84 notes (row 0 is finetune 0, rows 8..15 are -8..-1).
 struct PeriodTable {
-  int16_t entries[FinetuneRows * NotesPerRow] = {};
+  int16_t entries[kFinetuneRows * kNotesPerRow] = {};
   constexpr PeriodTable();
 };
-extern const PeriodTable periodTable;
-extern const uint8_t vibratoSine[32];
+extern const PeriodTable kPeriodTable;
+extern const uint8_t kVibratoSine[32];
 
 }  // namespace mod

@@ -10,14 +10,14 @@ int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 int MusicVoice::masterVolume() const { return mixer_ ? mixer_->musicMasterVolume() : 64; }
 
-uint32_t MusicVoice::stepOf(int period) const { return mixer_->stepFor(clampInt(period, 0, mod::MaxPeriod)); }
+uint32_t MusicVoice::stepOf(int period) const { return mixer_->stepFor(clampInt(period, 0, mod::kMaxPeriod)); }
 
 // The period at a table index; arpeggio offsets stay within the note's finetune row.
 int MusicVoice::tablePeriod(int index) const {
   if (index < 0) index = 0;
-  const int rowEnd = (index / mod::NotesPerRow) * mod::NotesPerRow + mod::NotesPerRow - 1;
-  const int last = mod::FinetuneRows * mod::NotesPerRow - 1;
-  return mod::periodTable.entries[index > rowEnd ? (rowEnd > last ? last : rowEnd) : index];
+  const int rowEnd = (index / mod::kNotesPerRow) * mod::kNotesPerRow + mod::kNotesPerRow - 1;
+  const int last = mod::kFinetuneRows * mod::kNotesPerRow - 1;
+  return mod::kPeriodTable.entries[index > rowEnd ? (rowEnd > last ? last : rowEnd) : index];
 }
 
 bool MusicVoice::setUp(const ModuleMusic& sound) {
@@ -55,11 +55,11 @@ void MusicVoice::setPanning(int separation) {
 
 void MusicVoice::setPosition(int32_t position) {
   mixer_->lock();
-  const int order = position / mod::Rows;
+  const int order = position / mod::kRows;
   if (position >= 0 && layout_.channels > 0 && order < layout_.songLength) {
     orderPosition_ = order;
     currentPattern_ = layout_.orders[order];
-    rowOffset_ = (position % mod::Rows) * layout_.channels;
+    rowOffset_ = (position % mod::kRows) * layout_.channels;
     pendingJump_ = -1;
     patternDelay_ = 0;
     ending_ = false;
@@ -71,14 +71,14 @@ void MusicVoice::setPosition(int32_t position) {
 
 int32_t MusicVoice::getPosition() const {
   mixer_->lock();
-  int32_t value = layout_.channels ? currentPattern_ * mod::Rows + rowOffset_ / layout_.channels : 0;
+  int32_t value = layout_.channels ? currentPattern_ * mod::kRows + rowOffset_ / layout_.channels : 0;
   mixer_->unlock();
   return value;
 }
 
 int32_t MusicVoice::getLength() const {
   mixer_->lock();
-  int32_t value = layout_.songLength * mod::Rows;
+  int32_t value = layout_.songLength * mod::kRows;
   mixer_->unlock();
   return value;
 }
@@ -101,7 +101,7 @@ void MusicVoice::volumeSlide(ModChannel& ch) {
 void MusicVoice::readRow() {
   ++rowsRead_;
   const int channels = layout_.channels;
-  const uint8_t* row = layout_.patternData + 4 * (size_t(currentPattern_) * channels * mod::Rows + rowOffset_);
+  const uint8_t* row = layout_.patternData + 4 * (size_t(currentPattern_) * channels * mod::kRows + rowOffset_);
   for (int c = 0; c < channels; ++c) {
     ModChannel& ch = channels_[c];
     const uint8_t* n = row + 4 * c;
@@ -120,10 +120,10 @@ void MusicVoice::readRow() {
     }
     const bool noteDelay = effect == 14 && ch.x == 13;
     const int finetune = layout_.samples[ch.sample].finetune;
-    const int notePeriod = clampInt(period, 0, mod::MaxPeriod);
+    const int notePeriod = clampInt(period, 0, mod::kMaxPeriod);
     if (period != 0 && effect != 3 && effect != 5 && !noteDelay) {
       ch.position = 0;
-      ch.noteIndex = finetune * mod::NotesPerRow + mixer_->noteFor(notePeriod);
+      ch.noteIndex = finetune * mod::kNotesPerRow + mixer_->noteFor(notePeriod);
       ch.period = tablePeriod(ch.noteIndex);
     }
     if (ch.sample != 0) ch.step = stepOf(ch.period);
@@ -143,7 +143,7 @@ void MusicVoice::readRow() {
         break;
       case 3:
         if (period != 0)
-          ch.portaTarget = tablePeriod(finetune * mod::NotesPerRow + mixer_->noteFor(notePeriod));
+          ch.portaTarget = tablePeriod(finetune * mod::kNotesPerRow + mixer_->noteFor(notePeriod));
         else if (ch.portaTarget == 0)
           ch.portaTarget = tablePeriod(ch.noteIndex);
         if (p != 0) ch.portaSpeed = p;
@@ -178,7 +178,7 @@ void MusicVoice::readRow() {
         break;
       case 13: {
         int target = 10 * ch.x + ch.y;
-        if (target >= mod::Rows) target = 0;  // rows past the pattern do not exist
+        if (target >= mod::kRows) target = 0;  // rows past the pattern do not exist
         pendingRow_ = target * channels;
         if (orderPosition_ + 1 < layout_.songLength)
           pendingJump_ = orderPosition_ + 1;
@@ -247,7 +247,7 @@ void MusicVoice::advance() {
   const int channels = layout_.channels;
   if (pendingJump_ < 0) {
     rowOffset_ += channels;
-    if (rowOffset_ >= channels * mod::Rows) {
+    if (rowOffset_ >= channels * mod::kRows) {
       rowOffset_ = 0;
       ++orderPosition_;
       if (orderPosition_ >= layout_.songLength) {
@@ -289,7 +289,7 @@ void MusicVoice::tickEffects(ModChannel& ch) {
       break;
     case 2:
       ch.slidePeriod += ch.param;
-      if (ch.slidePeriod > mod::MaxPeriod) ch.slidePeriod = mod::MaxPeriod;
+      if (ch.slidePeriod > mod::kMaxPeriod) ch.slidePeriod = mod::kMaxPeriod;
       ch.period = ch.slidePeriod;
       ch.step = stepOf(ch.period);
       break;
@@ -310,10 +310,10 @@ void MusicVoice::tickEffects(ModChannel& ch) {
     case 4:
     case 6: {
       const int q = ch.vibPosition;
-      const int delta = q < 32 ? (mod::vibratoSine[q] * ch.vibDepth) >> 7
-                               : (-(mod::vibratoSine[q - 32] * ch.vibDepth)) >> 7;
+      const int delta = q < 32 ? (mod::kVibratoSine[q] * ch.vibDepth) >> 7
+                               : (-(mod::kVibratoSine[q - 32] * ch.vibDepth)) >> 7;
       // The swing may leave the table's 1..1712; the index is held inside it.
-      ch.step = mixer_->stepFor(clampInt(ch.period + delta, 1, mod::MaxPeriod));
+      ch.step = mixer_->stepFor(clampInt(ch.period + delta, 1, mod::kMaxPeriod));
       ch.vibPosition += ch.vibSpeed;
       if (ch.vibPosition >= 64) ch.vibPosition -= 64;
       if (ch.effect == 6) volumeSlide(ch);

@@ -22,8 +22,8 @@ struct FormatChunk {
   int16_t coefficients[14][2] = {};
 };
 
-const int AdaptationTable[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
-constexpr int MaxAdpcmDelta = 0x7FFFFFFF / 768;  // keeps the step adaptation from overflowing
+const int kAdaptationTable[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int kMaxAdpcmDelta = 0x7FFFFFFF / 768;  // keeps the step adaptation from overflowing
 
 struct AdpcmState {
   int predictor = 0;
@@ -38,9 +38,9 @@ int16_t decodeNibble(AdpcmState& st, int nibble, const int16_t (&coef)[2]) {
   const int sample = predicted < -32768 ? -32768 : (predicted > 32767 ? 32767 : int(predicted));
   st.sample2 = st.sample1;
   st.sample1 = sample;
-  st.delta = (AdaptationTable[nibble] * st.delta) >> 8;
+  st.delta = (kAdaptationTable[nibble] * st.delta) >> 8;
   if (st.delta < 16) st.delta = 16;
-  if (st.delta > MaxAdpcmDelta) st.delta = MaxAdpcmDelta;
+  if (st.delta > kMaxAdpcmDelta) st.delta = kMaxAdpcmDelta;
   return int16_t(sample);
 }
 
@@ -132,9 +132,9 @@ int WaveSample::loadFromMemory(const uint8_t* file, size_t size) {
   pcm16.clear();
   length = 0;
   // The RIFF header (12 bytes) is not examined; the "fmt " chunk must follow it.
-  if (!file || size < 20 || std::memcmp(file + 12, "fmt ", 4) != 0) return SoundMalformed;
+  if (!file || size < 20 || std::memcmp(file + 12, "fmt ", 4) != 0) return kSoundMalformed;
   const uint32_t fmtSize = le32(file + 16);
-  if (fmtSize < 16 || fmtSize > size - 20) return SoundMalformed;
+  if (fmtSize < 16 || fmtSize > size - 20) return kSoundMalformed;
   const uint8_t* f = file + 20;
   FormatChunk format;
   format.tag = le16(f);
@@ -143,13 +143,13 @@ int WaveSample::loadFromMemory(const uint8_t* file, size_t size) {
   format.blockAlign = le16(f + 12);
   format.bits = le16(f + 14);
   if ((format.bits != 4 && format.bits != 8 && format.bits != 16) || (format.channels != 1 && format.channels != 2))
-    return SoundUnsupported;
+    return kSoundUnsupported;
 
   // Find the "data" chunk; the search ends at the end of the file.
   size_t pos = 20 + size_t(fmtSize);
   uint32_t dataSize = 0;
   for (;;) {
-    if (size - pos < 8) return SoundMalformed;
+    if (size - pos < 8) return kSoundMalformed;
     const uint32_t chunkSize = le32(file + pos + 4);
     const bool isData = std::memcmp(file + pos, "data", 4) == 0;
     pos += 8;
@@ -157,28 +157,28 @@ int WaveSample::loadFromMemory(const uint8_t* file, size_t size) {
       dataSize = chunkSize;
       break;
     }
-    if (chunkSize > size - pos) return SoundMalformed;
+    if (chunkSize > size - pos) return kSoundMalformed;
     pos += chunkSize;
   }
-  if (dataSize == 0 || format.rate == 0) return SoundMalformed;
+  if (dataSize == 0 || format.rate == 0) return kSoundMalformed;
   const size_t available = size - pos < dataSize ? size - pos : dataSize;  // short at the end of the file
-  if (available == 0) return SoundMalformed;
+  if (available == 0) return kSoundMalformed;
   const uint8_t* data = file + pos;
 
   if (format.bits == 4) {
-    if (format.tag != 2) return SoundUnsupported;
-    if (fmtSize < 22) return SoundMalformed;
+    if (format.tag != 2) return kSoundUnsupported;
+    if (fmtSize < 22) return kSoundMalformed;
     format.samplesPerBlock = le16(f + 18);
     format.coefficientCount = le16(f + 20);
-    if (format.coefficientCount != 7) return SoundUnsupported;
-    if (fmtSize < 22 + 4u * format.coefficientCount) return SoundMalformed;
+    if (format.coefficientCount != 7) return kSoundUnsupported;
+    if (fmtSize < 22 + 4u * format.coefficientCount) return kSoundMalformed;
     for (int i = 0; i < format.coefficientCount; ++i) {
       format.coefficients[i][0] = les16(f + 22 + 4 * i);
       format.coefficients[i][1] = les16(f + 24 + 4 * i);
     }
     if (!decodeAdpcm(data, available, format, pcm16)) {
       pcm16.clear();
-      return SoundMalformed;
+      return kSoundMalformed;
     }
     eightBit = false;
     length = uint32_t(pcm16.size());
@@ -197,13 +197,13 @@ int WaveSample::loadFromMemory(const uint8_t* file, size_t size) {
   if (length == 0) {
     pcm8.clear();
     pcm16.clear();
-    return SoundMalformed;
+    return kSoundMalformed;
   }
   rate = format.rate;
   frequency = rate;
   pitch = 128;
   ownsData = true;
-  return SoundLoaded;
+  return kSoundLoaded;
 }
 
 // ---- ModuleMusic -------------------------------------------------------------------
@@ -223,9 +223,9 @@ int ModuleMusic::loadFromMemory(const uint8_t* file, size_t size) {
   mod::Layout layout;
   switch (mod::parse(file, size, layout)) {
     case mod::LayoutResult::Unsupported:
-      return SoundUnsupported;
+      return kSoundUnsupported;
     case mod::LayoutResult::Malformed:
-      return SoundMalformed;
+      return kSoundMalformed;
     case mod::LayoutResult::Ok:
       break;
   }
@@ -233,5 +233,5 @@ int ModuleMusic::loadFromMemory(const uint8_t* file, size_t size) {
   rate = frequency = 44100;
   pitch = 128;
   ownsData = true;
-  return SoundLoaded;
+  return kSoundLoaded;
 }

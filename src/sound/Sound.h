@@ -11,10 +11,10 @@
 
 // Results of loading a sound file.
 enum : int {
-  SoundLoaded = 0,
-  SoundUnsupported = -100,  // a format or encoding the game does not play
-  SoundNotFound = -200,     // no such file
-  SoundMalformed = -300,    // a broken or truncated file
+  kSoundLoaded = 0,
+  kSoundUnsupported = -100,  // a format or encoding the game does not play
+  kSoundNotFound = -200,     // no such file
+  kSoundMalformed = -300,    // a broken or truncated file
 };
 
 class Sound {
@@ -51,7 +51,7 @@ class Sound {
 class WaveSample : public Sound {
  public:
   WaveSample();
-  // Parses a RIFF/WAVE image; SoundLoaded or one of the negative results.
+  // Parses a RIFF/WAVE image; kSoundLoaded or one of the negative results.
   int loadFromMemory(const uint8_t* file, size_t size);
 
   bool eightBit = true;
@@ -65,7 +65,7 @@ class WaveSample : public Sound {
 class ModuleMusic : public Sound {
  public:
   ModuleMusic();
-  // Keeps a MOD image whose layout is playable; SoundLoaded or a negative result.
+  // Keeps a MOD image whose layout is playable; kSoundLoaded or a negative result.
   int loadFromMemory(const uint8_t* file, size_t size);
 
   std::vector<uint8_t> image;  // the whole file

@@ -1,10 +1,12 @@
-// The page's sound cache and the page factory's entry for sound lines. The cache keys
+// The page's sound cache, the game's missing-file box and the page factory's entry for sound lines. The cache keys
 // are lower-cased copies of the file names; load failures still cache the (silent)
 // object, so a missing file is reported once per page.
 #include "sound/SoundCache.h"
 
 #include <vector>
 
+#include "platform/System.h"
+#include "platform/Types.h"
 #include "sound/Mixer.h"
 #include "sound/SoundFile.h"
 
@@ -15,6 +17,10 @@ SoundCache::~SoundCache() { clear(); }
 os::WString missingSoundMessage(os::WStringView fullPath) {
   os::WString path(fullPath);
   return os::format(u"Error: can not find the sound / music '%s'.", path.c_str());
+}
+
+void showMissingSoundBox(os::WStringView fullPath) {
+  os::messageBox(0, missingSoundMessage(fullPath), u"Exception", os::MB_OK | os::MB_ICONEXCLAMATION);
 }
 
 Sound* SoundCache::get(os::WStringView folder, os::WStringView name) {
@@ -35,7 +41,7 @@ Sound* SoundCache::get(os::WStringView folder, os::WStringView name) {
   const os::WString path = soundPath(folder, key);
   std::vector<uint8_t> file;
   if (!readSoundFile(path, file)) {
-    lastResult_ = SoundNotFound;
+    lastResult_ = kSoundNotFound;
     if (reporter_) reporter_(path);
   } else if (wave) {
     lastResult_ = static_cast<WaveSample*>(sound.get())->loadFromMemory(file.data(), file.size());

@@ -17,8 +17,7 @@ using MissingSoundReporter = void (*)(os::WStringView fullPath);
 
 class SoundCache {
  public:
-  // The game's cache: theMixer() and the "Exception" message box.
-  SoundCache();
+  // The game's pages pass theMixer() and showMissingSoundBox; tests their own.
   SoundCache(Mixer* mixer, MissingSoundReporter reporter);
   ~SoundCache();  // destroy: clear
   SoundCache(const SoundCache&) = delete;
@@ -42,6 +41,8 @@ class SoundCache {
 
 // The message the game shows for a missing sound or music file.
 os::WString missingSoundMessage(os::WStringView fullPath);
+// The game's reporter: that message in an "Exception" box.
+void showMissingSoundBox(os::WStringView fullPath);
 
 // What the page factory calls for a "Sound" or "WaveSound" line: the sound named by its
 // src value (relative to the page folder) from the page's cache, or none when the line

@@ -7,9 +7,9 @@
 #include <new>
 
 namespace {
-constexpr uint32_t BufferMs = 30;
-constexpr int MinBuffers = 4;
-constexpr int MaxBuffers = 32;
+constexpr uint32_t kBufferMs = 30;
+constexpr int kMinBuffers = 4;
+constexpr int kMaxBuffers = 32;
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(WaveOutOpener opener) : opener_(opener) {}
@@ -36,29 +36,29 @@ void WaveOutDevice::freeAll() {
 
 int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, WaveFillCallback callback,
                         void* user) {
-  if (opened_) return SoundAlreadyOpen;
-  if (!format || !callback || !opener_) return SoundBadFormat;
-  const uint32_t sizes = format->flags & (WaveFormat8Bit | WaveFormat16Bit);
-  const uint32_t signs = format->flags & (WaveFormatUnsigned | WaveFormatSigned);
-  if (format->flags == 0 || sizes == (WaveFormat8Bit | WaveFormat16Bit) ||
-      signs == (WaveFormatUnsigned | WaveFormatSigned))
-    return SoundBadFormat;
-  if (format->channels != 1 && format->channels != 2) return SoundBadFormat;
-  if (format->rate < 1000 || format->rate > 192000) return SoundBadFormat;  // no such device rates
+  if (opened_) return kSoundAlreadyOpen;
+  if (!format || !callback || !opener_) return kSoundBadFormat;
+  const uint32_t sizes = format->flags & (kWaveFormat8Bit | kWaveFormat16Bit);
+  const uint32_t signs = format->flags & (kWaveFormatUnsigned | kWaveFormatSigned);
+  if (format->flags == 0 || sizes == (kWaveFormat8Bit | kWaveFormat16Bit) ||
+      signs == (kWaveFormatUnsigned | kWaveFormatSigned))
+    return kSoundBadFormat;
+  if (format->channels != 1 && format->channels != 2) return kSoundBadFormat;
+  if (format->rate < 1000 || format->rate > 192000) return kSoundBadFormat;  // no such device rates
   format_ = *format;
-  const bool sixteen = (format->flags & WaveFormat16Bit) != 0;
+  const bool sixteen = (format->flags & kWaveFormat16Bit) != 0;
   const uint32_t frameBytes = (sixteen ? 2u : 1u) * uint32_t(format->channels);
 
   uint32_t latencyMs = uint32_t(uint64_t(latencySamples) * 1000 / format->rate);
-  int count = int(latencyMs / BufferMs);
-  bufferCount_ = count < MinBuffers ? MinBuffers : (count > MaxBuffers ? MaxBuffers : count);
-  bufferSize_ = (format->rate * frameBytes * BufferMs / 1000 + 7) & ~7u;
+  int count = int(latencyMs / kBufferMs);
+  bufferCount_ = count < kMinBuffers ? kMinBuffers : (count > kMaxBuffers ? kMaxBuffers : count);
+  bufferSize_ = (format->rate * frameBytes * kBufferMs / 1000 + 7) & ~7u;
 
   block_ = new (std::nothrow) uint8_t[size_t(bufferSize_) * bufferCount_];
   headers_ = new (std::nothrow) os::WaveHeader[bufferCount_];
   if (!block_ || !headers_) {
     freeAll();
-    return SoundNoMemory;
+    return kSoundNoMemory;
   }
   std::memset(block_, sixteen ? 0 : 128, size_t(bufferSize_) * bufferCount_);
 
@@ -75,7 +75,7 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
   thread_ = os::createThread(threadMain, this, true);
   if (!thread_) {
     freeAll();
-    return SoundNoThread;
+    return kSoundNoThread;
   }
   // No settling pause: the thread starts suspended and waits on its own objects, and a
   // fixed sleep here would hold the UI thread back before the first frame.
@@ -100,7 +100,7 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
     os::closeThread(thread_);
     thread_ = nullptr;
     freeAll();
-    return SoundBadFormat;
+    return kSoundBadFormat;
   }
 
   os::waveOutPause(waveOut_);
@@ -113,7 +113,7 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
   }
   opened_ = true;
   paused_ = true;
-  return SoundOk;
+  return kSoundOk;
 }
 
 void WaveOutDevice::waveCallback(os::WaveOut*, uint32_t message, void* instance, os::WaveHeader*) {
@@ -146,7 +146,7 @@ uint32_t WaveOutDevice::threadMain(void* param) {
 }
 
 int WaveOutDevice::close() {
-  if (!opened_) return SoundNotOpen;
+  if (!opened_) return kSoundNotOpen;
   lock();
   // The thread may be suspended by a pause; it has to run to see the quit event.
   while (os::resumeThread(thread_) > 1) {
@@ -164,7 +164,7 @@ int WaveOutDevice::close() {
   freeAll();
   opened_ = false;
   paused_ = false;
-  return SoundOk;
+  return kSoundOk;
 }
 
 void WaveOutDevice::lock() {

@@ -11,28 +11,28 @@
 
 // Sample format flags of a WaveOutFormat: exactly one size and one sign.
 enum : uint32_t {
-  WaveFormat8Bit = 0x1,
-  WaveFormat16Bit = 0x2,
-  WaveFormatUnsigned = 0x4,
-  WaveFormatSigned = 0x8,
+  kWaveFormat8Bit = 0x1,
+  kWaveFormat16Bit = 0x2,
+  kWaveFormatUnsigned = 0x4,
+  kWaveFormatSigned = 0x8,
 };
 
 // Results of the device and the mixer.
 enum : int {
-  SoundOk = 0,
-  SoundBadFormat = -1,       // invalid format, or no device accepted it
-  SoundAlreadyOpen = -2,     // already open / already initialised
-  SoundNotOpen = -3,         // close while not open
-  SoundNoThread = -4,        // the output thread was not created
-  SoundNoDevice = -5,        // the device object was not allocated
-  SoundNoMemory = -10,       // buffer or voice memory exhausted
-  SoundRefused = -1000,      // a play request that cannot be served
+  kSoundOk = 0,
+  kSoundBadFormat = -1,       // invalid format, or no device accepted it
+  kSoundAlreadyOpen = -2,     // already open / already initialised
+  kSoundNotOpen = -3,         // close while not open
+  kSoundNoThread = -4,        // the output thread was not created
+  kSoundNoDevice = -5,        // the device object was not allocated
+  kSoundNoMemory = -10,       // buffer or voice memory exhausted
+  kSoundRefused = -1000,      // a play request that cannot be served
 };
 
 struct WaveOutFormat {
   uint32_t rate = 8000;     // Hz
   int channels = 1;         // 1 or 2
-  uint32_t flags = WaveFormat8Bit | WaveFormatUnsigned;
+  uint32_t flags = kWaveFormat8Bit | kWaveFormatUnsigned;
 };
 
 // Fills bytes of output at data; runs on the output thread with the lock held.

@@ -70,7 +70,7 @@ TEST(GameLoaders, EverySoundLoadsWithTheGamesLoaders) {
     Bytes bytes;
     ASSERT_TRUE(readBytes(resourcesDir() + relative, bytes));
     WaveSample wave;
-    EXPECT_EQ(wave.loadFromMemory(bytes.data(), bytes.size()), SoundLoaded);
+    EXPECT_EQ(wave.loadFromMemory(bytes.data(), bytes.size()), kSoundLoaded);
     ++checked;
   }
   for (const std::string& relative : treeFiles(".mod")) {
@@ -78,7 +78,7 @@ TEST(GameLoaders, EverySoundLoadsWithTheGamesLoaders) {
     Bytes bytes;
     ASSERT_TRUE(readBytes(resourcesDir() + relative, bytes));
     ModuleMusic music;
-    EXPECT_EQ(music.loadFromMemory(bytes.data(), bytes.size()), SoundLoaded);
+    EXPECT_EQ(music.loadFromMemory(bytes.data(), bytes.size()), kSoundLoaded);
     ++checked;
   }
   EXPECT_GT(checked, 0);

@@ -6,7 +6,6 @@
 // a quarter change the screen's shape, so their pictures cannot match; presentDirect's
 // own tests cover every rotation pixel by pixel.)
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,60 +13,16 @@
 #include <string>
 
 #include "GameProcess.h"
+#include "PngRead.h"
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    const uint8_t* p = &rgb[size_t(y * width + x) * 3];
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-};
-
-uint32_t be32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-         uint8_t(s[at + 3]);
-}
-
-// Reads the 8-bit RGB, unfiltered PNG files our screenshots are.
-bool readPng(const std::string& path, Picture& out) {
-  std::ifstream in(path, std::ios::binary);
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (s.size() < 33 || s.compare(1, 3, "PNG") != 0) return false;
-  std::string compressed;
-  for (size_t at = 8; at + 8 <= s.size();) {
-    uint32_t length = be32(s, at);
-    std::string type = s.substr(at + 4, 4);
-    if (at + 12 + length > s.size()) return false;
-    if (type == "IHDR") {
-      out.width = int(be32(s, at + 8));
-      out.height = int(be32(s, at + 12));
-    } else if (type == "IDAT") {
-      compressed += s.substr(at + 8, length);
-    }
-    at += 12 + length;
-  }
-  size_t row = size_t(out.width) * 3 + 1;
-  std::vector<uint8_t> raw(row * size_t(out.height));
-  uLongf rawSize = uLongf(raw.size());
-  if (uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(compressed.data()), uLong(compressed.size())) !=
-          Z_OK ||
-      rawSize != raw.size())
-    return false;
-  out.rgb.clear();
-  for (int y = 0; y < out.height; ++y) {
-    if (raw[size_t(y) * row] != 0) return false;  // our writer never filters
-    out.rgb.insert(out.rgb.end(), raw.begin() + long(size_t(y) * row + 1), raw.begin() + long(size_t(y + 1) * row));
-  }
-  return true;
-}
+using Picture = RgbPicture;
 
 int litPixels(const Picture& picture) {
   int lit = 0;
   for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) lit += picture.at(x, y) != 0;
+    for (int x = 0; x < picture.width; ++x) lit += picture.rgbAt(x, y) != 0;
   return lit;
 }
 
@@ -80,7 +35,7 @@ Picture raceMoment(const std::string& device) {
   run.env["KESTRUNE_DEVICE"] = device;
   EXPECT_EQ(run.wait(run.start(KS_GAME_PATH, {"ARG:race /Level:4, Racer:5,PlayerName:Eve, useOpenGL:0"}), 120), 0);
   Picture picture;
-  EXPECT_TRUE(readPng(run.dir() + "/shot.png", picture)) << device;
+  EXPECT_TRUE(readRgbPng(run.dir() + "/shot.png", picture)) << device;
   return picture;
 }
 
@@ -113,7 +68,7 @@ TEST(Presentation, EveryPathShowsTheSamePicture) {
   ASSERT_EQ(doubled.height, 640);
   int differing = 0;
   for (int y = 0; y < 640; ++y)
-    for (int x = 0; x < 480; ++x) differing += doubled.at(x, y) != reference.at(x / 2, y / 2);
+    for (int x = 0; x < 480; ++x) differing += doubled.rgbAt(x, y) != reference.rgbAt(x / 2, y / 2);
   EXPECT_EQ(differing, 0);
 }
 

@@ -2,67 +2,26 @@
 // shows the track and the vehicle, counts down, and drives while the up key is held; the
 // picture is lit and changes as the race advances.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <algorithm>
 #include <set>
 
 #include "GameProcess.h"
+#include "PngRead.h"
 
 namespace {
 
 const char kTitle[] = "Kestrune - Daduze";
 const char kRace[] = "ARG:race /Level:0, Racer:0,PlayerName:Ann, useOpenGL:0";
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// Reads the 8-bit RGB, unfiltered PNG that kestrune-ctl writes.
-bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(data.data());
-  if (data.size() < 8 || std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) != 0) return false;
-  size_t pos = 8;
-  std::vector<uint8_t> idat;
-  while (pos + 12 <= data.size()) {
-    const uint32_t length = be32(p + pos);
-    if (pos + 12 + length > data.size()) return false;
-    const std::string type(data, pos + 4, 4);
-    const uint8_t* body = p + pos + 8;
-    if (type == "IHDR") {
-      width = int(be32(body));
-      height = int(be32(body + 4));
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), body, body + length);
-    } else if (type == "IEND") {
-      break;
-    }
-    pos += 12 + length;
-  }
-  if (width <= 0 || height <= 0) return false;
-  std::vector<uint8_t> raw(size_t(height) * (size_t(width) * 3 + 1));
-  uLongf size = uLongf(raw.size());
-  if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK || size != raw.size()) return false;
-  rgb.clear();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = raw.data() + size_t(y) * (size_t(width) * 3 + 1);
-    rgb.insert(rgb.end(), row + 1, row + 1 + width * 3);
-  }
-  return true;
-}
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-};
+using Shot = RgbPicture;
 
 Shot screenshot(GameRun& run, const std::string& name) {
   Shot shot;
   const std::string path = run.dir() + "/" + name;
   EXPECT_EQ(run.ctl({"screenshot", path}), 0);
-  EXPECT_TRUE(readPng(path, shot.width, shot.height, shot.rgb)) << path;
+  EXPECT_TRUE(readRgbPng(path, shot)) << path;
   return shot;
 }
 

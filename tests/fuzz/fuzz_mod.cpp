@@ -22,11 +22,11 @@ void renderOneSecond(Mixer& mixer) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ModuleMusic music;
-  if (music.loadFromMemory(data, size) != SoundLoaded) return 0;
+  if (music.loadFromMemory(data, size) != kSoundLoaded) return 0;
   Mixer mixer;
-  if (mixer.initOffline(8000, 16, true, 1, 4) != SoundOk) return 0;
+  if (mixer.initOffline(8000, 16, true, 1, 4) != kSoundOk) return 0;
   music.setPanning(int(size & 0xFF));
-  const int id = (size & 1) ? mixer.playLooped(&music, PlayAnyVoice) : mixer.play(&music, PlayAnyVoice);
+  const int id = (size & 1) ? mixer.playLooped(&music, kPlayAnyVoice) : mixer.play(&music, kPlayAnyVoice);
   if (Voice* voice = id >= 0 ? mixer.voice(id) : nullptr) {
     renderOneSecond(mixer);
     const int32_t length = voice->getLength();

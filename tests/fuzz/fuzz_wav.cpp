@@ -11,14 +11,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WaveSample wave;
-  if (wave.loadFromMemory(data, size) != SoundLoaded) return 0;
+  if (wave.loadFromMemory(data, size) != kSoundLoaded) return 0;
   const size_t samples = size_t(wave.length) * (wave.stereo ? 2 : 1);
   if ((wave.eightBit ? wave.pcm8.size() : wave.pcm16.size()) < samples) __builtin_trap();
   Mixer mixer;
-  if (mixer.initOffline(8000, 16, true, 1, 4) != SoundOk) return 0;
+  if (mixer.initOffline(8000, 16, true, 1, 4) != kSoundOk) return 0;
   wave.setLoop((size & 1) != 0);
   wave.setPitch(int(size % 512));
-  mixer.play(&wave, PlayAnyVoice);
+  mixer.play(&wave, kPlayAnyVoice);
   static uint8_t out[8000 * 4];
   mixer.lock();
   mixer.render(out, sizeof out);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "../gui/GuiTestSupport.h"
+#include "GuiTestSupport.h"
 #include "gui/GuiState.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"

@@ -2,7 +2,6 @@
 // focus window, taps routed to the window under the point, screenshots as PNG files
 // (screen surface and raw frame buffers of other layouts), and closing the game.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,60 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "PngRead.h"
 #include "TestSupport.h"
 #include "platform/NativeWindows.h"
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// Reads an 8-bit RGB PNG without interlace (what kestrune-ctl writes), checking every
-// chunk's CRC; false when the file is not such a PNG.
-bool readPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(data.data());
-  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (data.size() < 8 || std::memcmp(p, signature, 8) != 0) return false;
-  size_t pos = 8;
-  std::vector<uint8_t> idat;
-  bool sawEnd = false;
-  while (pos + 12 <= data.size() && !sawEnd) {
-    uint32_t length = be32(p + pos);
-    if (pos + 12 + length > data.size()) return false;
-    std::string type(data, pos + 4, 4);
-    if (crc32(0, p + pos + 4, length + 4) != be32(p + pos + 8 + length)) return false;
-    const uint8_t* body = p + pos + 8;
-    if (type == "IHDR") {
-      width = int(be32(body));
-      height = int(be32(body + 4));
-      if (body[8] != 8 || body[9] != 2 || body[12] != 0) return false;
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), body, body + length);
-    } else if (type == "IEND") {
-      sawEnd = true;
-    }
-    pos += 12 + length;
-  }
-  if (!sawEnd || width <= 0 || height <= 0) return false;
-  std::vector<uint8_t> raw(size_t(height) * (size_t(width) * 3 + 1));
-  uLongf size = uLongf(raw.size());
-  if (uncompress(raw.data(), &size, idat.data(), uLong(idat.size())) != Z_OK || size != raw.size()) return false;
-  rgb.clear();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = raw.data() + size_t(y) * (size_t(width) * 3 + 1);
-    if (row[0] != 0) return false;
-    rgb.insert(rgb.end(), row + 1, row + 1 + width * 3);
-  }
-  return true;
-}
-
 int ctl(const std::vector<std::string>& args, std::string* output = nullptr) {
   return kstest::runProgram(kstest::ctlPath(), args, output);
-}
-
-const uint8_t* pixel(const std::vector<uint8_t>& rgb, int width, int x, int y) {
-  return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
 }
 
 TEST(CtlTest, RoundTripWithARunningGame) {
@@ -106,17 +59,17 @@ TEST(CtlTest, RoundTripWithARunningGame) {
 
   std::string png = kstest::makeTempFolder() + "/shot.png";
   ASSERT_EQ(ctl({"screenshot", png}), 0);
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  ASSERT_TRUE(readPng(png, w, h, rgb));
+  RgbPicture shot;
+  ASSERT_TRUE(readRgbPng(png, shot));
+  const int w = shot.width, h = shot.height;
   ASSERT_EQ(w, 240);
   ASSERT_EQ(h, 320);
-  EXPECT_EQ(pixel(rgb, w, 5, 5)[0], 255);    // red top half
-  EXPECT_EQ(pixel(rgb, w, 5, 5)[2], 0);
-  EXPECT_EQ(pixel(rgb, w, 5, 300)[2], 255);  // blue bottom half
-  EXPECT_EQ(pixel(rgb, w, 5, 300)[0], 0);
-  EXPECT_EQ(pixel(rgb, w, 105, 105)[1], 255);  // green square
-  EXPECT_EQ(pixel(rgb, w, 105, 105)[0], 0);
+  EXPECT_EQ(shot.at(5, 5)[0], 255);    // red top half
+  EXPECT_EQ(shot.at(5, 5)[2], 0);
+  EXPECT_EQ(shot.at(5, 300)[2], 255);  // blue bottom half
+  EXPECT_EQ(shot.at(5, 300)[0], 0);
+  EXPECT_EQ(shot.at(105, 105)[1], 255);  // green square
+  EXPECT_EQ(shot.at(105, 105)[0], 0);
 
   ASSERT_EQ(ctl({"close"}), 0);
   ASSERT_TRUE(kstest::waitLine(game, "close top", line));
@@ -138,17 +91,17 @@ TEST(CtlTest, DrawingOnTheScreenReachesASeparateRawFrameBuffer) {
     ASSERT_TRUE(kstest::waitLine(game, "ready ", line)) << device;
     std::string png = kstest::makeTempFolder() + "/shot.png";
     ASSERT_EQ(ctl({"--title", "shot game", "screenshot", png}), 0) << device;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(readPng(png, w, h, rgb)) << device;
+    RgbPicture shot;
+    ASSERT_TRUE(readRgbPng(png, shot)) << device;
+    const int w = shot.width, h = shot.height;
     int scale = w / 240;
     EXPECT_EQ(h, 320 * scale) << device;
-    EXPECT_EQ(pixel(rgb, w, 0, 0)[0], 255) << device;
-    EXPECT_EQ(pixel(rgb, w, w - 1, h - 1)[2], 255) << device;
-    EXPECT_EQ(pixel(rgb, w, 100 * scale, 100 * scale)[1], 255) << device;
-    EXPECT_EQ(pixel(rgb, w, 110 * scale - 1, 110 * scale - 1)[1], 255) << device;
-    EXPECT_EQ(pixel(rgb, w, 110 * scale, 110 * scale)[1], 0) << device;
-    EXPECT_EQ(pixel(rgb, w, 110 * scale, 110 * scale)[0], 255) << device;
+    EXPECT_EQ(shot.at(0, 0)[0], 255) << device;
+    EXPECT_EQ(shot.at(w - 1, h - 1)[2], 255) << device;
+    EXPECT_EQ(shot.at(100 * scale, 100 * scale)[1], 255) << device;
+    EXPECT_EQ(shot.at(110 * scale - 1, 110 * scale - 1)[1], 255) << device;
+    EXPECT_EQ(shot.at(110 * scale, 110 * scale)[1], 0) << device;
+    EXPECT_EQ(shot.at(110 * scale, 110 * scale)[0], 255) << device;
     ASSERT_EQ(ctl({"--title", "shot game", "close"}), 0);
     EXPECT_EQ(kstest::waitExit(game), 0);
   }
@@ -171,16 +124,16 @@ TEST(CtlTest, ScreenshotsShowTheRawFrameBufferWhenTheGameDrewThere) {
     ASSERT_TRUE(kstest::waitLine(game, "ready ", line)) << c.device;
     std::string png = kstest::makeTempFolder() + "/raw.png";
     ASSERT_EQ(ctl({"--title", "raw game", "screenshot", png}), 0) << c.device;
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(readPng(png, w, h, rgb)) << c.device;
+    RgbPicture shot;
+    ASSERT_TRUE(readRgbPng(png, shot)) << c.device;
+    const int w = shot.width, h = shot.height;
     EXPECT_EQ(w, c.width) << c.device;
     EXPECT_EQ(h, c.height) << c.device;
-    const uint8_t* corner = pixel(rgb, w, 0, 0);
+    const uint8_t* corner = shot.at(0, 0);
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 255 * 3) << c.device;
-    EXPECT_EQ(pixel(rgb, w, 1, h - 1)[1], 255) << c.device;      // green on the left
-    EXPECT_EQ(pixel(rgb, w, w - 1, h - 1)[0], 255) << c.device;  // red on the right
-    EXPECT_EQ(pixel(rgb, w, w - 1, h - 1)[1], 0) << c.device;
+    EXPECT_EQ(shot.at(1, h - 1)[1], 255) << c.device;      // green on the left
+    EXPECT_EQ(shot.at(w - 1, h - 1)[0], 255) << c.device;  // red on the right
+    EXPECT_EQ(shot.at(w - 1, h - 1)[1], 0) << c.device;
     ASSERT_EQ(ctl({"--title", "raw game", "close"}), 0);
     EXPECT_EQ(kstest::waitExit(game), 0);
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../gui/GuiTestSupport.h"
+#include "GuiTestSupport.h"
 #include "engine3d/Chip3D.h"
 #include "engine3d/Group3D.h"
 #include "gui/Page3D.h"

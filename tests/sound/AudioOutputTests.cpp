@@ -170,18 +170,18 @@ TEST_F(ManualClock, MixerPlaysAModuleAndAnEffectIntoTheCapture) {
   song.effect(0, 11, 0, 13, 0);
   ModuleMusic music;
   auto image = song.build();
-  ASSERT_EQ(music.loadFromMemory(image.data(), image.size()), SoundLoaded);
+  ASSERT_EQ(music.loadFromMemory(image.data(), image.size()), kSoundLoaded);
   fixtures::WavSpec bang;
   for (int i = 0; i < 2000; ++i) bang.data.push_back(uint8_t(i % 40 < 20 ? 40 : 216));
   auto bangFile = fixtures::makeWav(bang);
   WaveSample effect;
-  ASSERT_EQ(effect.loadFromMemory(bangFile.data(), bangFile.size()), SoundLoaded);
+  ASSERT_EQ(effect.loadFromMemory(bangFile.data(), bangFile.size()), kSoundLoaded);
 
   // What the two should sound like, rendered offline.
   Mixer reference;
-  ASSERT_EQ(reference.initOffline(8000, 8, false, 1, 16), SoundOk);
-  reference.play(&music, PlayAnyVoice);
-  reference.play(&effect, PlayAnyVoice);
+  ASSERT_EQ(reference.initOffline(8000, 8, false, 1, 16), kSoundOk);
+  reference.play(&music, kPlayAnyVoice);
+  reference.play(&effect, kPlayAnyVoice);
   std::vector<uint8_t> expected(8000);
   reference.render(expected.data(), uint32_t(expected.size()));
   const size_t lastSound = expected.size() - size_t(std::find_if(expected.rbegin(), expected.rend(),
@@ -190,9 +190,9 @@ TEST_F(ManualClock, MixerPlaysAModuleAndAnEffectIntoTheCapture) {
   ASSERT_LT(lastSound, 7000u);   // ...and ends within the rendered second
 
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
-  EXPECT_EQ(mixer.play(&music, PlayAnyVoice), 0);
-  EXPECT_EQ(mixer.play(&effect, PlayAnyVoice), 1);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), kSoundOk);
+  EXPECT_EQ(mixer.play(&music, kPlayAnyVoice), 0);
+  EXPECT_EQ(mixer.play(&effect, kPlayAnyVoice), 1);
   // Play 1.5 s of device time in 10 ms steps, giving the threads time to keep up.
   for (int step = 0; step < 150; ++step) {
     manualNow += 10;

@@ -16,15 +16,15 @@ TEST(AudioQuality, RateVariableThenBackendThenSetting) {
     bool wantStereo;
   };
   const Case cases[] = {
-      {nullptr, AudioQualityUnset, false, 44100, 16, true},     // a desktop with no setting yet
-      {nullptr, AudioQualityDesktop, false, 44100, 16, true},
-      {nullptr, AudioQualityHandheld, false, 8000, 8, false},  // the options page's choice
-      {nullptr, AudioQualityDesktop, true, 8000, 8, false},    // headless keeps the handheld sound
-      {"44100", AudioQualityUnset, true, 44100, 16, true},     // ...unless asked for more
-      {"22050", AudioQualityHandheld, true, 22050, 16, true},
-      {"8000", AudioQualityDesktop, false, 8000, 8, false},
-      {"11025", AudioQualityHandheld, false, 8000, 8, false},  // an unknown rate is ignored
-      {"", AudioQualityUnset, false, 44100, 16, true},
+      {nullptr, kAudioQualityUnset, false, 44100, 16, true},     // a desktop with no setting yet
+      {nullptr, kAudioQualityDesktop, false, 44100, 16, true},
+      {nullptr, kAudioQualityHandheld, false, 8000, 8, false},  // the options page's choice
+      {nullptr, kAudioQualityDesktop, true, 8000, 8, false},    // headless keeps the handheld sound
+      {"44100", kAudioQualityUnset, true, 44100, 16, true},     // ...unless asked for more
+      {"22050", kAudioQualityHandheld, true, 22050, 16, true},
+      {"8000", kAudioQualityDesktop, false, 8000, 8, false},
+      {"11025", kAudioQualityHandheld, false, 8000, 8, false},  // an unknown rate is ignored
+      {"", kAudioQualityUnset, false, 44100, 16, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rate ? c.rate : "(none)") + " setting " + std::to_string(c.setting) +

@@ -26,7 +26,7 @@ uint32_t fastClock() {
 TEST(MixerStress, VoiceChangesWhileTheOutputThreadRenders) {
   os::setHeadlessAudioClock(fastClock);
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 22050, 16, true, 2, 12), SoundOk);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 22050, 16, true, 2, 12), kSoundOk);
 
   fixtures::ModBuilder song;
   song.squareSample(1, 64);
@@ -35,7 +35,7 @@ TEST(MixerStress, VoiceChangesWhileTheOutputThreadRenders) {
   song.effect(0, 12, 1, 14, 0x62);
   auto image = song.build();
   ModuleMusic music;
-  ASSERT_EQ(music.loadFromMemory(image.data(), image.size()), SoundLoaded);
+  ASSERT_EQ(music.loadFromMemory(image.data(), image.size()), kSoundLoaded);
   std::vector<WaveSample> waves(4);
   for (size_t i = 0; i < waves.size(); ++i) {
     fixtures::WavSpec spec;
@@ -44,7 +44,7 @@ TEST(MixerStress, VoiceChangesWhileTheOutputThreadRenders) {
     spec.rate = 11025;
     spec.data.assign(400 + 300 * i, uint8_t(60 + 40 * i));
     auto file = fixtures::makeWav(spec);
-    ASSERT_EQ(waves[i].loadFromMemory(file.data(), file.size()), SoundLoaded);
+    ASSERT_EQ(waves[i].loadFromMemory(file.data(), file.size()), kSoundLoaded);
   }
   waves[1].instanceLimit = 2;
 
@@ -54,14 +54,14 @@ TEST(MixerStress, VoiceChangesWhileTheOutputThreadRenders) {
   while (std::chrono::steady_clock::now() < end) {
     WaveSample& w = waves[random() % waves.size()];
     switch (random() % 14) {
-      case 0: mixer.play(&w, PlayAnyVoice); break;
-      case 1: mixer.playLooped(&w, PlayAnyVoice | (random() % 2 ? uint32_t(PlayPaused) : 0u)); break;
+      case 0: mixer.play(&w, kPlayAnyVoice); break;
+      case 1: mixer.playLooped(&w, kPlayAnyVoice | (random() % 2 ? uint32_t(kPlayPaused) : 0u)); break;
       case 2: mixer.stop(&w); break;
       case 3: mixer.pause(&w); break;
       case 4: mixer.resume(&w); break;
       case 5: if (Voice* v = mixer.voiceOf(&w)) v->setPosition(int32_t(random() % 800)); break;
       case 6: if (Voice* v = mixer.voiceOf(&w)) { v->setVolume(int(random() % 70)); v->setPitch(64 + int(random() % 128)); v->setPanning(int(random() % 256)); } break;
-      case 7: if (!mixer.isPlaying(&music)) mixer.playLooped(&music, PlayAnyVoice); break;
+      case 7: if (!mixer.isPlaying(&music)) mixer.playLooped(&music, kPlayAnyVoice); break;
       case 8: if (Voice* v = mixer.voiceOf(&music)) v->setPosition(int32_t(random() % 64)); break;
       case 9: mixer.pauseAll(); mixer.resumeAll(); break;
       case 10: mixer.stopAll(); break;

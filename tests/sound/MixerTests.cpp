@@ -18,7 +18,7 @@ WaveSample makeRamp(int frames, int step = 10, uint32_t rate = 8000) {
   spec.rate = rate;
   for (int k = 0; k < frames; ++k) spec.data.push_back(uint8_t(128 + step * (k + 1)));
   auto file = fixtures::makeWav(spec);
-  EXPECT_EQ(w.loadFromMemory(file.data(), file.size()), SoundLoaded);
+  EXPECT_EQ(w.loadFromMemory(file.data(), file.size()), kSoundLoaded);
   return w;
 }
 
@@ -30,29 +30,29 @@ std::vector<int16_t> render16(Mixer& m, size_t samples) {
 
 struct OfflineMixer : ::testing::Test {
   Mixer mixer;
-  void SetUp() override { ASSERT_EQ(mixer.initOffline(8000, 16, false, 1, 8), SoundOk); }
+  void SetUp() override { ASSERT_EQ(mixer.initOffline(8000, 16, false, 1, 8), kSoundOk); }
 };
 
 }  // namespace
 
 TEST(MixerInit, SecondInitIsRefusedAndShutdownAllowsAnother) {
   Mixer mixer;
-  ASSERT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundOk);
-  EXPECT_EQ(mixer.initWith(fixtures::openHeadless, 8000, 8, false, 1, 16), SoundAlreadyOpen);
-  EXPECT_EQ(mixer.initOffline(8000, 8, false, 1, 16), SoundAlreadyOpen);
+  ASSERT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), kSoundOk);
+  EXPECT_EQ(mixer.init(fixtures::openHeadless, 8000, 8, false, 1, 16), kSoundAlreadyOpen);
+  EXPECT_EQ(mixer.initOffline(8000, 8, false, 1, 16), kSoundAlreadyOpen);
   // The game's format: six 30 ms buffers of 240 bytes.
   EXPECT_EQ(mixer.device()->bufferCount(), 6);
   EXPECT_EQ(mixer.device()->bufferSize(), 240u);
   EXPECT_STREQ(mixer.device()->backendName(), "headless");
   mixer.shutdown();
-  EXPECT_EQ(mixer.initWith(fixtures::openHeadless, 22050, 16, true, 1, 16), SoundOk);
+  EXPECT_EQ(mixer.init(fixtures::openHeadless, 22050, 16, true, 1, 16), kSoundOk);
   // 22050 Hz 16-bit stereo: 2646 bytes per 30 ms, rounded up to 2648.
   EXPECT_EQ(mixer.device()->bufferSize(), 2648u);
 }
 
 TEST(MixerInit, VoiceCountsAreClampedAndIdsMapMusicFirst) {
   Mixer mixer;
-  ASSERT_EQ(mixer.initOffline(8000, 8, false, 0, 200), SoundOk);
+  ASSERT_EQ(mixer.initOffline(8000, 8, false, 0, 200), kSoundOk);
   EXPECT_EQ(mixer.musicVoiceCount(), 1);
   EXPECT_EQ(mixer.sampleVoiceCount(), 128);
   EXPECT_NE(dynamic_cast<MusicVoice*>(mixer.voice(0)), nullptr);
@@ -65,28 +65,28 @@ TEST(MixerInit, VoiceCountsAreClampedAndIdsMapMusicFirst) {
 TEST(MixerInit, DeviceRefusesBadFormats) {
   struct Case { WaveOutFormat format; bool callback; int expected; };
   WaveOutFormat good;
-  WaveOutFormat bothSizes = good;  bothSizes.flags = WaveFormat8Bit | WaveFormat16Bit | WaveFormatUnsigned;
-  WaveOutFormat bothSigns = good;  bothSigns.flags = WaveFormat8Bit | WaveFormatUnsigned | WaveFormatSigned;
+  WaveOutFormat bothSizes = good;  bothSizes.flags = kWaveFormat8Bit | kWaveFormat16Bit | kWaveFormatUnsigned;
+  WaveOutFormat bothSigns = good;  bothSigns.flags = kWaveFormat8Bit | kWaveFormatUnsigned | kWaveFormatSigned;
   WaveOutFormat none = good;       none.flags = 0;
   WaveOutFormat three = good;      three.channels = 3;
-  const Case cases[] = {{bothSizes, true, SoundBadFormat}, {bothSigns, true, SoundBadFormat},
-                        {none, true, SoundBadFormat},      {three, true, SoundBadFormat},
-                        {good, false, SoundBadFormat},     {good, true, SoundOk}};
+  const Case cases[] = {{bothSizes, true, kSoundBadFormat}, {bothSigns, true, kSoundBadFormat},
+                        {none, true, kSoundBadFormat},      {three, true, kSoundBadFormat},
+                        {good, false, kSoundBadFormat},     {good, true, kSoundOk}};
   for (const Case& c : cases) {
     WaveOutDevice device(fixtures::openHeadless);
     auto fill = [](void*, uint8_t*, uint32_t) {};
     EXPECT_EQ(device.open(&c.format, 1440, c.callback ? +fill : nullptr, nullptr), c.expected);
-    if (c.expected == SoundOk) {
-      EXPECT_EQ(device.open(&c.format, 1440, +fill, nullptr), SoundAlreadyOpen);
-      EXPECT_EQ(device.close(), SoundOk);
+    if (c.expected == kSoundOk) {
+      EXPECT_EQ(device.open(&c.format, 1440, +fill, nullptr), kSoundAlreadyOpen);
+      EXPECT_EQ(device.close(), kSoundOk);
     }
-    EXPECT_EQ(device.close(), SoundNotOpen);
+    EXPECT_EQ(device.close(), kSoundNotOpen);
   }
 }
 
 TEST_F(OfflineMixer, AllVoicesFreeRendersPureSilence) {
   Mixer eight;
-  ASSERT_EQ(eight.initOffline(8000, 8, false, 1, 16), SoundOk);
+  ASSERT_EQ(eight.initOffline(8000, 8, false, 1, 16), kSoundOk);
   std::vector<uint8_t> buffer(240, 0x11);
   eight.render(buffer.data(), 240);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 128), 240);
@@ -96,7 +96,7 @@ TEST_F(OfflineMixer, AllVoicesFreeRendersPureSilence) {
 
 TEST_F(OfflineMixer, LoopingVoiceWrapsExactlyAtItsEnd) {
   WaveSample ramp = makeRamp(10);
-  ASSERT_GE(mixer.playLooped(&ramp, PlayAnyVoice), 1);
+  ASSERT_GE(mixer.playLooped(&ramp, kPlayAnyVoice), 1);
   auto out = render16(mixer, 35);
   for (int i = 0; i < 35; ++i) EXPECT_EQ(out[size_t(i)], 1280 * (i % 10 + 1)) << "sample " << i;
   EXPECT_TRUE(mixer.isPlaying(&ramp));
@@ -104,60 +104,60 @@ TEST_F(OfflineMixer, LoopingVoiceWrapsExactlyAtItsEnd) {
 
 TEST_F(OfflineMixer, NonLoopingVoiceStopsAndIsFreeForTheNextPlay) {
   WaveSample ramp = makeRamp(10);
-  const int id = mixer.play(&ramp, PlayAnyVoice);
+  const int id = mixer.play(&ramp, kPlayAnyVoice);
   ASSERT_EQ(id, 1);  // one music voice, then the first sample voice
   auto out = render16(mixer, 15);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(out[size_t(i)], 1280 * (i + 1));
   for (int i = 10; i < 15; ++i) EXPECT_EQ(out[size_t(i)], 0);
   EXPECT_FALSE(mixer.isPlaying(&ramp));
   EXPECT_TRUE(mixer.voice(id)->isFree());
-  EXPECT_EQ(mixer.play(&ramp, PlayAnyVoice), id);
+  EXPECT_EQ(mixer.play(&ramp, kPlayAnyVoice), id);
 }
 
 TEST_F(OfflineMixer, InstanceLimitWaitsForTheVoiceToBeFree) {
   WaveSample ramp = makeRamp(10);
   ramp.instanceLimit = 1;
-  ASSERT_GE(mixer.play(&ramp, PlayAnyVoice), 1);
-  EXPECT_EQ(mixer.play(&ramp, PlayAnyVoice), SoundRefused);
+  ASSERT_GE(mixer.play(&ramp, kPlayAnyVoice), 1);
+  EXPECT_EQ(mixer.play(&ramp, kPlayAnyVoice), kSoundRefused);
   render16(mixer, 5);
-  EXPECT_EQ(mixer.play(&ramp, PlayAnyVoice), SoundRefused);
+  EXPECT_EQ(mixer.play(&ramp, kPlayAnyVoice), kSoundRefused);
   render16(mixer, 5);  // the first voice ends
-  EXPECT_GE(mixer.play(&ramp, PlayAnyVoice), 1);
+  EXPECT_GE(mixer.play(&ramp, kPlayAnyVoice), 1);
   // Without a limit the same sound may play on several voices at once.
   WaveSample other = makeRamp(10);
-  for (int i = 0; i < 7; ++i) EXPECT_GE(mixer.play(&other, PlayAnyVoice), 1);
-  EXPECT_EQ(mixer.play(&other, PlayAnyVoice), SoundRefused);  // all 8 voices busy
+  for (int i = 0; i < 7; ++i) EXPECT_GE(mixer.play(&other, kPlayAnyVoice), 1);
+  EXPECT_EQ(mixer.play(&other, kPlayAnyVoice), kSoundRefused);  // all 8 voices busy
 }
 
 TEST_F(OfflineMixer, NamedVoiceMustBeASampleVoiceThatIsFree) {
   WaveSample ramp = makeRamp(10);
   EXPECT_EQ(mixer.play(&ramp, 3), 3);
-  EXPECT_EQ(mixer.play(&ramp, 3), SoundRefused);
-  EXPECT_EQ(mixer.play(&ramp, 0), SoundRefused);  // the music voice
-  EXPECT_EQ(mixer.play(&ramp, 9), SoundRefused);  // past the sample voices
+  EXPECT_EQ(mixer.play(&ramp, 3), kSoundRefused);
+  EXPECT_EQ(mixer.play(&ramp, 0), kSoundRefused);  // the music voice
+  EXPECT_EQ(mixer.play(&ramp, 9), kSoundRefused);  // past the sample voices
 }
 
 TEST_F(OfflineMixer, DisabledSoundStopsEverythingAndPlaysNothing) {
   WaveSample a = makeRamp(10), b = makeRamp(10);
-  const int ia = mixer.playLooped(&a, PlayAnyVoice);
-  const int ib = mixer.play(&b, PlayAnyVoice | PlayPaused);
+  const int ia = mixer.playLooped(&a, kPlayAnyVoice);
+  const int ib = mixer.play(&b, kPlayAnyVoice | kPlayPaused);
   mixer.setEnabled(false);
   EXPECT_TRUE(mixer.voice(ia)->isFree());
   EXPECT_TRUE(mixer.voice(ib)->isFree());
-  EXPECT_EQ(mixer.play(&a, PlayAnyVoice), 0);
-  EXPECT_EQ(mixer.playLooped(&b, PlayAnyVoice), 0);
+  EXPECT_EQ(mixer.play(&a, kPlayAnyVoice), 0);
+  EXPECT_EQ(mixer.playLooped(&b, kPlayAnyVoice), 0);
   auto out = render16(mixer, 20);
   EXPECT_EQ(std::count(out.begin(), out.end(), 0), 20);
   mixer.setEnabled(true);
-  EXPECT_GE(mixer.play(&a, PlayAnyVoice), 1);
+  EXPECT_GE(mixer.play(&a, kPlayAnyVoice), 1);
 }
 
 TEST_F(OfflineMixer, PauseAllAndResumeAllContinueWhereVoicesWere) {
   WaveSample a = makeRamp(10);
   WaveSample b = makeRamp(40, 1);  // frame k contributes 128 * (k + 1)
-  ASSERT_GE(mixer.playLooped(&a, PlayAnyVoice), 1);
+  ASSERT_GE(mixer.playLooped(&a, kPlayAnyVoice), 1);
   render16(mixer, 3);
-  const int ib = mixer.play(&b, PlayAnyVoice | PlayPaused);
+  const int ib = mixer.play(&b, kPlayAnyVoice | kPlayPaused);
   auto heldBack = render16(mixer, 1);
   EXPECT_EQ(heldBack[0], 1280 * 4);  // b started paused: silent
   mixer.pauseAll();
@@ -194,8 +194,8 @@ TEST_F(OfflineMixer, SamplePositionUnitsFollowTheSourceFormat) {
     for (size_t i = 0; c.bits == 8 && i < spec.data.size(); ++i) if (spec.data[i] == 0) spec.data[i] = 128;
     auto file = fixtures::makeWav(spec);
     WaveSample w;
-    ASSERT_EQ(w.loadFromMemory(file.data(), file.size()), SoundLoaded);
-    const int id = mixer.play(&w, PlayAnyVoice);
+    ASSERT_EQ(w.loadFromMemory(file.data(), file.size()), kSoundLoaded);
+    const int id = mixer.play(&w, kPlayAnyVoice);
     Voice* v = mixer.voice(id);
     EXPECT_EQ(v->getLength(), c.length) << c.bits << "-bit, " << c.channels << " channels";
     v->setPosition(c.length / 2);
@@ -213,7 +213,7 @@ TEST_F(OfflineMixer, VolumeFrequencyAndMasterVolume) {
   EXPECT_EQ(ramp.volume, 64);
   ramp.setFrequency(4000);  // half the rate: every frame twice
   EXPECT_EQ(ramp.pitch, 64);
-  const int id = mixer.play(&ramp, PlayAnyVoice);
+  const int id = mixer.play(&ramp, kPlayAnyVoice);
   auto out = render16(mixer, 4);
   EXPECT_EQ(out, (std::vector<int16_t>{1280, 1280, 2560, 2560}));
   mixer.setSampleMasterVolume(32);
@@ -227,7 +227,7 @@ TEST_F(OfflineMixer, VolumeFrequencyAndMasterVolume) {
 
 TEST(MixerStereo, PanningSendsMonoSourcesLeftOrRight) {
   Mixer mixer;
-  ASSERT_EQ(mixer.initOffline(8000, 16, true, 1, 8), SoundOk);
+  ASSERT_EQ(mixer.initOffline(8000, 16, true, 1, 8), kSoundOk);
   WaveSample ramp = makeRamp(10);
   struct Case { int pan; int16_t left, right; };
   // e = 64, v = 2560 (frame 0 = 128 + 10): centre gives e * v >> 7 on both sides;
@@ -235,7 +235,7 @@ TEST(MixerStereo, PanningSendsMonoSourcesLeftOrRight) {
   const Case cases[] = {{128, 1280, 1280}, {0, 2560, 0}, {255, 20, 2540}};
   for (const Case& c : cases) {
     ramp.setPanning(c.pan);
-    mixer.play(&ramp, PlayAnyVoice);
+    mixer.play(&ramp, kPlayAnyVoice);
     std::vector<int16_t> out(2);
     mixer.render(reinterpret_cast<uint8_t*>(out.data()), 4);
     EXPECT_EQ(out[0], c.left) << "pan " << c.pan;
@@ -247,13 +247,13 @@ TEST(MixerStereo, PanningSendsMonoSourcesLeftOrRight) {
 TEST(MixerRefusals, UninitialisedMixerAndEmptySoundsAreRefused) {
   Mixer mixer;
   WaveSample ramp = makeRamp(10);
-  EXPECT_EQ(mixer.play(&ramp, PlayAnyVoice), SoundRefused);
-  ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), SoundOk);
+  EXPECT_EQ(mixer.play(&ramp, kPlayAnyVoice), kSoundRefused);
+  ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), kSoundOk);
   WaveSample empty;
   ModuleMusic noMusic;
-  EXPECT_EQ(mixer.play(&empty, PlayAnyVoice), SoundRefused);
-  EXPECT_EQ(mixer.play(&noMusic, PlayAnyVoice), SoundRefused);
-  EXPECT_EQ(mixer.play(nullptr, PlayAnyVoice), SoundRefused);
+  EXPECT_EQ(mixer.play(&empty, kPlayAnyVoice), kSoundRefused);
+  EXPECT_EQ(mixer.play(&noMusic, kPlayAnyVoice), kSoundRefused);
+  EXPECT_EQ(mixer.play(nullptr, kPlayAnyVoice), kSoundRefused);
   EXPECT_FALSE(mixer.isPlaying(&empty));
   EXPECT_EQ(mixer.voiceOf(&empty), nullptr);
 }

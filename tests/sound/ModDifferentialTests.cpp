@@ -20,10 +20,10 @@ struct Length { long rows = 0; double seconds = 0; };
 
 Length ours(const std::vector<uint8_t>& image) {
   Mixer mixer;
-  EXPECT_EQ(mixer.initOffline(Rate, 16, false, 1, 8), SoundOk);
+  EXPECT_EQ(mixer.initOffline(Rate, 16, false, 1, 8), kSoundOk);
   ModuleMusic music;
-  EXPECT_EQ(music.loadFromMemory(image.data(), image.size()), SoundLoaded);
-  EXPECT_EQ(mixer.play(&music, PlayAnyVoice), 0);
+  EXPECT_EQ(music.loadFromMemory(image.data(), image.size()), kSoundLoaded);
+  EXPECT_EQ(mixer.play(&music, kPlayAnyVoice), 0);
   MusicVoice* voice = static_cast<MusicVoice*>(mixer.voice(0));
   long samples = 0;
   int32_t l, r;

@@ -19,16 +19,16 @@ constexpr int C2 = 428;  // a mid-range period of the finetune-0 row
 ModuleMusic load(const ModBuilder& b) {
   ModuleMusic m;
   auto image = b.build();
-  EXPECT_EQ(m.loadFromMemory(image.data(), image.size()), SoundLoaded);
+  EXPECT_EQ(m.loadFromMemory(image.data(), image.size()), kSoundLoaded);
   return m;
 }
 
 struct Replay : ::testing::Test {
   Mixer mixer;
   MusicVoice* voice = nullptr;
-  void SetUp() override { ASSERT_EQ(mixer.initOffline(8000, 16, false, 1, 8), SoundOk); }
+  void SetUp() override { ASSERT_EQ(mixer.initOffline(8000, 16, false, 1, 8), kSoundOk); }
   void start(ModuleMusic& m, bool looped) {
-    const int id = looped ? mixer.playLooped(&m, PlayAnyVoice) : mixer.play(&m, PlayAnyVoice);
+    const int id = looped ? mixer.playLooped(&m, kPlayAnyVoice) : mixer.play(&m, kPlayAnyVoice);
     ASSERT_EQ(id, 0);
     voice = static_cast<MusicVoice*>(mixer.voice(0));
   }
@@ -289,7 +289,7 @@ TEST_F(Replay, VibratoAtTheEdgesOfThePeriodRangeStaysInTheTable) {
 
 TEST_F(Replay, ChannelsMixInStereoBySeparation) {
   Mixer stereo;
-  ASSERT_EQ(stereo.initOffline(8000, 16, true, 1, 8), SoundOk);
+  ASSERT_EQ(stereo.initOffline(8000, 16, true, 1, 8), kSoundOk);
   ModBuilder b;
   b.squareSample(1, 64);
   b.note(0, 0, 0, 1, C2);  // even channel: left side
@@ -297,7 +297,7 @@ TEST_F(Replay, ChannelsMixInStereoBySeparation) {
   struct Case { int separation; };
   for (const Case& c : {Case{255}, Case{0}}) {
     m.setPanning(c.separation);
-    ASSERT_EQ(stereo.play(&m, PlayAnyVoice), 0);
+    ASSERT_EQ(stereo.play(&m, kPlayAnyVoice), 0);
     std::vector<int16_t> out(2);
     stereo.render(reinterpret_cast<uint8_t*>(out.data()), 4);
     // Full separation pans channel 0 to 64: e - (e * 64 >> 8) = 48 left, 16 right.
@@ -337,14 +337,14 @@ TEST(ModLayout, SignaturesGiveChannelCounts) {
 TEST(ModLayout, PeriodTableRows) {
   const int firsts[16] = {1712, 1699, 1687, 1675, 1663, 1651, 1639, 1627, 1813, 1800, 1787, 1774, 1762, 1749, 1736, 1724};
   for (int row = 0; row < 16; ++row) {
-    EXPECT_EQ(mod::periodTable.entries[row * 84], firsts[row]);
-    EXPECT_EQ(mod::periodTable.entries[row * 84 + 83], row == 0 || row >= 8 ? 13 : 12);
-    for (int n = 1; n < 84; ++n) EXPECT_LT(mod::periodTable.entries[row * 84 + n], mod::periodTable.entries[row * 84 + n - 1]);
+    EXPECT_EQ(mod::kPeriodTable.entries[row * 84], firsts[row]);
+    EXPECT_EQ(mod::kPeriodTable.entries[row * 84 + 83], row == 0 || row >= 8 ? 13 : 12);
+    for (int n = 1; n < 84; ++n) EXPECT_LT(mod::kPeriodTable.entries[row * 84 + n], mod::kPeriodTable.entries[row * 84 + n - 1]);
   }
-  EXPECT_EQ(mod::periodTable.entries[12], 856);
-  EXPECT_EQ(mod::periodTable.entries[47], 113);
+  EXPECT_EQ(mod::kPeriodTable.entries[12], 856);
+  EXPECT_EQ(mod::kPeriodTable.entries[47], 113);
   Mixer mixer;
-  ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), SoundOk);
+  ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), kSoundOk);
   EXPECT_EQ(mixer.noteFor(856), 12);
   EXPECT_EQ(mixer.noteFor(430), 24);   // nearest to 428
   EXPECT_EQ(mixer.noteFor(0), 83);
@@ -359,25 +359,25 @@ TEST(ModLoading, BrokenModulesAreRefusedOrCut) {
   const auto image = good.build();
   struct Case { const char* what; std::vector<uint8_t> file; int expected; };
   std::vector<Case> cases;
-  cases.push_back({"complete", image, SoundLoaded});
-  cases.push_back({"shorter than the header", std::vector<uint8_t>(image.begin(), image.begin() + 1000), SoundMalformed});
-  cases.push_back({"patterns cut short", std::vector<uint8_t>(image.begin(), image.begin() + 1084 + 500), SoundMalformed});
+  cases.push_back({"complete", image, kSoundLoaded});
+  cases.push_back({"shorter than the header", std::vector<uint8_t>(image.begin(), image.begin() + 1000), kSoundMalformed});
+  cases.push_back({"patterns cut short", std::vector<uint8_t>(image.begin(), image.begin() + 1084 + 500), kSoundMalformed});
   auto beyond = image;
   beyond[952] = 9;  // an order naming pattern 9, which is not in the file
-  cases.push_back({"pattern beyond the data", beyond, SoundMalformed});
+  cases.push_back({"pattern beyond the data", beyond, kSoundMalformed});
   auto empty = image;
   empty[950] = 0;
-  cases.push_back({"empty song", empty, SoundMalformed});
+  cases.push_back({"empty song", empty, kSoundMalformed});
   auto flt = image;
   std::memcpy(&flt[1080], "FLT4", 4);
-  cases.push_back({"unknown signature", flt, SoundUnsupported});
+  cases.push_back({"unknown signature", flt, kSoundUnsupported});
   auto many = image;
   std::memcpy(&many[1080], "64CH", 4);
-  cases.push_back({"too many channels", many, SoundUnsupported});
+  cases.push_back({"too many channels", many, kSoundUnsupported});
   for (const Case& c : cases) {
     ModuleMusic m;
     EXPECT_EQ(m.loadFromMemory(c.file.data(), c.file.size()), c.expected) << c.what;
-    EXPECT_EQ(m.hasData(), c.expected == SoundLoaded) << c.what;
+    EXPECT_EQ(m.hasData(), c.expected == kSoundLoaded) << c.what;
   }
   // Sample data cut by the end of the file keeps what is there; later samples are empty.
   std::vector<uint8_t> cut(image.begin(), image.end() - 50 * 2 - 30);
@@ -397,7 +397,7 @@ TEST_F(Replay, TruncatedSamplesAndBadSampleNumbersPlayWithinTheFile) {
   auto image = b.build();
   image.resize(image.size() - 500);
   ModuleMusic m;
-  ASSERT_EQ(m.loadFromMemory(image.data(), image.size()), SoundLoaded);
+  ASSERT_EQ(m.loadFromMemory(image.data(), image.size()), kSoundLoaded);
   start(m, false);
   ASSERT_TRUE(runRows(1 << 30));
   EXPECT_EQ(voice->channel(1).sample, 0);

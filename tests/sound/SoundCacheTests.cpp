@@ -28,7 +28,7 @@ struct CacheFolder : ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     gameFolder = os::fromUtf8(folder.string());
-    ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), SoundOk);
+    ASSERT_EQ(mixer.initOffline(8000, 8, false, 1, 8), kSoundOk);
   }
   void TearDown() override { fs::remove_all(folder); }
   void write(const char* name, const std::vector<uint8_t>& bytes) {
@@ -49,7 +49,7 @@ TEST_F(CacheFolder, NamesDifferingInCaseShareOneObject) {
   Sound* first = cache.get(gameFolder, u"Bang.WAV");
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(cache.lastWasHit());
-  EXPECT_EQ(cache.lastLoadResult(), SoundLoaded);
+  EXPECT_EQ(cache.lastLoadResult(), kSoundLoaded);
   EXPECT_FALSE(first->isModule);
   EXPECT_TRUE(first->hasData());
   EXPECT_EQ(cache.get(gameFolder, u"bang.wav"), first);
@@ -80,20 +80,20 @@ TEST_F(CacheFolder, MissingFileIsReportedOnceWithItsFullPathAndStaysSilent) {
   SoundCache cache(&mixer, recordMissing);
   Sound* music = cache.get(gameFolder + u"\\sub\\..", u"Track.mod");
   ASSERT_NE(music, nullptr);
-  EXPECT_EQ(cache.lastLoadResult(), SoundNotFound);
+  EXPECT_EQ(cache.lastLoadResult(), kSoundNotFound);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], soundPath(gameFolder, u"track.mod"));
   EXPECT_EQ(missingSoundMessage(reported[0]), u"Error: can not find the sound / music '" + reported[0] + u"'.");
   EXPECT_EQ(cache.get(gameFolder, u"TRACK.MOD"), music);
   EXPECT_EQ(reported.size(), 1u);
-  EXPECT_EQ(mixer.playLooped(music, PlayAnyVoice), SoundRefused);
+  EXPECT_EQ(mixer.playLooped(music, kPlayAnyVoice), kSoundRefused);
 }
 
 TEST_F(CacheFolder, ClearStopsEveryVoiceBeforeFreeing) {
   write("motor.wav", wave());
   SoundCache cache(&mixer, recordMissing);
   Sound* motor = cache.get(gameFolder, u"motor.wav");
-  const int id = mixer.playLooped(motor, PlayAnyVoice);
+  const int id = mixer.playLooped(motor, kPlayAnyVoice);
   ASSERT_GE(id, 1);
   cache.clear();
   EXPECT_TRUE(mixer.voice(id)->isFree());

@@ -37,7 +37,7 @@ void countSdlDone(os::WaveOut*, uint32_t message, void*, os::WaveHeader*) {
 
 TEST(SoundStartup, GameFormatOnTheActiveBackendFollowsTheGameClock) {
   Mixer mixer;
-  ASSERT_EQ(mixer.init(8000, 8, false, 1, 16), SoundOk);
+  ASSERT_EQ(mixer.init(os::waveOutOpen, 8000, 8, false, 1, 16), kSoundOk);
   EXPECT_EQ(mixer.musicVoiceCount(), 1);
   EXPECT_EQ(mixer.sampleVoiceCount(), 16);
   EXPECT_EQ(mixer.device()->bufferCount(), 6);
@@ -50,8 +50,8 @@ TEST(SoundStartup, GameFormatOnTheActiveBackendFollowsTheGameClock) {
   spec.data.assign(800, 200);  // 0.1 s
   auto file = fixtures::makeWav(spec);
   WaveSample click;
-  ASSERT_EQ(click.loadFromMemory(file.data(), file.size()), SoundLoaded);
-  ASSERT_EQ(mixer.play(&click, PlayAnyVoice), 1);
+  ASSERT_EQ(click.loadFromMemory(file.data(), file.size()), kSoundLoaded);
+  ASSERT_EQ(mixer.play(&click, kPlayAnyVoice), 1);
   // The effect ends once the game clock has moved on by latency + length (0.28 s);
   // with the virtual clock only the sleeps below move it.
   bool ended = false;
@@ -62,7 +62,7 @@ TEST(SoundStartup, GameFormatOnTheActiveBackendFollowsTheGameClock) {
   }
   EXPECT_TRUE(ended);
   // Deactivation pauses the output; the voice keeps its place.
-  ASSERT_EQ(mixer.playLooped(&click, PlayAnyVoice), 1);
+  ASSERT_EQ(mixer.playLooped(&click, kPlayAnyVoice), 1);
   mixer.pauseOutput();
   EXPECT_TRUE(mixer.device()->isPaused());
   mixer.resumeOutput();
@@ -76,7 +76,7 @@ TEST(SoundStartup, MissingSoundShowsTheExceptionBox) {
   fs::remove(events);
   setenv("KESTRUNE_EVENTS", events.c_str(), 1);
   {
-    SoundCache cache;  // the game's: the process mixer and the message box
+    SoundCache cache(&theMixer(), showMissingSoundBox);  // as the game's pages make theirs
     Sound* music = cache.get(u"..\\resources\\GUI", u"NoSuchTitle.mod");
     ASSERT_NE(music, nullptr);
     EXPECT_FALSE(music->hasData());

@@ -95,7 +95,7 @@ TEST(WaveLoading, PcmLayoutsGiveFramesRateAndFormat) {
     s.rate = 22050;
     for (size_t i = 0; i < c.bytes; ++i) s.data.push_back(uint8_t(i * 7));
     WaveSample w;
-    ASSERT_EQ(load(w, fixtures::makeWav(s)), SoundLoaded);
+    ASSERT_EQ(load(w, fixtures::makeWav(s)), kSoundLoaded);
     EXPECT_EQ(w.length, c.frames) << c.bits << "-bit " << c.channels << "ch";
     EXPECT_EQ(w.eightBit, c.bits == 8);
     EXPECT_EQ(w.stereo, c.channels == 2);
@@ -121,7 +121,7 @@ TEST(WaveLoading, FormatChunkLengthAndOtherChunks) {
     s.chunksBeforeData = c.before;
     s.data = {10, 20, 30, 40, 50};
     WaveSample w;
-    ASSERT_EQ(load(w, fixtures::makeWav(s)), SoundLoaded) << c.what;
+    ASSERT_EQ(load(w, fixtures::makeWav(s)), kSoundLoaded) << c.what;
     EXPECT_EQ(w.pcm8, (std::vector<uint8_t>{10, 20, 30, 40, 50})) << c.what;
   }
 }
@@ -139,12 +139,12 @@ TEST(WaveLoading, UnsupportedFormatsAreRefused) {
     s.fmtExtra.assign(34, 0);
     s.data.assign(64, 1);
     WaveSample w;
-    EXPECT_EQ(load(w, fixtures::makeWav(s)), SoundUnsupported) << c.what;
+    EXPECT_EQ(load(w, fixtures::makeWav(s)), kSoundUnsupported) << c.what;
     EXPECT_FALSE(w.hasData());
   }
   // Microsoft ADPCM with other than the seven standard coefficient pairs.
   WaveSample w;
-  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, std::vector<uint8_t>(256, 0), 4))), SoundUnsupported);
+  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, std::vector<uint8_t>(256, 0), 4))), kSoundUnsupported);
 }
 
 TEST(WaveLoading, BrokenFilesAreRefusedOrCutNeverReadPastTheEnd) {
@@ -153,33 +153,33 @@ TEST(WaveLoading, BrokenFilesAreRefusedOrCutNeverReadPastTheEnd) {
   const auto file = fixtures::makeWav(good);
   struct Case { const char* what; std::vector<uint8_t> bytes; int expected; uint32_t frames; };
   std::vector<Case> cases;
-  cases.push_back({"ten bytes", std::vector<uint8_t>(file.begin(), file.begin() + 10), SoundMalformed, 0});
+  cases.push_back({"ten bytes", std::vector<uint8_t>(file.begin(), file.begin() + 10), kSoundMalformed, 0});
   auto notFmt = file;
   notFmt.at(12) = 'j';  // "fmt " becomes "jmt "
-  cases.push_back({"no fmt chunk first", notFmt, SoundMalformed, 0});
+  cases.push_back({"no fmt chunk first", notFmt, kSoundMalformed, 0});
   auto hugeFmt = file;
   hugeFmt[16] = 0xF0; hugeFmt[17] = 0xFF; hugeFmt[18] = 0xFF; hugeFmt[19] = 0x7F;
-  cases.push_back({"fmt size past the end", hugeFmt, SoundMalformed, 0});
+  cases.push_back({"fmt size past the end", hugeFmt, kSoundMalformed, 0});
   auto tinyFmt = file;
   tinyFmt[16] = 8;
-  cases.push_back({"fmt chunk of 8 bytes", tinyFmt, SoundMalformed, 0});
+  cases.push_back({"fmt chunk of 8 bytes", tinyFmt, kSoundMalformed, 0});
   WavSpec noData = good;
   noData.withData = false;
   noData.chunksBeforeData = {fixtures::chunk("LIST", 4, 4)};
-  cases.push_back({"no data chunk", fixtures::makeWav(noData), SoundMalformed, 0});
+  cases.push_back({"no data chunk", fixtures::makeWav(noData), kSoundMalformed, 0});
   WavSpec liar = good;
   liar.chunksBeforeData = {fixtures::chunk("LIST", 0x7FFFFFF0u, 4)};
-  cases.push_back({"chunk size past the end", fixtures::makeWav(liar), SoundMalformed, 0});
+  cases.push_back({"chunk size past the end", fixtures::makeWav(liar), kSoundMalformed, 0});
   WavSpec zero = good;
   zero.dataSizeOverride = 0;
-  cases.push_back({"data size 0", fixtures::makeWav(zero), SoundMalformed, 0});
+  cases.push_back({"data size 0", fixtures::makeWav(zero), kSoundMalformed, 0});
   WavSpec longData = good;
   longData.dataSizeOverride = 100000;
-  cases.push_back({"data size past the end", fixtures::makeWav(longData), SoundLoaded, 40});
-  cases.push_back({"data cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 40), SoundMalformed, 0});
+  cases.push_back({"data size past the end", fixtures::makeWav(longData), kSoundLoaded, 40});
+  cases.push_back({"data cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 40), kSoundMalformed, 0});
   WavSpec noRate = good;
   noRate.rate = 0;
-  cases.push_back({"rate 0", fixtures::makeWav(noRate), SoundMalformed, 0});
+  cases.push_back({"rate 0", fixtures::makeWav(noRate), kSoundMalformed, 0});
   for (const Case& c : cases) {
     WaveSample w;
     // Copy into an exact-size heap block so a read past the end is caught by sanitizers.
@@ -187,7 +187,7 @@ TEST(WaveLoading, BrokenFilesAreRefusedOrCutNeverReadPastTheEnd) {
     std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
     EXPECT_EQ(w.loadFromMemory(exact.get(), c.bytes.size()), c.expected) << c.what;
     EXPECT_EQ(w.length, c.frames) << c.what;
-    EXPECT_EQ(w.hasData(), c.expected == SoundLoaded) << c.what;
+    EXPECT_EQ(w.hasData(), c.expected == kSoundLoaded) << c.what;
   }
 }
 
@@ -198,7 +198,7 @@ TEST(WaveLoading, AdpcmDecodesMonoAndStereoCloseToTheSource) {
     const auto pcm = sine(c.frames, c.channels);
     const auto encoded = encodeAdpcm(pcm, c.channels, c.blockAlign, c.predictors);
     WaveSample w;
-    ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(c.channels, c.blockAlign, encoded))), SoundLoaded);
+    ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(c.channels, c.blockAlign, encoded))), kSoundLoaded);
     const size_t perBlock = 2 + size_t(c.blockAlign - 7 * c.channels) * 2 / c.channels;
     const size_t blocks = (c.frames + perBlock - 1) / perBlock;
     EXPECT_EQ(w.length, blocks * perBlock) << c.channels << " channels";
@@ -217,21 +217,21 @@ TEST(WaveLoading, AdpcmWithBadBlocksIsRefusedOrCut) {
   // A predictor index past the seven pairs in the third block.
   auto badPredictor = encoded;
   badPredictor[512] = 9;
-  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, badPredictor))), SoundMalformed);
+  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, badPredictor))), kSoundMalformed);
   EXPECT_FALSE(w.hasData());
   // A block size too small to hold a block header.
-  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 6, encoded))), SoundMalformed);
+  EXPECT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 6, encoded))), kSoundMalformed);
   // A last block cut inside its header is dropped; one cut in its samples is kept in part.
   std::vector<uint8_t> cutHeader(encoded.begin(), encoded.begin() + 256 * 2 + 4);
-  ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, cutHeader))), SoundLoaded);
+  ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, cutHeader))), kSoundLoaded);
   EXPECT_EQ(w.length, 2u * 500);
   std::vector<uint8_t> cutSamples(encoded.begin(), encoded.begin() + 256 * 2 + 7 + 10);
-  ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, cutSamples))), SoundLoaded);
+  ASSERT_EQ(load(w, fixtures::makeWav(adpcmSpec(1, 256, cutSamples))), kSoundLoaded);
   EXPECT_EQ(w.length, 2u * 500 + 2 + 20);
   // A format chunk too short for its coefficient table.
   WavSpec shortFmt = adpcmSpec(1, 256, encoded);
   shortFmt.fmtExtra.resize(10);
-  EXPECT_EQ(load(w, fixtures::makeWav(shortFmt)), SoundMalformed);
+  EXPECT_EQ(load(w, fixtures::makeWav(shortFmt)), kSoundMalformed);
 }
 
 TEST(WaveLoading, SettersClampAndKeepPitchAndFrequencyTogether) {
@@ -239,7 +239,7 @@ TEST(WaveLoading, SettersClampAndKeepPitchAndFrequencyTogether) {
   s.rate = 11025;
   s.data.assign(10, 128);
   WaveSample w;
-  ASSERT_EQ(load(w, fixtures::makeWav(s)), SoundLoaded);
+  ASSERT_EQ(load(w, fixtures::makeWav(s)), kSoundLoaded);
   w.setPitch(256);
   EXPECT_EQ(w.frequency, 22050u);
   w.setFrequency(5512);

@@ -53,6 +53,7 @@ bool create(BackendOps& ops) {
   ops.pumpEvents = playInputScript;
   ops.waitEvents = waitEvents;
   ops.messageBox = messageBox;
+  ops.audio = &headlessAudioBackend();
   return true;
 }
 

@@ -456,6 +456,7 @@ bool create(BackendOps& ops) {
   ops.messageBox = messageBox;
   ops.keepAwake = keepAwake;
   ops.hostWindowGeometry = hostWindowGeometry;
+  ops.audio = &sdlAudioBackend();
   return true;
 }
 

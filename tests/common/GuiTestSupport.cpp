@@ -96,7 +96,7 @@ std::string makePageFolder() {
   std::string folder = std::string(mkdtemp(buffer.data())) + "/";
   cleanup().folders.push_back(folder);
   for (const char* name : {"demo.properties", "merge.properties", "nav.properties", "link.properties"}) {
-    std::filesystem::copy_file(std::string(KS_TEST_SOURCE_DIR) + "/fixtures/" + name, folder + name);
+    std::filesystem::copy_file(std::string(KS_GUI_FIXTURES_DIR) + "/" + name, folder + name);
   }
   writeSolidGif(folder + "red.gif", 32, 16, 0xFF0000);
   writeSolidGif(folder + "blue.gif", 40, 20, 0x0000FF);

@@ -1,0 +1,95 @@
+#!/bin/sh
+# The layering check: every #include "folder/..." in src/ must point down the order of
+# subsystem folders, and nothing outside src/platform may include an SDL, POSIX or
+# FreeType header. Prints each offending include and exits 1; exits 0 when clean.
+# Usage: tools/check-layers.sh [source root, default: the src/ beside this script]
+# Limits: reads quoted includes only as written (no macros); angle-bracket includes are
+# checked only against the host-header list below.
+set -u
+src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
+[ -d "$src" ] || { echo "check-layers: no folder $src" >&2; exit 2; }
+
+# Includes that go the wrong way today, allowed until they are removed; each line is
+# "including file -> included header". Any other wrong-way include fails the check, and
+# so does a listed one that no longer exists, so this list only ever shrinks.
+KNOWN_EXCEPTIONS='
+# The shell <-> gui cycle: Canvas is declared in shell/, while the page content
+# (loading, finding, hit testing, key dispatch, caches, the input pad, widgets) is
+# written in gui/ as Canvas members or on Canvas. To go when the page content becomes
+# a gui type that the canvas owns through an interface declared in shell/, installed
+# by shell/game.
+gui/InputPad.cpp -> shell/Canvas.h
+gui/Page3D.cpp -> shell/Canvas.h
+gui/PageFactory.cpp -> shell/Canvas.h
+gui/PageLoader.cpp -> shell/Canvas.h
+gui/PageSound.cpp -> shell/Canvas.h
+gui/Scene.cpp -> shell/Canvas.h
+gui/Widgets.cpp -> shell/Canvas.h
+gui/PageFactory.cpp -> shell/ShellState.h
+# The same cycle through the layout scale and device facts, which live with the
+# display output in shell/ but are read by every page object in gui/.
+gui/GuiState.cpp -> shell/Display.h
+gui/InputPad.cpp -> shell/Display.h
+gui/PageFactory.cpp -> shell/Display.h
+gui/Scene.cpp -> shell/Display.h
+gui/Sprite.cpp -> shell/Display.h
+# Window components are declared in shell/; the input pad and the fade overlay are
+# components written below it (the overlay is to move to shell/).
+gui/InputPad.h -> shell/Component.h
+image/ColourOverlay.h -> shell/Component.h
+'
+
+# One line per problem from every include of the tree. The order, lowest first: a file
+# may include its own folder and any folder of a lower rank; folders of the same rank
+# (image, sound) are independent of each other; shell/game is the composition root
+# above everything; the uninstaller shares no code with the game.
+problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' . |
+  sed 's|^\./||' |
+  awk -v exceptions="$KNOWN_EXCEPTIONS" '
+    BEGIN {
+      split("platform 0 data 1 image 2 sound 2 engine3d 3 gui 4 shell 5 race 6 menus 7 shell/game 8", r, " ")
+      for (i = 1; i < 22; i += 2) rank[r[i]] = r[i + 1]
+      n = split(exceptions, lines, "\n")
+      for (i = 1; i <= n; i++) if (lines[i] != "" && lines[i] !~ /^#/) { known[lines[i]] = 1; order[++count] = lines[i] }
+      host = "^(SDL.*|ft2build\\.h|freetype/.*|unistd\\.h|fcntl\\.h|sys/.*|pthread\\.h|dirent\\.h|dlfcn\\.h|poll\\.h|ftw\\.h|" \
+             "termios\\.h|netinet/.*|arpa/.*|spawn\\.h|pwd\\.h|grp\\.h|semaphore\\.h|sched\\.h|syslog\\.h|glob\\.h|" \
+             "fnmatch\\.h|libgen\\.h|netdb\\.h|strings\\.h|signal\\.h)$"
+    }
+    function folderOf(path) {
+      if (path ~ /^shell\/game\//) return "shell/game"
+      if (index(path, "/") == 0) return ""
+      return substr(path, 1, index(path, "/") - 1)
+    }
+    {
+      file = $0; sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
+      text = substr(rest, length(line) + 2)
+      from = folderOf(file)
+      if (match(text, /"[^"]*"/)) {
+        header = substr(text, RSTART + 1, RLENGTH - 2)
+        to = folderOf(header)
+        if (to == "" || to == from) next
+        if (from == "uninstaller" || to == "uninstaller") {
+          print file ":" line ": " header ": the uninstaller shares no code with the game"; next
+        }
+        if (!(to in rank) || !(from in rank)) next
+        if (rank[to] + 0 < rank[from] + 0) next
+        if ((file " -> " header) in known) { seen[file " -> " header] = 1; next }
+        print file ":" line ": " header ": " from " may not include " to
+      } else if (match(text, /<[^>]*>/)) {
+        if (from == "platform" || from == "uninstaller") next
+        header = substr(text, RSTART + 1, RLENGTH - 2)
+        if (header ~ host) print file ":" line ": <" header ">: only src/platform includes SDL, POSIX or FreeType headers"
+      }
+    }
+    END {
+      for (i = 1; i <= count; i++)
+        if (!(order[i] in seen)) print "known exception no longer present, remove it from the list: " order[i]
+    }')
+
+if [ -n "$problems" ]; then
+  printf '%s\n' "$problems" | sed 's/^/check-layers: /'
+  echo "check-layers: allowed order: platform < data < image, sound < engine3d < gui < shell < race < menus < shell/game"
+  exit 1
+fi
+echo "check-layers: every include points down the layers"
