@@ -115,7 +115,11 @@ int menuChild(int frames) {
   app->create(0, 0, width, height);
   auto* canvas = new MenuCanvas(app);
   app->addChildAt(canvas, 0, 0, width, height);
-  canvas->gotoPage(u"intro");
+  // As the game opens its first page: the template by file name from the GUI folder.
+  if (!canvas->loadPage(canvas->menuFolder(), u"KS.intro.properties", false, true) || canvas->scenes().empty()) {
+    std::fprintf(stderr, "intro page did not load (is the content built?)\n");
+    return 1;
+  }
   canvas->resume();
   auto frame = [&] {
     os::sleep(100);

@@ -560,35 +560,46 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
                            const int32_t* dq) {
   constexpr int n = N;
   const int top = target_.clipTop, left = target_.clipLeft, right = target_.width;
+  // The walk keeps its values in locals: the span is called through a pointer, so
+  // anything left in members or behind pointers would be reloaded on every row.
+  int32_t qq[5], dd[5], sq[5];
+  for (int k = 0; k < n; ++k) {
+    qq[k] = q[k];
+    dd[k] = dq[k];
+    sq[k] = s_.dq[k];
+  }
   if (y0 < top) {
     const int64_t skip = top - y0;
     xl = int32_t(xl + sl * skip);
     xr = int32_t(xr + sr * skip);
-    for (int k = 0; k < n; ++k) q[k] = int32_t(q[k] + dq[k] * skip);
+    for (int k = 0; k < n; ++k) qq[k] = int32_t(qq[k] + dd[k] * skip);
     y0 = top;
   }
   if (y1 > target_.height) y1 = target_.height;
-  uint8_t* row = target_.pixels + intptr_t(y0) * target_.pitch;
-  uint32_t* depth = target_.depth + intptr_t(y0) * target_.depthPitch;
+  const intptr_t pitch = target_.pitch, depthPitch = target_.depthPitch;
+  uint8_t* row = target_.pixels + intptr_t(y0) * pitch;
+  uint32_t* depth = target_.depth + intptr_t(y0) * depthPitch;
   const int pixelShift = target_.bits == 16 ? 1 : 2;
+  const SpanFunction span = span_;
+  const Shade& shade = s_;
   int32_t p[5] = {0, 0, 0, 0, 0};
   for (int y = y0; y < y1; ++y) {
     int x0 = xl >> 16;
     int x1 = xr >> 16;
     if (x1 > right) x1 = right;
     if (x0 < x1 && x1 > left) {
-      for (int k = 0; k < n; ++k) p[k] = q[k];
+      for (int k = 0; k < n; ++k) p[k] = qq[k];
       if (x0 < left) {
         const int64_t skip = left - x0;
-        for (int k = 0; k < n; ++k) p[k] = int32_t(p[k] + s_.dq[k] * skip);
+        for (int k = 0; k < n; ++k) p[k] = int32_t(p[k] + sq[k] * skip);
         x0 = left;
       }
-      span_(s_, row + (intptr_t(x0) << pixelShift), depth + x0, x1 - x0, p);
+      span(shade, row + (intptr_t(x0) << pixelShift), depth + x0, x1 - x0, p);
     }
     xl += sl;
     xr += sr;
-    for (int k = 0; k < n; ++k) q[k] += dq[k];
-    row += target_.pitch;
-    depth += target_.depthPitch;
+    for (int k = 0; k < n; ++k) qq[k] += dd[k];
+    row += pitch;
+    depth += depthPitch;
   }
 }

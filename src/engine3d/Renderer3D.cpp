@@ -283,12 +283,10 @@ void Renderer3D::drawMesh(const Entry& entry) {
   }
   raster_.setMesh(mesh);
 
-  for (MeshVertex& v : mesh.vertices) transformVertex(v);
-  stats_.verticesTransformed += int(mesh.vertices.size());
-
   const int faceCount = int(mesh.faces.size());
   int ranges[2][2] = {{0, faceCount}, {0, 0}};
-  if (mesh.drawFirst >= 0 && mesh.drawLast >= 0) {
+  const bool ranged = mesh.drawFirst >= 0 && mesh.drawLast >= 0;
+  if (ranged) {
     const int first = mesh.drawFirst, last = mesh.drawLast;
     if (last >= first) {
       ranges[0][0] = first;
@@ -300,9 +298,29 @@ void Renderer3D::drawMesh(const Entry& entry) {
       ranges[1][1] = last < faceCount ? last : faceCount;
     }
   }
-  hook_ = mesh.faceHook;
   const uint32_t vertexCount = uint32_t(mesh.vertices.size());
   MeshVertex* vertices = mesh.vertices.data();
+  // The track shows a short window of its sections: only the vertices of the drawn faces
+  // are transformed then. Every other mesh transforms all of them in one pass.
+  if (!ranged) {
+    for (MeshVertex& v : mesh.vertices) transformVertex(v);
+    stats_.verticesTransformed += int(vertexCount);
+  } else {
+    if (stamps_.size() < vertexCount) stamps_.resize(vertexCount, 0);
+    if (++generation_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      generation_ = 1;
+    }
+  }
+  uint32_t* const stamps = stamps_.data();
+  const uint32_t generation = generation_;
+  auto prepareVertex = [&](uint32_t i) {
+    if (stamps[i] == generation) return;
+    stamps[i] = generation;
+    transformVertex(vertices[i]);
+    ++stats_.verticesTransformed;
+  };
+  hook_ = mesh.faceHook;
   for (const auto& range : ranges) {
     for (int f = range[0]; f < range[1]; ++f) {
       const MeshFace& face = mesh.faces[size_t(f)];
@@ -311,6 +329,11 @@ void Renderer3D::drawMesh(const Entry& entry) {
           uint32_t(int32_t(face.c)) >= vertexCount) {
         ++stats_.trianglesRejected;
         continue;
+      }
+      if (ranged) {
+        prepareVertex(uint32_t(face.a));
+        prepareVertex(uint32_t(face.b));
+        prepareVertex(uint32_t(face.c));
       }
       MeshVertex& a = vertices[face.a];
       MeshVertex& b = vertices[face.b];
@@ -500,6 +523,12 @@ void Renderer3D::midpoint(const MeshVertex& p, const MeshVertex& q, MeshVertex& 
 }
 
 void Renderer3D::subdivideDraw(MeshVertex& a, MeshVertex& b, MeshVertex& c, int level) {
+  // A piece wholly beside one edge of the view covers no pixel, and neither do its
+  // pieces (midpoints stay inside it): near a big track face most pieces are such.
+  if ((a.clip & b.clip & c.clip & 15) != 0) {
+    ++stats_.trianglesRejected;
+    return;
+  }
   hook_->vertex0 = &a;
   hook_->vertex1 = &b;
   hook_->vertex2 = &c;

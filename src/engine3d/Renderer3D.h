@@ -124,6 +124,10 @@ class Renderer3D : public RenderPipeline {
   FaceHook* hook_ = nullptr;
   int hookMaxDepth_ = 0;
   const MeshFace* face_ = nullptr;
+  // A mesh drawn through a draw range transforms only the vertices its drawn faces use:
+  // a vertex is done for this mesh when its stamp equals the mesh's generation.
+  std::vector<uint32_t> stamps_;
+  uint32_t generation_ = 0;
   // Clipping points (2) and subdivision midpoints (3 per level).
   MeshVertex scratch_[2 + 3 * (MaxSubdivision + 1)] = {};
 };

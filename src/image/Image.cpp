@@ -328,6 +328,22 @@ void Image::copyTo(const Image& src, Image& dst, int32_t dx, int32_t dy, int32_t
     return;
   }
   uint32_t key = nativeOf(uint32_t(src.transparentColour()), sbpp);
+  if (sbpp == dbpp) {
+    // Keyed sprites of the pages' own format (buttons, covers, the movie) every frame.
+    auto keyedRows = [&](auto pixelType) {
+      using T = decltype(pixelType);
+      const T k = T(key);
+      for (int32_t row = 0; row < h; ++row) {
+        const T* from = reinterpret_cast<const T*>(src.pixelAddress(sx, sy + row));
+        T* to = reinterpret_cast<T*>(dst.pixelAddress(dx, dy + row));
+        for (int32_t col = 0; col < w; ++col)
+          if (from[col] != k) to[col] = from[col];
+      }
+    };
+    if (sbpp == 16) keyedRows(uint16_t());
+    else keyedRows(uint32_t());
+    return;
+  }
   for (int32_t row = 0; row < h; ++row) {
     for (int32_t col = 0; col < w; ++col) {
       uint32_t v = load(src, sx + col, sy + row);
