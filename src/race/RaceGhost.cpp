@@ -64,7 +64,8 @@ void GameCanvas::buildGhostModel() {
   Group3D* g = pageModelCache(*this).getModel(folder, ghost_.vehicle + u".3ds", 3.2f);
   if (g == nullptr) return;
   g->removeMesh(u"dummy");
-  g->setDetailLevel(1);
+  // Level 2 (textured, unlit) is the cheapest level that blends by transparency.
+  g->setDetailLevel(2);
   if (Material* body = g->findMaterial(u"body"); body && body->texture == nullptr)
     body->texture = track_.adapt(imageCache().get(folder, (ghost_.vehicle + u".jpg").c_str(), true, false));
   if (Material* wheel = g->findMaterial(u"wheel"); wheel && wheel->texture == nullptr)
