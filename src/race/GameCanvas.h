@@ -159,7 +159,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void decorationWindow(bool forward, int lo, int hi);
   // Ghost: set up after the vehicle (loads the ghost file when the setting is on), the
   // per-frame step after the vehicle's (records, splits, moves the ghost car), the file
-  // kept after a finished race's score, and the finish box's line against the best time.
+  // kept after a finished race's score, and the finish box's difference to the best time.
   void startGhost(bool enabled);
   void ghostFrame(float dt);
   void recordGhostStep();

@@ -145,10 +145,10 @@ void GameCanvas::keepGhost(float time) {
 
 os::WString GameCanvas::bestTimeLine(float time) const {
   if (!hadBest_) return {};
-  int minutes = 0, seconds = 0;
-  finishMinutesSeconds(previousBest_, minutes, seconds);
+  // After the total time on its own line: the box has room for three lines, and a long
+  // track name already takes two.
   char16_t difference[16];
   formatSplit(time - previousBest_, difference, 16);
-  const os::WString pattern = translate(u"BEST_TIME", u"\nBest time: %02d:%02d (%s)");
-  return os::format(pattern.c_str(), minutes, seconds, difference);
+  const os::WString pattern = translate(u"BEST_TIME", u"(%s)");
+  return u" " + os::format(pattern.c_str(), difference);
 }

@@ -12,3 +12,4 @@ ks_fuzz_harness(template      LIBS ks_data              SEEDS "*.properties" "*.
 ks_fuzz_harness(zip           LIBS ks_data              SEEDS "*.zip")
 ks_fuzz_harness(command_line  LIBS ks_shell)
 ks_fuzz_harness(input_script  LIBS ks_platform)
+ks_fuzz_harness(ghost         LIBS ks_race ks_shell)

@@ -140,7 +140,7 @@ TEST_F(GhostRace, FirstRaceLeavesAGhostNextRacesSplitAndKeepOnlyTheBest) {
   ASSERT_TRUE(drive(4.0f));
   const float first = canvas->raceTime();
   EXPECT_EQ(canvas->lastId, u"FINISH_RACE");
-  EXPECT_EQ(canvas->lastText.find(u"Best time"), os::WString::npos);  // nothing to compare with
+  EXPECT_EQ(canvas->lastText.find(u"("), os::WString::npos);  // nothing to compare with
   const std::string ghostAfterFirst = fileBytes(ghostPath());
   ASSERT_FALSE(ghostAfterFirst.empty());
   GhostRun kept;
@@ -176,7 +176,6 @@ TEST_F(GhostRace, FirstRaceLeavesAGhostNextRacesSplitAndKeepOnlyTheBest) {
   ASSERT_TRUE(drive(0.0f));
   const float second = canvas->raceTime();
   EXPECT_GT(second, first);
-  EXPECT_NE(canvas->lastText.find(u"Best time"), os::WString::npos);
   EXPECT_NE(canvas->lastText.find(u"(" + splitText(second - first) + u")"), os::WString::npos)
       << os::toUtf8(canvas->lastText);
   EXPECT_EQ(fileBytes(ghostPath()), ghostAfterFirst);
