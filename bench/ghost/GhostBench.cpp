@@ -89,19 +89,19 @@ double runFrames(const std::string& folder, int frames, bool& ghostShown) {
   return seconds;
 }
 
-double instructions(const char* self, const std::string& folder, int frames) {
-  const std::string command = "valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null " + std::string(self) +
-                              " --child " + folder + " " + std::to_string(frames) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+// Runs this program again (each race in a process of its own: a second process of the
+// same application would find the first one's window); returns the figure it prints
+// after `key`, or 0.
+double childFigure(const std::string& command, const char* key) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return 0;
   char line[512];
-  double total = 0;
+  double figure = 0;
   while (std::fgets(line, sizeof line, pipe)) {
-    const char* at = std::strstr(line, "Collected : ");
-    if (at) total = std::atof(at + 12);
+    if (const char* at = std::strstr(line, key)) figure = std::atof(at + std::strlen(key));
   }
   pclose(pipe);
-  return total;
+  return figure;
 }
 
 }  // namespace
@@ -111,8 +111,10 @@ int main(int argc, char** argv) {
   setenv("KESTRUNE_CLOCK", "virtual", 0);
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
     bool shown = false;
-    runFrames(argv[2], std::atoi(argv[3]), shown);
-    std::printf("ghost on screen in most frames: %s\n", shown ? "yes" : "no");
+    const int frames = std::atoi(argv[3]);
+    const double seconds = runFrames(argv[2], frames, shown);
+    std::printf("ms per frame: %.3f\nghost on screen in most frames: %s\n", 1000.0 * seconds / frames,
+                shown ? "yes" : "no");
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--make-ghost") == 0) {
@@ -122,18 +124,17 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/ks-ghost-bench-XXXXXX";
   char emptyPattern[] = "/tmp/ks-ghost-bench-none-XXXXXX";
   if (!mkdtemp(pattern) || !mkdtemp(emptyPattern)) return 1;
+  const std::string self = argv[0];
   const std::string withGhost = std::string(pattern) + "/", without = std::string(emptyPattern) + "/";
-  makeGhost(withGhost);
-  const int frames = 200;
+  std::system((self + " --make-ghost " + withGhost).c_str());
   const bool haveValgrind = std::system("valgrind --version > /dev/null 2>&1") == 0;
   for (const std::string& folder : {withGhost, without}) {
-    bool shown = false;
-    const double seconds = runFrames(folder, frames, shown);
-    std::printf("%-13s %6.2f ms per frame (processor time)", folder == withGhost ? "ghost shown" : "no ghost",
-                1000.0 * seconds / frames);
-    if (folder == withGhost && !shown) std::printf(" [the ghost was off screen]");
+    const double ms = childFigure(self + " --child " + folder + " 200", "ms per frame: ");
+    std::printf("%-9s %6.2f ms per frame (processor time)", folder == withGhost ? "ghost" : "no ghost", ms);
     if (haveValgrind) {
-      const double total = instructions(argv[0], folder, 100);
+      const double total = childFigure("valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null " +
+                                           self + " --child " + folder + " 100",
+                                       "Collected : ");
       if (total > 0) std::printf(", %.2f million instructions per frame", total / 100 / 1e6);
     }
     std::printf("\n");
