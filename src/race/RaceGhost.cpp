@@ -41,9 +41,14 @@ void GameCanvas::startGhost(bool enabled) {
   hadBest_ = bestRaceTime(app_.filePrefix(), trackName_, previousBest_, scoreFolder());
   if (split_) {
     // Room for any split once, now, so that showing one never allocates.
-    split_->setText(u"+00000.00000");
+    split_->setText(u"\u2212+0123456789.");
+    // Drawn once now with every character a split uses, then hidden: its font and glyphs
+    // are made here rather than at the first checkpoint.
+    split_->visible = 1;
+    redrawHud();
     split_->setText(u"");
     split_->visible = 0;
+    redrawHud();
   }
   if (!enabled || !hadBest_) return;
   GhostRun loaded;

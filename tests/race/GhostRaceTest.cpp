@@ -80,7 +80,8 @@ class GhostRace : public ::testing::Test {
   }
   // One race frame of 25 ms of race time; drawn frames go through the whole canvas frame,
   // the others skip the drawing (the race itself runs the same either way).
-  void frame(bool drawn) {
+  // True when the frame closed a one-second period (its HUD texts may allocate).
+  bool frame(bool drawn) {
     if (drawn) {
       os::sleep(25);
       canvas->runFrame();
@@ -89,10 +90,10 @@ class GhostRace : public ::testing::Test {
       canvas->afterDraw(0.025f);
     }
     tickClock += 0.025f;
-    if (tickClock >= 1.0f) {
-      tickClock -= 1.0f;
-      canvas->onTick(1.0f);
-    }
+    if (tickClock < 1.0f) return false;
+    tickClock -= 1.0f;
+    canvas->onTick(1.0f);
+    return true;
   }
   void countdown() {
     for (int i = 0; i < 6 && !canvas->raceRunning(); ++i) canvas->onTick(1.0f);
@@ -320,6 +321,25 @@ TEST_F(GhostRace, TheGhostCarDrivesSeeThroughInsideTheDrawnWindowWithoutAllocati
     changed += with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2];
   EXPECT_GT(changed, 30);
   EXPECT_LT(changed, 240 * 320 / 10);
+
+  // The frame that passes a checkpoint puts the split on the HUD without allocating.
+  canvas->ghostModel()->visible = 1;
+  int checkpointFrameAllocations = -1;
+  bool ticked = false;
+  for (int i = 0; i < 40 * 60 && canvas->checkpointsPassed() == 0; ++i) {
+    allocations::startCounting();
+    ticked = frame(false);
+    allocations::stopCounting();
+    checkpointFrameAllocations = allocations::counted();
+  }
+  ASSERT_GT(canvas->checkpointsPassed(), 0);
+  EXPECT_TRUE(canvas->findSprite(u"txtSplit")->visible);
+  if (!ticked) {
+    EXPECT_EQ(checkpointFrameAllocations, 0);
+  }
+  frame(true);
+  ASSERT_TRUE(os::writePng(std::string(KS_BUILD_DIR) + "/ghost_split.png", toRgb(*picture), picture->width(),
+                           picture->height()));
 }
 
 }  // namespace
