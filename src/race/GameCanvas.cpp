@@ -110,6 +110,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
     // An index outside the table (a corrupt settings file) takes the middle value.
     sensitivity_ = index >= 0 && index < 3 ? kSensitivities[index] : 1.5f;
     openDirect(handle(), settings.getInt(u"chkGAPIVideo", u"status", -1) != 0, deviceFacts().hasTouch);
+    ghostEnabled_ = settings.getInt(u"chkGhost", u"status", 1) != 0;
   }
   // 3. The application has made this canvas its main window's child already.
   canvasWidth_ = clientWidth();
@@ -137,6 +138,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   speedometerCover_ = findSprite(u"sptSpeedometerCover");
   speedometer_ = findSprite(u"sptSpeedometer");
   fpsButton_ = findSprite(u"fpsButton");
+  split_ = findSprite(u"txtSplit");
   // 7.
   layoutHud();
   // 8. Navigator pictures for turn values -2..2.
@@ -176,6 +178,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   vehicle_->buildModel(*this, *scene3D_, hardware3D_, resourceFolder_ + u"vehicle\\", vehicleName_,
                        track_.ambientColour, track_.smokeColour);
   vehicle_->placeAtSection(track_.n - 1);
+  startGhost(ghostEnabled_);
   app_.raceClock = 0;
   speedFrame_ = 0;
   scene3D_->visible = false;
@@ -305,6 +308,7 @@ void GameCanvas::afterDraw(float dt) {
       vehicle_->playerInput(keyMask_, s);
   }
   if (vehicle_) vehicle_->update(s);
+  ghostFrame(s);
   if (vehicle_) {
     const int frame = speedometerFrame(vehicle_->body.speed);
     if (frame != speedFrame_) {
@@ -374,7 +378,7 @@ void GameCanvas::stageFinished() {
   // The score is on disk before the finish box shows: closing the window there or
   // during the replay must not lose a finished race.
   if (!app_.exercise()) recordScore();
-  showMessage(text, app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
+  showMessage(text + bestTimeLine(t), app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
 }
 
 void GameCanvas::restartPlayback(float time) {
@@ -546,7 +550,8 @@ void GameCanvas::recordScore() {
   const os::WString date =
       local ? os::format(u"%04d/%02d/%02d", local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) : os::WString();
   auto record = makeRaceScore(trackName_, app_.playerName(), vehicle, date, vehicle_ ? vehicle_->finishTime : 0, 0);
-  addRaceScore(*record, 6, app_.filePrefix());
+  addRaceScore(*record, 6, app_.filePrefix(), scoreFolder());
+  keepGhost(record->time);
 }
 
 void GameCanvas::leaveRace() {

@@ -10,6 +10,7 @@
 
 #include "engine3d/Camera.h"
 #include "engine3d/Mesh.h"
+#include "race/GhostRun.h"
 #include "race/RaceTrack.h"
 #include "race/ReplayRecorder.h"
 #include "race/Vehicle.h"
@@ -17,6 +18,7 @@
 #include "shell/Component.h"
 
 class Application;
+class Group3D;
 class Scene;
 class Scene3DPage;
 class Sound;
@@ -125,6 +127,20 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int laps() const { return laps_; }
   float sensitivity() const { return sensitivity_; }
 
+  // The ghost of the track's best race and the split times against it.
+  // The folder of the score list and the ghosts (the game's own by default); set before
+  // start, e.g. by tests that keep their files apart.
+  void setScoreFolder(os::WStringView folder) { scoreFolder_ = os::WString(folder); }
+  bool ghostEnabled() const { return ghostEnabled_; }
+  bool hasGhost() const { return !ghost_.frames.empty(); }
+  const GhostRun& ghost() const { return ghost_; }
+  Group3D* ghostModel() { return ghostModel_; }
+  const GhostRecorder& ghostRecorder() const { return ghostRecorder_; }
+  // Checkpoints passed so far (laps x 5 at the finish).
+  int checkpointsPassed() const { return checkpointsPassed_; }
+  // The last split shown against the ghost (seconds, negative when ahead).
+  float lastSplit() const { return lastSplit_; }
+
   // The camera and window step (public for tests that drive a page without frames).
   void cameraStep(float dt);
   void windowUpdate();
@@ -141,6 +157,17 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // way of ending the process afterwards loses it.
   void recordScore();
   void decorationWindow(bool forward, int lo, int hi);
+  // Ghost: set up after the vehicle (loads the ghost file when the setting is on), the
+  // per-frame step after the vehicle's (records, splits, moves the ghost car), the file
+  // kept after a finished race's score, and the finish box's difference to the best time.
+  void startGhost(bool enabled);
+  void ghostFrame(float dt);
+  void recordGhostStep();
+  void buildGhostModel();
+  void showSplit(float difference);
+  void keepGhost(float time);
+  os::WString bestTimeLine(float time) const;
+  os::WStringView scoreFolder() const;
 
   Application& app_;
   os::WString resourceFolder_;
@@ -175,6 +202,19 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   bool messageShowing_ = false;
   uint32_t heldKey_ = 0;       // the key last pressed and not yet released (repeat filter)
   bool scoreWritten_ = false;
+
+  // Ghost and splits.
+  os::WString scoreFolder_;       // empty: the game's score folder
+  bool ghostEnabled_ = true;
+  GhostRun ghost_;                // the loaded ghost (empty without one)
+  Group3D* ghostModel_ = nullptr; // drawn see-through; the page's model cache owns it
+  GhostRecorder ghostRecorder_;   // this race, kept as the ghost when it is the best
+  int checkpointsPassed_ = 0;
+  Sprite* split_ = nullptr;       // "txtSplit" of the HUD
+  float splitLeft_ = 0;           // seconds the split stays on the HUD
+  float lastSplit_ = 0;
+  bool hadBest_ = false;          // the score list's best on this track before this race
+  float previousBest_ = 0;
 
   RaceTrack track_;
   std::unique_ptr<Vehicle> vehicle_;

@@ -57,7 +57,11 @@ void removeStale(const std::string& folder, const std::map<std::string, Bytes>& 
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     std::string rel = fs::relative(it->path(), folder).generic_string();
-    if (!keep.count(rel) && std::find(alsoKeep.begin(), alsoKeep.end(), rel) == alsoKeep.end()) stale.push_back(it->path());
+    // An entry ending in '*' keeps every file whose name starts with what comes before it.
+    const bool kept = std::any_of(alsoKeep.begin(), alsoKeep.end(), [&rel](const std::string& k) {
+      return !k.empty() && k.back() == '*' ? rel.compare(0, k.size() - 1, k, 0, k.size() - 1) == 0 : rel == k;
+    });
+    if (!keep.count(rel) && !kept) stale.push_back(it->path());
   }
   for (const fs::path& p : stale) fs::remove(p, ec);
 }
@@ -90,8 +94,8 @@ bool writeTree(const Content& c, const std::string& out) {
       return false;
     }
   // Files of earlier runs that the content no longer has would linger loose (and outside
-  // the archives); the score list is the game's own and stays.
-  removeStale(res, c.resources, {"GUI/KS.GUI.zip", "KS.resources.zip", "GUI/KS.racescore.txt"});
+  // the archives); the score list and the tracks' ghosts are the game's own and stay.
+  removeStale(res, c.resources, {"GUI/KS.GUI.zip", "KS.resources.zip", "GUI/KS.racescore.txt", "GUI/KS.ghost-*"});
   // The desktop's files (icons) are not part of the runnable tree; the install rules
   // place them under share/.
   for (const auto& [path, data] : c.desktop)
