@@ -53,6 +53,20 @@ uint32_t pictureSum(const Image* image) {
   return h;
 }
 
+// The process's own resident memory (heap, stacks, buffers) in KiB, without the pages of
+// the program and its libraries that peak RSS also counts; -1 where the system has no
+// /proc.
+long anonymousKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kib = std::strtol(line + 8, nullptr, 10);
+  std::fclose(f);
+  return kib;
+}
+
 // Child: a race at the device's size; `frames` measured frames after a warm-up, or, with
 // frames = 0, frames until two seconds of processor time have gone.
 int raceChild(int frames) {
@@ -100,8 +114,8 @@ int raceChild(int frames) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("frames %d cpu %.6f sum %08x allocating %d of %d rss %ld\n", frames, cpu,
-              pictureSum(canvas->backBuffer()), allocating, counted, usage.ru_maxrss);
+  std::printf("frames %d cpu %.6f sum %08x allocating %d of %d anon %ld rss %ld\n", frames, cpu,
+              pictureSum(canvas->backBuffer()), allocating, counted, anonymousKiB(), usage.ru_maxrss);
   std::fflush(stdout);
   std::_Exit(0);  // the figures are out; the page's teardown is not part of them
 }
@@ -194,9 +208,10 @@ void raceFigures(const char* device, double goalMillions, bool callgrind) {
   const int allocating = int(numberAfter(out, "allocating "));
   const size_t sum = out.find("sum ");
   std::printf("race frame %-8s %6.0f frames/s of processor time; picture %s; %d of 200 frames allocate "
-              "(goal 0); peak RSS %.1f MiB (goal <= 12)\n",
+              "(goal 0); peak RSS %.1f MiB (goal <= 12); own memory at the end %.1f MiB "
+              "(the rest program and library pages)\n",
               device, cpu > 0 ? frames / cpu : 0.0, sum == std::string::npos ? "?" : out.substr(sum + 4, 8).c_str(),
-              allocating, numberAfter(out, "rss ") / 1024.0);
+              allocating, numberAfter(out, "rss ") / 1024.0, numberAfter(out, "anon ") / 1024.0);
   if (callgrind) {
     const double a = instructions(child(device, "--race", 20)), b = instructions(child(device, "--race", 80));
     if (a > 0 && b > a)
