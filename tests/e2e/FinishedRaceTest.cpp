@@ -105,7 +105,9 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   ASSERT_EQ(run.ctl({"screenshot", shots + "2-replay.png"}), 0);
   EXPECT_TRUE(run.eventsNamed("relaunch").empty()) << "the replay ended by itself";
   EXPECT_TRUE(fs::exists(scoreFile));
-  EXPECT_EQ(record(readAll(scoreFile), "-1"), "") << "the score is written when the race is left";
+  // The score is on disk as soon as the race finishes: closing the window during the
+  // finish box or the replay must not lose it.
+  EXPECT_NE(record(readAll(scoreFile), "-1"), "") << "the score is written as the race finishes";
   ASSERT_EQ(run.ctl({"tap", "206", "300"}), 0);
 
   ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));

@@ -38,16 +38,17 @@ export KESTRUNE_RUNTIME_DIR="$work/run" KESTRUNE_EVENTS="$work/events.log"
 mkdir "$HOME"
 mine=$XDG_DATA_HOME/kestrune
 
-# play NAME ARG SCRIPT-LINES...: runs the launcher with the script; NAME.wav is the capture.
+# play NAME ARG SCRIPT-LINES...: runs the launcher with the script; NAME-<pid>.wav is the
+# capture (one file per game process).
 play() {
   name=$1 arg=$2
   shift 2
   printf '%s\n' "$@" > "$work/$name.txt"
   set +e
   if [ -n "$arg" ]; then
-    KESTRUNE_SCRIPT="$work/$name.txt" KESTRUNE_AUDIO_CAPTURE="$work/$name.wav" timeout 300 "$launcher" "$arg"
+    KESTRUNE_SCRIPT="$work/$name.txt" KESTRUNE_AUDIO_CAPTURE="$work/$name-%p.wav" timeout 300 "$launcher" "$arg"
   else
-    KESTRUNE_SCRIPT="$work/$name.txt" KESTRUNE_AUDIO_CAPTURE="$work/$name.wav" timeout 300 "$launcher"
+    KESTRUNE_SCRIPT="$work/$name.txt" KESTRUNE_AUDIO_CAPTURE="$work/$name-%p.wav" timeout 300 "$launcher"
   fi
   code=$?
   set -e
@@ -55,8 +56,9 @@ play() {
 }
 # Distinct byte values of a capture's samples: silence has one or two.
 loudness() {
-  [ -s "$work/$1.wav" ] || { echo 0; return; }
-  tail -c +45 "$work/$1.wav" | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d' | sort -u | wc -l
+  wav=$(ls "$work/$1"-*.wav 2>/dev/null | head -n 1)
+  [ -n "$wav" ] && [ -s "$wav" ] || { echo 0; return; }
+  tail -c +45 "$wav" | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d' | sort -u | wc -l
 }
 
 # The title page.
