@@ -18,7 +18,10 @@ install(DIRECTORY ${KS_RESOURCES_DIR}/ DESTINATION ${KS_TREE}/resources
   PATTERN "Brindle.tmp" EXCLUDE)
 install(DIRECTORY ${KS_MANUAL_DIR}/ DESTINATION ${KS_TREE}/manual)
 
-set(KS_MARKER ${CMAKE_BINARY_DIR}/kestrune-installed)
+# Written to a folder of its own: beside the build's bin/ it would make the build folder
+# itself look installed, and every test and `make run` would write into the player's
+# data folder instead of the build tree.
+set(KS_MARKER ${CMAKE_BINARY_DIR}/install-marker/kestrune-installed)
 file(WRITE ${KS_MARKER}
   "This tree is an installed Kestrune: it is never written. The player's files live in\n"
   "$XDG_DATA_HOME/kestrune/ (else ~/.local/share/kestrune/), mirroring resources/.\n")
