@@ -75,7 +75,11 @@ TEST(ContentArchives, HoldTheSameFilesAsTheLooseTree) {
   }
   auto loose = listTree(resourcesDir());
   for (const std::string& f : loose) {
-    if (f == "GUI/KS.GUI.zip" || f == "KS.resources.zip" || f == "GUI/KS.racescore.txt") continue;
+    // The archives themselves, and what races write beside the content: the score list
+    // and the tracks' ghosts.
+    if (f == "GUI/KS.GUI.zip" || f == "KS.resources.zip" || f == "GUI/KS.racescore.txt" ||
+        f.rfind("GUI/KS.ghost-", 0) == 0)
+      continue;
     auto it = expected.find(f);
     ASSERT_TRUE(it != expected.end()) << f << " is loose but in no archive";
     if (writtenByGame(f)) continue;
