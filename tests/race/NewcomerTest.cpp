@@ -23,6 +23,7 @@
 #include "race/SectionWindow.h"
 #include "RaceApp.h"
 #include "shell/SystemServices.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -84,6 +85,15 @@ void savePicture(Image& picture, const std::string& path) {
 
 enum class Player { Autopilot, Newcomer, HoldsUpOnly };
 
+// A race a player finishes writes its score and ghost: into a folder of this test process,
+// never into the build tree that other tests read.
+GameCanvas* newRacePage(Application& app) {
+  static testfolder::TestFolder scores;
+  auto* canvas = new GameCanvas(app, true);
+  canvas->setScoreFolder(os::fromUtf8(scores.path()));
+  return canvas;
+}
+
 // Races the level to the finish (or 400 s): the autopilot, the scripted newcomer, or a
 // player who holds Up and never steers (the walls alone turn the car).
 // With a journal, the player's key presses are also written as input script lines for
@@ -93,7 +103,7 @@ Drive race(int level, Player who, const std::string& picture = "", std::string* 
   const bool autopilot = who == Player::Autopilot;
   auto& app = sharedRaceApp();
   app.setExercise(autopilot);
-  auto* canvas = new GameCanvas(app, true);
+  auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
   std::srand(1);  // the game's own generator as a fresh process has it
   canvas->start(false, 0, level);
@@ -222,7 +232,7 @@ TEST_P(Newcomer, DISABLED_HoldingUpAloneFinishes) {
 // on the centre strip for 200 units.
 TEST_P(Newcomer, HoldingUpFromTheStartStaysOnTheCentreStrip) {
   auto& app = sharedRaceApp();
-  auto* canvas = new GameCanvas(app, true);
+  auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
   canvas->start(false, 0, GetParam());
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
@@ -262,7 +272,7 @@ TEST(RaceReplay, PlaysBackTheRecordedRaceWithItsTexts) {
     GTEST_FAIL() << "the generated content is missing (build the content target)";
   auto& app = sharedRaceApp();
   app.setExercise(true);  // the autopilot drives; a demo race never writes a score
-  auto* canvas = new GameCanvas(app, true);
+  auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
   canvas->start(false, 0, 0);
   struct Seen {
