@@ -16,16 +16,6 @@ namespace {
 
 const char kTitle[] = "Kestrune - Daduze";
 
-// A private copy of the runnable tree, so the score file written is this test's own.
-std::string copyGame(const std::string& into) {
-  fs::path game(KS_GAME_PATH);
-  fs::path root = game.parent_path().parent_path();
-  fs::create_directories(fs::path(into) / "bin");
-  fs::copy_file(game, fs::path(into) / "bin" / "game");
-  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
-  return (fs::path(into) / "bin" / "game").string();
-}
-
 std::string readAll(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

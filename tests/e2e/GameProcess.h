@@ -140,3 +140,16 @@ class GameRun {
   std::string events_;
   std::vector<pid_t> children_;
 };
+
+// A private copy of the runnable tree as the build lays it out (program, resources,
+// manual), so the pages and scores a test makes the game save stay the test's own.
+inline std::string copyGame(const std::string& into) {
+  namespace fs = std::filesystem;
+  fs::path game(KS_GAME_PATH);
+  fs::path root = game.parent_path().parent_path();
+  fs::create_directories(fs::path(into) / "bin");
+  fs::copy_file(game, fs::path(into) / "bin" / "game");
+  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
+  if (fs::exists(root / "manual")) fs::copy(root / "manual", fs::path(into) / "manual", fs::copy_options::recursive);
+  return (fs::path(into) / "bin" / "game").string();
+}

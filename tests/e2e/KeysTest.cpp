@@ -26,17 +26,6 @@ std::string shotsFolder() {
   return shots;
 }
 
-// The game folder as the build lays it out, copied so that saved pages and scores stay
-// private to the test.
-std::string copyGame(const std::string& into) {
-  fs::path game(KS_GAME_PATH);
-  fs::path root = game.parent_path().parent_path();
-  fs::create_directories(fs::path(into) / "bin");
-  fs::copy_file(game, fs::path(into) / "bin" / "game");
-  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
-  return (fs::path(into) / "bin" / "game").string();
-}
-
 bool pageLoaded(const GameRun& run, const std::string& name, int seconds = 60) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -36,16 +36,6 @@ std::string readAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The game as the build lays it out, in a folder of this test (saved pages stay here).
-std::string copyGame(const std::string& into) {
-  fs::path game(KS_GAME_PATH);
-  fs::path root = game.parent_path().parent_path();
-  fs::create_directories(fs::path(into) / "bin");
-  fs::copy_file(game, fs::path(into) / "bin" / "game");
-  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
-  return (fs::path(into) / "bin" / "game").string();
-}
-
 size_t temporariesIn(const fs::path& folder) {
   size_t n = 0;
   for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string().find(".~save") != std::string::npos;

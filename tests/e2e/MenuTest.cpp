@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 const char kTitle[] = "Kestrune - Daduze";
 
-// The game folder as the build lays it out, copied so that saved pages stay private.
-std::string copyGame(const std::string& into) {
-  fs::path game(KS_GAME_PATH);
-  fs::path root = game.parent_path().parent_path();
-  fs::create_directories(fs::path(into) / "bin");
-  fs::copy_file(game, fs::path(into) / "bin" / "game");
-  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
-  if (fs::exists(root / "manual")) fs::copy(root / "manual", fs::path(into) / "manual", fs::copy_options::recursive);
-  return (fs::path(into) / "bin" / "game").string();
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }

@@ -160,15 +160,6 @@ void writeSheet(const std::vector<std::string>& shots, const std::string& path) 
   os::writePng(path, sheet, sw, sh);
 }
 
-std::string copyGame(const std::string& into) {
-  fs::path game(KS_GAME_PATH);
-  fs::path root = game.parent_path().parent_path();
-  fs::create_directories(fs::path(into) / "bin");
-  fs::copy_file(game, fs::path(into) / "bin" / "game");
-  fs::copy(root / "resources", fs::path(into) / "resources", fs::copy_options::recursive);
-  return (fs::path(into) / "bin" / "game").string();
-}
-
 class ScreenShapes : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
