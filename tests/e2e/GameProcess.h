@@ -153,3 +153,15 @@ inline std::string copyGame(const std::string& into) {
   if (fs::exists(root / "manual")) fs::copy(root / "manual", fs::path(into) / "manual", fs::copy_options::recursive);
   return (fs::path(into) / "bin" / "game").string();
 }
+
+// Waits until a page whose template name ends with `name` has been logged as loaded.
+inline bool waitForPageEvent(const GameRun& run, const std::string& name, int seconds = 60) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (auto& e : run.eventsNamed("page"))
+      if (e.size() > 1 && e[1].size() >= name.size() && e[1].compare(e[1].size() - name.size(), name.size(), name) == 0)
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}

@@ -26,17 +26,6 @@ std::string shotsFolder() {
   return shots;
 }
 
-bool pageLoaded(const GameRun& run, const std::string& name, int seconds = 60) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (auto& e : run.eventsNamed("page"))
-      if (e.size() > 1 && e[1].size() >= name.size() && e[1].compare(e[1].size() - name.size(), name.size(), name) == 0)
-        return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 size_t raceEvents(const GameRun& run, const std::string& what) {
   size_t n = 0;
   for (auto& e : run.eventsNamed("race")) n += e.size() > 1 && e[1] == what;
@@ -181,17 +170,17 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
 
   pid_t first = run.start(game);
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
-  ASSERT_TRUE(pageLoaded(run, "KS.cover.properties"));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.cover.properties"));
   key("RETURN");  // "Tap to start"
-  ASSERT_TRUE(pageLoaded(run, "KS.intro.properties"));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.intro.properties"));
   key("RETURN");  // the welcome note's OK
   ASSERT_EQ(run.ctl({"wait-ms", "2000"}), 0);  // the title music plays a while
   key("RETURN");  // "Race"
-  ASSERT_TRUE(pageLoaded(run, "KS.VehicleMenu.properties"));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.VehicleMenu.properties"));
   key("RETURN");  // "Next"
-  ASSERT_TRUE(pageLoaded(run, "KS.TrackMenu.properties"));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.TrackMenu.properties"));
   key("RETURN");  // "Next"
-  ASSERT_TRUE(pageLoaded(run, "KS.PlayerMenu.properties"));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.PlayerMenu.properties"));
   ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // the curtain opens
   key("RETURN");  // the name box opens the on-screen keyboard
   ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
@@ -271,7 +260,7 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
     shot("6-replay");
     run.ctl({"key", "ESCAPE"});  // the replay's Exit
     ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
-    ASSERT_TRUE(pageLoaded(run, "KS.scoreboard.properties"));
+    ASSERT_TRUE(waitForPageEvent(run, "KS.scoreboard.properties"));
     ASSERT_EQ(run.ctl({"wait-ms", "2500"}), 0);
     shot("7-scoreboard");
     // Written once: the record is not doubled by leaving.

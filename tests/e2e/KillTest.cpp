@@ -72,18 +72,6 @@ bool isWholePage(const std::string& text, const std::string& shipped) {
   return normalise(text, state) == normalise(shipped, shippedState) && (state == "010" || state == "101");
 }
 
-bool optionsShown(const GameRun& run, int seconds) {
-  const std::string name = "KS.gsetting.properties";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (auto& e : run.eventsNamed("page"))
-      if (e.size() > 1 && e[1].size() >= name.size() && e[1].compare(e[1].size() - name.size(), name.size(), name) == 0)
-        return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 void killAfter(pid_t pid, int microseconds) {
   std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   kill(pid, SIGKILL);
@@ -122,7 +110,7 @@ TEST(Kill, OptionsPageIsOldOrNewAfterAKillAtAnyMoment) {
     std::remove((run.dir() + "/events.log").c_str());
     pid_t pid = run.start(game, {"ARG:intro"});
     // Once the options page is up the switching goes on for a long while: kill in it.
-    ASSERT_TRUE(optionsShown(run, 300));
+    ASSERT_TRUE(waitForPageEvent(run, "KS.gsetting.properties", 300));
     killAfter(pid, 2000000 + int(random() % 8000000));
     run.wait(pid, 30);
     cutWhileWriting += temporariesIn(gui) > before;
