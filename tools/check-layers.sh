@@ -9,34 +9,11 @@ set -u
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 [ -d "$src" ] || { echo "check-layers: no folder $src" >&2; exit 2; }
 
-# Includes that go the wrong way today, allowed until they are removed; each line is
-# "including file -> included header". Any other wrong-way include fails the check, and
-# so does a listed one that no longer exists, so this list only ever shrinks.
+# Includes that go the wrong way, allowed until they are removed; each line is
+# "including file -> included header" (lines starting with # are comments). Any other
+# wrong-way include fails the check, and so does a listed one that no longer exists, so
+# this list only ever shrinks. It is empty: every include points down today.
 KNOWN_EXCEPTIONS='
-# The shell <-> gui cycle: Canvas is declared in shell/, while the page content
-# (loading, finding, hit testing, key dispatch, caches, the input pad, widgets) is
-# written in gui/ as Canvas members or on Canvas. To go when the page content becomes
-# a gui type that the canvas owns through an interface declared in shell/, installed
-# by shell/game.
-gui/InputPad.cpp -> shell/Canvas.h
-gui/Page3D.cpp -> shell/Canvas.h
-gui/PageFactory.cpp -> shell/Canvas.h
-gui/PageLoader.cpp -> shell/Canvas.h
-gui/PageSound.cpp -> shell/Canvas.h
-gui/Scene.cpp -> shell/Canvas.h
-gui/Widgets.cpp -> shell/Canvas.h
-gui/PageFactory.cpp -> shell/ShellState.h
-# The same cycle through the layout scale and device facts, which live with the
-# display output in shell/ but are read by every page object in gui/.
-gui/GuiState.cpp -> shell/Display.h
-gui/InputPad.cpp -> shell/Display.h
-gui/PageFactory.cpp -> shell/Display.h
-gui/Scene.cpp -> shell/Display.h
-gui/Sprite.cpp -> shell/Display.h
-# Window components are declared in shell/; the input pad and the fade overlay are
-# components written below it (the overlay is to move to shell/).
-gui/InputPad.h -> shell/Component.h
-image/ColourOverlay.h -> shell/Component.h
 '
 
 # One line per problem from every include of the tree. The order, lowest first: a file

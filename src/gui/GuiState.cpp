@@ -1,9 +1,9 @@
 // The process-wide GUI state and the direction-pad pictures.
 #include "gui/GuiState.h"
 
+#include "data/ScreenLayout.h"
 #include "gui/Texture.h"
 #include "platform/Types.h"
-#include "shell/Display.h"
 
 GuiState& guiState() {
   static GuiState* state = [] {

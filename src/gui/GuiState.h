@@ -1,6 +1,7 @@
 // Process-wide GUI state shared by every page: the key repeat filter's memory, the
-// hot-key label set, the tip-shown flag, and the five direction-pad pictures (LEFT, UP,
-// RIGHT, DOWN, ENTER) that hot-key labels of arrow and ENTER keys show. UI thread only.
+// hot-key label set, the tip-shown flag, the language table page texts come from, and
+// the five direction-pad pictures (LEFT, UP, RIGHT, DOWN, ENTER) that hot-key labels of
+// arrow and ENTER keys show. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "platform/Text.h"
 
+class TemplateFile;
 class Texture;
 
 struct GuiState {
@@ -15,6 +17,7 @@ struct GuiState {
   uint32_t lastKeyMessage = 0;
   int labelSet = 1;             // 0: labels and hot keys use index, 1: index2
   bool tipShown = false;        // a tip link is held
+  TemplateFile* languageTable = nullptr;  // LTID -> text; the application owns it
   std::unique_ptr<Texture> directionPad[5];  // LEFT, UP, RIGHT, DOWN, ENTER
 };
 

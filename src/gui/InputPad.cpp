@@ -2,13 +2,13 @@
 // stylus handling of its keys.
 #include "gui/InputPad.h"
 
+#include "data/ScreenLayout.h"
 #include "gui/PageCaches.h"
+#include "gui/PageContent.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
 #include "gui/Texture.h"
 #include "platform/Types.h"
-#include "shell/Canvas.h"
-#include "shell/Display.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ os::WString keyName(int row, int column) { return os::format(u"key_%d_MSGBOX", r
 const char16_t* const InputPad::kNormalLayout = u"1234567890qwertyuiopasdfghjkl/zxcvbnm-=.";
 const char16_t* const InputPad::kCapsLayout = u"!@#$%^`*()QWERTYUIOPASDFGHJKL\\ZXCVBNM_+:";
 
-InputPad::InputPad(Canvas* page, uint32_t keyTextColour, os::WStringView pictureFolder,
+InputPad::InputPad(PageContent& page, uint32_t keyTextColour, os::WStringView pictureFolder,
                    const char16_t* backgroundPicture, const char16_t* keyPicture, const char16_t* functionKeyPicture)
     : page_(page), keyTextColour_(keyTextColour & 0xFFFFFF), pictureFolder_(pictureFolder) {
   bool folder = !pictureFolder_.empty();
@@ -45,8 +45,7 @@ InputPad::InputPad(Canvas* page, uint32_t keyTextColour, os::WStringView picture
 }
 
 void InputPad::pageCleared() {
-  if (isOpen()) page_->setMouseListener(previous_);
-  previous_ = nullptr;
+  if (isOpen()) page_.host().returnStylusFromPad(nullptr, false, 0, 0);
   target_ = nullptr;
   scene_ = nullptr;
   editSprite_ = nullptr;
@@ -54,7 +53,7 @@ void InputPad::pageCleared() {
   entered_.clear();
 }
 
-bool InputPad::isOpen() const { return page_->mouseListener() == this; }
+bool InputPad::isOpen() const { return page_.host().padHasStylus(); }
 
 Sprite* InputPad::addSprite(os::WStringView name, int x, int y, int w, int h) {
   auto* sprite = new Sprite(scaleToScreen(x), scaleToScreen(y), scaleToScreen(w), scaleToScreen(h));
@@ -67,14 +66,14 @@ void InputPad::buildStandardScene() {
   background_ = key_ = functionKey_ = nullptr;
   auto picture = [&](bool has, const os::WString& name) -> Texture* {
     if (!has) return nullptr;
-    Texture* t = page_->imageCache().get(pictureFolder_, name.c_str(), false, false);
+    Texture* t = page_.imageCache().get(pictureFolder_, name.c_str(), false, false);
     return t && t->valid() ? t : nullptr;
   };
   background_ = picture(hasBackground_, backgroundName_);
   key_ = picture(hasKey_, keyName_);
   functionKey_ = picture(hasFunctionKey_, functionKeyName_);
 
-  int pageWidth = page_->clientWidth(), pageHeight = page_->clientHeight();
+  int pageWidth = page_.host().pageWidth(), pageHeight = page_.host().pageHeight();
   auto* scene = new SpriteScene;
   scene->width = scaleToScreen(230);
   scene->height = scaleToScreen(160);
@@ -88,7 +87,7 @@ void InputPad::buildStandardScene() {
   scene->labelOffsetY = uint16_t(10000 - scaleToScreen(10));
   scene->navigationMode = 1;
   scene->visible = false;
-  page_->addScene(kPadScene, scene);
+  page_.addScene(kPadScene, scene);
   scene_ = scene;
 
   uint32_t text = keyTextColour_;
@@ -168,7 +167,7 @@ void InputPad::buildStandardScene() {
 }
 
 SpriteScene* InputPad::findOrBuildScene() {
-  Scene* found = page_->findScene(kPadScene);
+  Scene* found = page_.findScene(kPadScene);
   SpriteScene* scene = found && found->kind == SceneKindSprite ? static_cast<SpriteScene*>(found) : nullptr;
   if (!scene) {
     buildStandardScene();
@@ -225,33 +224,26 @@ void InputPad::open(Sprite* editBox, os::WStringView text, os::WStringView title
   if (message && message->type == PageObjectSprite) static_cast<Sprite*>(message)->setText(title);
   PageObject* ok = scene->findChild(kOk);
   scene->setFocus(ok && ok->type == PageObjectSprite ? static_cast<Sprite*>(ok) : nullptr, false);
-  if (!isOpen()) previous_ = page_->mouseListener();
-  page_->setMouseListener(this);
+  page_.host().giveStylusToPad();
   scene->visible = true;
-  page_->redrawPage();
+  page_.host().redrawPage();
 }
 
 void InputPad::close(bool accepted) {
   if (accepted && entered_.empty() && !emptyAllowed_) accepted = false;
   if (accepted && target_) target_->setText(entered_);
-  if (previous_ && target_) {
-    page_->setFocusedWidget(target_);
-    int sx = scene_ ? scene_->x : 0, sy = scene_ ? scene_->y : 0;
-    previous_->onMouseMessage(page_, os::WM_LBUTTONUP, accepted ? 1 : 0, target_->x + target_->width / 2 + sx,
-                              target_->y + target_->height / 2 + sy);
-    page_->setFocusedWidget(nullptr);
-  }
   entered_.clear();
-  page_->setMouseListener(previous_);
-  previous_ = nullptr;
+  int sx = scene_ ? scene_->x : 0, sy = scene_ ? scene_->y : 0;
+  int x = target_ ? target_->x + target_->width / 2 + sx : 0, y = target_ ? target_->y + target_->height / 2 + sy : 0;
+  page_.host().returnStylusFromPad(target_, accepted, x, y);
   target_ = nullptr;
   if (scene_) scene_->visible = false;
-  page_->redrawPage();
+  page_.host().redrawPage();
 }
 
-void InputPad::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*keyState*/, int /*x*/, int /*y*/) {
+void InputPad::onStylus(uint32_t message) {
   if (message != os::WM_LBUTTONDOWN && message != os::WM_LBUTTONUP) return;
-  Sprite* key = page_->focusedWidget();
+  Sprite* key = page_.focusedWidget();
   if (!key) return;
   const Home* home = nullptr;
   for (const Home& h : homes_)
@@ -285,7 +277,7 @@ void InputPad::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*k
     close(true);
   } else if (name.find(u"key_") != os::WString::npos) {
     append(key->text());
-    page_->redrawPage();
+    page_.host().redrawPage();
   }
 }
 
@@ -299,7 +291,7 @@ void InputPad::append(os::WStringView text) {
 void InputPad::pressFunctionKey(const char16_t* name, bool down) {
   PageObject* object = scene_ ? scene_->findChild(name) : nullptr;
   if (!object || object->type != PageObjectSprite || !object->visible) return;
-  page_->pressSprite(scene_, static_cast<Sprite*>(object), down);
+  page_.pressSprite(scene_, static_cast<Sprite*>(object), down);
 }
 
 bool InputPad::takeKey(uint32_t message, uint32_t key) {
@@ -314,7 +306,7 @@ bool InputPad::takeKey(uint32_t message, uint32_t key) {
     if (openedText_) entered_.clear();
     openedText_ = false;
     append(os::WStringView(&c, 1));
-    page_->redrawPage();
+    page_.host().redrawPage();
     return true;
   }
   if (message != os::WM_KEYDOWN && message != os::WM_KEYUP) return false;
@@ -327,7 +319,7 @@ bool InputPad::takeKey(uint32_t message, uint32_t key) {
       if (down && !entered_.empty()) {
         entered_.pop_back();
         showText();
-        page_->redrawPage();
+        page_.host().redrawPage();
       }
       return true;
     case os::VK_RETURN:

@@ -1,6 +1,6 @@
 // The on-screen keyboard a page opens for an edit box: a 2D scene with a title line, an
 // edit line, 40 character keys (a normal and a Caps layout) and the keys Caps, Clear,
-// Del, Canc. and Ok. While open it is the page's mouse listener; closing writes the
+// Del, Canc. and Ok. While open it takes the page window's stylus; closing writes the
 // accepted text into the edit box and tells the listener it replaced. At most 20
 // characters; a page may define the pad scene itself, otherwise the standard one is built.
 #pragma once
@@ -9,27 +9,27 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "shell/Component.h"
 
-class Canvas;
+class PageContent;
 class Sprite;
 class SpriteScene;
 class Texture;
 
-class InputPad : public MouseListener {
+class InputPad {
  public:
   static constexpr int kMaxLimit = 20;
   static const char16_t* const kNormalLayout;
   static const char16_t* const kCapsLayout;
 
   // Picture names are files of pictureFolder; null (or an empty folder) for none.
-  InputPad(Canvas* page, uint32_t keyTextColour, os::WStringView pictureFolder, const char16_t* backgroundPicture,
+  InputPad(PageContent& page, uint32_t keyTextColour, os::WStringView pictureFolder, const char16_t* backgroundPicture,
            const char16_t* keyPicture, const char16_t* functionKeyPicture);
 
   // Shows the pad for the edit box with its text, the title and the length limit.
   void open(Sprite* editBox, os::WStringView text, os::WStringView title, int limit, bool emptyAllowed);
   void close(bool accepted);
-  void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
+  // A stylus message of the window while the pad is open (down and up press its keys).
+  void onStylus(uint32_t message);
   // The physical keyboard while the pad is open: a typed character (WM_CHAR) that one
   // of the pad's keys carries goes in as that key would put it (same limit), Backspace
   // deletes, Enter presses Ok and Esc Canc. True when the message was taken. The text
@@ -60,7 +60,7 @@ class InputPad : public MouseListener {
     int x, y;
   };
 
-  Canvas* page_;
+  PageContent& page_;
   uint32_t keyTextColour_;
   os::WString pictureFolder_;
   os::WString backgroundName_, keyName_, functionKeyName_;
@@ -77,6 +77,5 @@ class InputPad : public MouseListener {
   bool openedText_ = false;  // the text is still the one the pad opened with, untouched
   int firstKeyIndex_ = -1;
   Sprite* target_ = nullptr;
-  MouseListener* previous_ = nullptr;
   std::vector<Home> homes_;
 };

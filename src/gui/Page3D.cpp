@@ -14,43 +14,43 @@
 #include "engine3d/ModelCache.h"
 #include "engine3d/Vector3.h"
 #include "gui/PageCaches.h"
+#include "gui/PageContent.h"
 #include "gui/PageFactory.h"
 #include "gui/Texture.h"
 #include "image/Image.h"
-#include "shell/Canvas.h"
 
 namespace {
 
 // The page's model cache; its models take their textures from the page's image cache.
 class ModelCacheSlot : public CacheSlot {
  public:
-  explicit ModelCacheSlot(Canvas& canvas) : cache(&canvas.imageCache()) {}
+  explicit ModelCacheSlot(PageContent& page) : cache(&page.imageCache()) {}
   void clear() override { cache.clear(); }
   ModelCache cache;
 };
 
-ModelCacheSlot& modelSlot(Canvas& canvas) {
-  std::unique_ptr<CacheSlot>& slot = canvas.modelCacheSlot();
-  if (!slot) slot.reset(new ModelCacheSlot(canvas));
+ModelCacheSlot& modelSlot(PageContent& page) {
+  std::unique_ptr<CacheSlot>& slot = page.modelCacheSlot();
+  if (!slot) slot.reset(new ModelCacheSlot(page));
   return *static_cast<ModelCacheSlot*>(slot.get());
 }
 
-Scene3DPage* scene3DOf(Canvas& canvas, const ValueList& items) {
+Scene3DPage* scene3DOf(PageContent& page, const ValueList& items) {
   const char16_t* name = items.lookup(u"container");
   if (name == nullptr) return nullptr;
-  Scene* scene = canvas.findScene(name);
+  Scene* scene = page.findScene(name);
   return scene != nullptr && scene->kind == SceneKind3D ? static_cast<Scene3DPage*>(scene) : nullptr;
 }
 
 // A 3D picture of a template key (power-of-two sizes rounded to the nearest power).
-MaterialTexture* picture3D(Canvas& canvas, const ValueList& items, const char16_t* key) {
+MaterialTexture* picture3D(PageContent& page, const ValueList& items, const char16_t* key) {
   const char16_t* name = items.lookup(key);
   if (name == nullptr || *name == 0) return nullptr;
-  return canvas.imageCache().get(canvas.pageFolder(), name, true, false);
+  return page.imageCache().get(page.pageFolder(), name, true, false);
 }
 
 // The keys both object kinds share, then the copies asked for by "number".
-void placeObject(Canvas& /*canvas*/, Scene3DPage& scene, const os::WString& key, const ValueList& items,
+void placeObject(PageContent& /*page*/, Scene3DPage& scene, const os::WString& key, const ValueList& items,
                  Group3D* object, bool owned) {
   object->visible = items.getBool(u"visible", true) ? 1 : 0;
   object->setDetailLevel(items.getInt(u"detailLevel", 1));
@@ -75,7 +75,7 @@ void placeObject(Canvas& /*canvas*/, Scene3DPage& scene, const os::WString& key,
 
 }  // namespace
 
-ModelCache& pageModelCache(Canvas& canvas) { return modelSlot(canvas).cache; }
+ModelCache& pageModelCache(PageContent& page) { return modelSlot(page).cache; }
 
 Scene3DPage::~Scene3DPage() {
   // The renderer goes first (it refers to this host); borrowed models stay with the cache.
@@ -108,7 +108,7 @@ Group3D* Scene3DPage::take3DObject(Group3D* object) {
   return nullptr;
 }
 
-bool Scene3DPage::start(int kind) { return start3D(*this, canvas != nullptr ? this : nullptr, kind); }
+bool Scene3DPage::start(int kind) { return start3D(*this, page != nullptr ? this : nullptr, kind); }
 
 void Scene3DPage::renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) {
   if (!renderer) {
@@ -148,8 +148,8 @@ void Scene3DPage::scenePosition(int& px, int& py) const {
 }
 
 void Scene3DPage::clientSize(int& w, int& h) const {
-  w = canvas != nullptr ? canvas->clientWidth() : width;
-  h = canvas != nullptr ? canvas->clientHeight() : height;
+  w = page != nullptr ? page->host().pageWidth() : width;
+  h = page != nullptr ? page->host().pageHeight() : height;
   if (w <= 0) w = x + width;
   if (h <= 0) h = y + height;
 }
@@ -160,72 +160,72 @@ void Scene3DPage::presentSurface(const Image& own, int px, int py) {
   if (dc_ != 0) own.drawToDC(dc_, px, py, px, py, width, height, true);
 }
 
-void createScene3D(Canvas& canvas, const os::WString& key, const ValueList& items) {
-  Scene* existing = canvas.findScene(key);
+void createScene3D(PageContent& page, const os::WString& key, const ValueList& items) {
+  Scene* existing = page.findScene(key);
   Scene3DPage* scene = existing && existing->kind == SceneKind3D ? static_cast<Scene3DPage*>(existing) : nullptr;
   bool fresh = scene == nullptr;
   if (fresh) scene = new Scene3DPage;
-  readSceneKeys(canvas, *scene, items);
+  readSceneKeys(page, *scene, items);
   scene->width = std::max(8, scene->width);
   scene->height = std::max(8, scene->height);
   scene->ambient = items.getColor(u"ambient", 0);
   scene->depthSource = nullptr;
   if (const char16_t* provider = items.lookup(u"zBufferProviderScene")) {
-    Scene* source = canvas.findScene(provider);
+    Scene* source = page.findScene(provider);
     if (source != nullptr && source->kind == SceneKind3D && source != scene)
       scene->depthSource = static_cast<Scene3DPage*>(source);
   }
   if (fresh) {
-    canvas.addScene(key, scene);
+    page.addScene(key, scene);
   } else if (scene->buffered) {
     scene->surface.reset();
     scene->ensureSurface();
   }
 }
 
-void createGroup3D(Canvas& canvas, const os::WString& key, const ValueList& items) {
-  Scene3DPage* scene = scene3DOf(canvas, items);
+void createGroup3D(PageContent& page, const os::WString& key, const ValueList& items) {
+  Scene3DPage* scene = scene3DOf(page, items);
   const char16_t* model = items.lookup(u"model");
   if (scene == nullptr || model == nullptr || *model == 0) return;
-  Group3D* object = pageModelCache(canvas).getModel(canvas.pageFolder(), model, items.getFloat(u"radius", 1.0f),
+  Group3D* object = pageModelCache(page).getModel(page.pageFolder(), model, items.getFloat(u"radius", 1.0f),
                                                     items.lookup(u"wantedObjectsWhenNormalize"),
                                                     items.lookup(u"unwantedObjectsWhenNormalize"));
   if (object == nullptr) return;
   object->type = ObjectTypeGroup3D;
-  placeObject(canvas, *scene, key, items, object, false);
+  placeObject(page, *scene, key, items, object, false);
 }
 
-void createChip3D(Canvas& canvas, const os::WString& key, const ValueList& items) {
-  Scene3DPage* scene = scene3DOf(canvas, items);
+void createChip3D(PageContent& page, const os::WString& key, const ValueList& items) {
+  Scene3DPage* scene = scene3DOf(page, items);
   if (scene == nullptr) return;
   std::unique_ptr<Chip3D> chip =
       Chip3D::create(items.getFloat(u"radius", 1.0f), items.getInt(u"width", 1), items.getInt(u"height", 1),
-                     items.getInt(u"orientation", 2), picture3D(canvas, items, u"texture"),
-                     picture3D(canvas, items, u"alpha"), items.getInt(u"mirror", 0) != 0);
+                     items.getInt(u"orientation", 2), picture3D(page, items, u"texture"),
+                     picture3D(page, items, u"alpha"), items.getInt(u"mirror", 0) != 0);
   if (!chip) return;
   chip->type = ObjectTypeGroup3D;
-  placeObject(canvas, *scene, key, items, chip.release(), true);
+  placeObject(page, *scene, key, items, chip.release(), true);
 }
 
-void createFog(Canvas& canvas, const os::WString& /*key*/, const ValueList& items) {
-  Scene3DPage* scene = scene3DOf(canvas, items);
+void createFog(PageContent& page, const os::WString& /*key*/, const ValueList& items) {
+  Scene3DPage* scene = scene3DOf(page, items);
   if (scene == nullptr) return;
   scene->fog.reset(new FogRecord{items.getInt(u"front", 100), items.getInt(u"back", 200),
                                  items.getColor(u"color", 0xFFFFFF)});
 }
 
-void createLight(Canvas& canvas, const os::WString& key, const ValueList& items) {
-  Scene3DPage* scene = scene3DOf(canvas, items);
+void createLight(PageContent& page, const os::WString& key, const ValueList& items) {
+  Scene3DPage* scene = scene3DOf(page, items);
   if (scene == nullptr) return;
   const char16_t* dir = items.lookup(u"dir");
   Vector3 direction = dir != nullptr ? parseVector(dir) : Vector3{0, -1, 0};
   scene->addLight(key, LightRecord::fromTemplate(items.getColor(u"color", 0xFFFFFF), direction));
 }
 
-void createLOD(Canvas& canvas, const os::WString& /*key*/, const ValueList& items) {
+void createLOD(PageContent& page, const os::WString& /*key*/, const ValueList& items) {
   const char16_t* containerName = items.lookup(u"container");
   if (containerName == nullptr) return;
-  Group3D* container = dynamic_cast<Group3D*>(canvas.findObject(containerName));
+  Group3D* container = dynamic_cast<Group3D*>(page.findObject(containerName));
   if (container == nullptr) return;
   const int count = items.getInt(u"levelNum", 1);
   const float radius = items.getFloat(u"radius", 1.0f);
@@ -249,7 +249,7 @@ void createLOD(Canvas& canvas, const os::WString& /*key*/, const ValueList& item
   for (int i = 0; i < count; ++i) {
     Group3D* model = nullptr;
     if (size_t(i) < files.size() && !files[size_t(i)].empty())
-      model = pageModelCache(canvas).getModel(canvas.pageFolder(), files[size_t(i)], radius,
+      model = pageModelCache(page).getModel(page.pageFolder(), files[size_t(i)], radius,
                                               items.lookup(u"wantedObjectsWhenNormalize"),
                                               items.lookup(u"unwantedObjectsWhenNormalize"));
     if (model != nullptr) model->setDetailLevel(level);

@@ -9,7 +9,7 @@
 #include "engine3d/Scene3D.h"
 #include "gui/Scene.h"
 
-class Canvas;
+class PageContent;
 class Group3D;
 class ValueList;
 
@@ -30,7 +30,7 @@ class Scene3DPage : public Scene, public Scene3D, public RenderHost {
   // Draws background and 3D objects through the renderer (none before start3D).
   void renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) override;
 
-  // start3D for this scene as a page scene (a scene not on a canvas stays undrawable).
+  // start3D for this scene as a page scene (a scene not on a page stays undrawable).
   bool start(int kind);
 
   // RenderHost
@@ -51,13 +51,13 @@ class Scene3DPage : public Scene, public Scene3D, public RenderHost {
 };
 
 // The factory's 3D lines.
-void createScene3D(Canvas& canvas, const os::WString& key, const ValueList& items);
-void createGroup3D(Canvas& canvas, const os::WString& key, const ValueList& items);
-void createChip3D(Canvas& canvas, const os::WString& key, const ValueList& items);
-void createFog(Canvas& canvas, const os::WString& key, const ValueList& items);
-void createLight(Canvas& canvas, const os::WString& key, const ValueList& items);
-void createLOD(Canvas& canvas, const os::WString& key, const ValueList& items);
+void createScene3D(PageContent& page, const os::WString& key, const ValueList& items);
+void createGroup3D(PageContent& page, const os::WString& key, const ValueList& items);
+void createChip3D(PageContent& page, const os::WString& key, const ValueList& items);
+void createFog(PageContent& page, const os::WString& key, const ValueList& items);
+void createLight(PageContent& page, const os::WString& key, const ValueList& items);
+void createLOD(PageContent& page, const os::WString& key, const ValueList& items);
 
 // The page's model cache (created on first use).
 class ModelCache;
-ModelCache& pageModelCache(Canvas& canvas);
+ModelCache& pageModelCache(PageContent& page);

@@ -2,8 +2,8 @@
 // page's sound cache and name it on the page; a line without src creates nothing.
 #include "data/ValueList.h"
 #include "gui/PageCaches.h"
+#include "gui/PageContent.h"
 #include "gui/PageFactory.h"
-#include "shell/Canvas.h"
 #include "sound/Mixer.h"
 #include "sound/SoundCache.h"
 
@@ -11,16 +11,16 @@ namespace {
 
 using SoundCacheSlot = CacheSlotOf<SoundCache>;
 
-SoundCache& soundCacheOf(Canvas& canvas) {
-  std::unique_ptr<CacheSlot>& slot = canvas.soundCacheSlot();
+SoundCache& soundCacheOf(PageContent& page) {
+  std::unique_ptr<CacheSlot>& slot = page.soundCacheSlot();
   if (!slot) slot.reset(new SoundCacheSlot(&theMixer(), showMissingSoundBox));
   return static_cast<SoundCacheSlot*>(slot.get())->cache;
 }
 
 }  // namespace
 
-void createSound(Canvas& canvas, const os::WString& key, const ValueList& items) {
+void createSound(PageContent& page, const os::WString& key, const ValueList& items) {
   const char16_t* src = items.lookup(u"src");
   if (!src || !*src) return;
-  if (Sound* sound = createSoundObject(soundCacheOf(canvas), canvas.pageFolder(), src)) canvas.addSound(key, sound);
+  if (Sound* sound = createSoundObject(soundCacheOf(page), page.pageFolder(), src)) page.addSound(key, sound);
 }

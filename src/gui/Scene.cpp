@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/ScreenLayout.h"
 #include "engine3d/AngleTable.h"
 #include "gui/GuiState.h"
+#include "gui/PageContent.h"
 #include "gui/Sprite.h"
 #include "gui/Texture.h"
 #include "platform/Gdi.h"
-#include "shell/Canvas.h"
-#include "shell/Display.h"
 
 Scene::~Scene() {
   for (PageObject* child : children_) delete child;
@@ -151,7 +151,7 @@ void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float el
 }
 
 void SpriteScene::drawFocusFrame(Image* target, os::HDC dc, int ox, int oy) {
-  if (!canvas || canvas->topScene() != this) return;
+  if (!page || page->topScene() != this) return;
   Sprite* focus = focusedSprite;
   if (!focus || !focus->visible) return;
   int fx = ox + focus->x, fy = oy + focus->y;
@@ -221,7 +221,7 @@ void SpriteScene::setFocus(Sprite* sprite, bool redraw) {
   focusedSprite = sprite;
   if (!redraw) return;
   if (buffered) rerender();
-  if (canvas) canvas->redrawPage();
+  if (page) page->host().redrawPage();
 }
 
 void SpriteScene::focusFirst() {
@@ -249,7 +249,7 @@ void SpriteScene::focusFirst() {
 void SpriteScene::navigate(uint32_t key, uint32_t message) {
   GuiState& state = guiState();
   if (key == os::VK_RETURN && focusedSprite) {
-    if (canvas) canvas->pressSprite(this, focusedSprite, message == os::WM_KEYDOWN);
+    if (page) page->pressSprite(this, focusedSprite, message == os::WM_KEYDOWN);
     return;
   }
   if (message != os::WM_KEYDOWN || state.tipShown) return;

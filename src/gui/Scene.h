@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine3d/SceneObject.h"
 #include "gui/PageObject.h"
 #include "image/Image.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
-class Canvas;
+class PageContent;
 class Sprite;
 class SpriteScene;
 class Texture;
@@ -47,7 +48,7 @@ class Scene {
   bool ensureSurface();
   // Buffered scenes: renders everything anew into the own surface with frame time 0.
   void rerender();
-  // Puts the scene on the page for one frame (see Canvas::drawScenes).
+  // Puts the scene on the page for one frame (see PageContent::drawScenes).
   void drawOnPage(Image* page, os::HDC pageDC, float frameTime, bool canvasRunning);
 
   os::WString name;
@@ -58,7 +59,7 @@ class Scene {
   int32_t backgroundColour = -1;            // 0xRRGGBB or -1
   Texture* backgroundTexture = nullptr;     // from the page's image cache
   int32_t transparentColour = 0;
-  Canvas* canvas = nullptr;
+  PageContent* page = nullptr;              // the page the scene is on
   Image* parentSurface = nullptr;           // the page's drawing surface
   std::unique_ptr<Image> surface;           // buffered scenes only
 

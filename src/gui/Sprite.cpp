@@ -1,12 +1,13 @@
 // Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs.
 #include "gui/Sprite.h"
 
+#include "data/ScreenLayout.h"
 #include "gui/BitmapFont.h"
+#include "gui/Scene.h"
 #include "gui/Texture.h"
 #include "image/Image.h"
 #include "image/ImageMessages.h"
 #include "platform/Gdi.h"
-#include "shell/Display.h"
 
 Sprite::Sprite(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {
   type = PageObjectSprite;
@@ -75,8 +76,8 @@ void Sprite::normalizeTextures() {
   setTextures(texture, brightTexture, alphaTexture, -1, -1, -1, -1);
 }
 
-Sprite* Sprite::clone() const {
-  Sprite* copy = new Sprite(*this);
+std::unique_ptr<Sprite> Sprite::clone() const {
+  auto copy = std::make_unique<Sprite>(*this);
   copy->isClone = true;
   return copy;
 }
@@ -129,26 +130,10 @@ void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int p
 }
 
 void Sprite::drawOutline(Image* surface, os::HDC dc, int px, int py, uint32_t c) {
-  bool thick = displayLayout().scale >= 2 * 65536;
-  int left = px - 1, top = py - 1, right = px + width + 1, bottom = py + height + 1;  // right/bottom exclusive
-  if (surface) {
-    for (int ring = 0; ring < (thick ? 2 : 1); ++ring) {
-      int l = left + ring, t = top + ring, r = right - ring, b = bottom - ring;
-      if (r - l <= 0 || b - t <= 0) break;
-      surface->fill(c, l, t, r - l, 1);
-      surface->fill(c, l, b - 1, r - l, 1);
-      surface->fill(c, l, t, 1, b - t);
-      surface->fill(c, r - 1, t, 1, b - t);
-    }
-    return;
-  }
-  os::HPEN pen = os::createPen(os::PS_SOLID, thick ? 2 : 1, colourRef(c));
-  os::HGDIOBJ oldPen = os::selectObject(dc, pen);
-  os::HGDIOBJ oldBrush = os::selectObject(dc, os::getStockObject(os::NULL_BRUSH));
-  os::rectangle(dc, left, top, right, bottom);
-  os::selectObject(dc, oldBrush);
-  os::selectObject(dc, oldPen);
-  os::deleteObject(pen);
+  // One pixel outside the sprite all round; two pixels wide on screens of twice the
+  // design size or more.
+  int pen = displayLayout().scale >= 2 * 65536 ? 2 : 1;
+  drawRectOutline(surface, dc, px - 1, py - 1, px + width + 1, py + height + 1, c, pen);
 }
 
 void Sprite::drawText(Image* surface, os::HDC dc, int px, int py) {

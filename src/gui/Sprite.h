@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "engine3d/SceneObject.h"
 #include "gui/PageObject.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
@@ -40,7 +42,7 @@ class Sprite : public PageObject {
   void setTextures(Texture* texture, Texture* bright, Texture* alpha, int clipX, int clipY, int clipW, int clipH);
   // Stretches every texture of another size to the sprite's size (shared textures too).
   void normalizeTextures();
-  Sprite* clone() const;
+  std::unique_ptr<Sprite> clone() const;
 
   // Draws at (x, y) of the target: a surface when given, otherwise the DC.
   void draw(Image* surface, os::HDC dc, int x, int y, float elapsed, int frameNumber);

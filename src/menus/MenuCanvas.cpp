@@ -84,7 +84,7 @@ os::WString MenuCanvas::raceCommandLine(bool exercise, int level, int racer, os:
 
 void MenuCanvas::onCreate() {
   // With a language table the texts are in its language: draw them with system fonts.
-  if (shellState().languageTable) setFontsDisabled(true);
+  if (guiState().languageTable) page_->setFontsDisabled(true);
   clientW_ = clientWidth();
   clientH_ = clientHeight();
   if (deviceFacts().highResolution) directOpened_ = openDirect(hwnd_, true, false);
@@ -93,7 +93,8 @@ void MenuCanvas::onCreate() {
   if (frames[0]->valid()) frames[0]->clear(0);
   snapshot_.setFrames(std::move(frames));
   snapshot_.fileName = u"vehicleSnapshot";
-  setInputPad(new InputPad(this, 0x000000, menuFolder_, u"inputpad.gif", u"btn.gif", u"btnBig.gif"));
+  page_->setInputPad(
+      std::make_unique<InputPad>(*page_, 0x000000, menuFolder_, u"inputpad.gif", u"btn.gif", u"btnBig.gif"));
   timer_.mode = 2;
   timer_.targetRate = 10;
   timer_.period = 200;
@@ -109,7 +110,7 @@ void MenuCanvas::onDestroy() {
 void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
   // An open on-screen keyboard takes the typing, Backspace, Enter (Ok) and Esc (Canc.);
   // Space and the action key still press its focused key.
-  if (InputPad* pad = inputPad(); pad && pad->takeKey(message, virtualKey)) return;
+  if (InputPad* pad = page_->inputPad(); pad && pad->takeKey(message, virtualKey)) return;
   if (message == os::WM_CHAR) return;
   // On the vehicle and track pages Left and Right change the choice itself, as the
   // arrow buttons beside the preview do.
@@ -163,7 +164,7 @@ void MenuCanvas::pressBackButton(bool down) {
 
 // --- page life ----------------------------------------------------------------------
 
-bool MenuCanvas::pageIs(const char16_t* part) const { return pageName_.find(part) != os::WString::npos; }
+bool MenuCanvas::pageIs(const char16_t* part) const { return page_->pageName().find(part) != os::WString::npos; }
 
 Sprite* MenuCanvas::guiSprite(const char16_t* name) const {
   Scene* gui = findScene(u"SceneGUI");
@@ -204,7 +205,7 @@ void MenuCanvas::onPageLoaded() {
   }
   if (pageIs(u"VehicleMenu")) {
     prepareVehicleScene();
-    application_->racerIndex = clampIndex(pageTemplate_->getInt(u"vehicleSelected", 0), application_->vehicleCount());
+    application_->racerIndex = clampIndex(pageTemplate().getInt(u"vehicleSelected", 0), application_->vehicleCount());
     updateVehiclePreview(application_->racerIndex);
     if (Scene* gui = findScene(u"SceneGUI")) {
       if (gui->buffered) gui->rerender();
@@ -213,7 +214,7 @@ void MenuCanvas::onPageLoaded() {
     return;
   }
   if (pageIs(u"TrackMenu")) {
-    application_->levelIndex = clampIndex(pageTemplate_->getInt(u"sceneSelected", 0), application_->trackCount());
+    application_->levelIndex = clampIndex(pageTemplate().getInt(u"sceneSelected", 0), application_->trackCount());
     updateTrackPreview(application_->levelIndex);
     resume();
     return;
@@ -237,7 +238,7 @@ void MenuCanvas::onPageLoaded() {
 
   const char16_t* music = nullptr;
   if (pageIs(u"intro")) {
-    if (pageTemplate_->getInt(u"chkNoMore", u"status", 0) != 0) setSceneVisible(u"sceneGAPI", false);
+    if (pageTemplate().getInt(u"chkNoMore", u"status", 0) != 0) setSceneVisible(u"sceneGAPI", false);
     renderNow(true);
     showMovie(0);
     music = u"titleMusic";
@@ -255,11 +256,11 @@ void MenuCanvas::onPageLoaded() {
 
 void MenuCanvas::onPageUnload() {
   if (pageIs(u"VehicleMenu")) {
-    pageTemplate_->set(u"vehicleSelected", os::format(u"%d", racerIndex()));
+    pageTemplate().set(u"vehicleSelected", os::format(u"%d", racerIndex()));
     savePage();
   } else if (pageIs(u"TrackMenu")) {
     stopMusic();
-    pageTemplate_->set(u"sceneSelected", os::format(u"%d", levelIndex()));
+    pageTemplate().set(u"sceneSelected", os::format(u"%d", levelIndex()));
     savePage();
   } else if (pageIs(u"PlayerMenu")) {
     savePlayerName();
@@ -280,7 +281,7 @@ void MenuCanvas::onPageUnload() {
 void MenuCanvas::savePlayerName() {
   Sprite* name = findSprite(u"sptRealName");
   if (!name) return;
-  pageTemplate_->setSubValue(u"sptRealName", u"text", name->text());
+  pageTemplate().setSubValue(u"sptRealName", u"text", name->text());
   savePage();
 }
 
@@ -309,7 +310,7 @@ void MenuCanvas::update(float frameTime) {
       float step = std::max(float(scaleToScreen(15)) * frameTime, float(scaleToScreen(1)));
       prompt->x -= int(step);
       // Once it has left at the left it comes in again from the right edge.
-      if (prompt->x + prompt->width < 0) prompt->x = clientW_ > 0 ? clientW_ : pageWidthOf(*this);
+      if (prompt->x + prompt->width < 0) prompt->x = clientW_ > 0 ? clientW_ : page_->width();
     }
   }
 }
@@ -331,7 +332,7 @@ bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
       std::unique_ptr<os::WString> page = std::move(pendingPage_);
       renderNow(true);
       paint(nullptr);
-      loadPage(folder, *page, layoutSuffix_, true);
+      loadPage(folder, *page, page_->layoutSuffix(), true);
       return true;
     }
     int step = std::max(2, int(float(gap - closed + 250) * frameTime * 1.5f));
@@ -562,7 +563,7 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   } else if (is(u"btnCloseGAPIMsg")) {
     setSceneVisible(u"sceneGAPI", false);
   } else if (is(u"rdoSound")) {
-    mixer.setEnabled(groupSelection(u"soundEffect") == 0);
+    mixer.setEnabled(page_->groupSelection(u"soundEffect") == 0);
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {

@@ -104,7 +104,7 @@ void showMessageBox(Canvas& canvas, os::WStringView text, os::WStringView id, in
 
   // A page loaded after the box (the race page after its loading message) must not
   // cover it or take its taps and keys.
-  canvas.raiseScene(scene);
+  canvas.page().raiseScene(scene);
   scene->visible = true;
   if (animate) slide(canvas, *scene, true);
   if (scene->buffered) scene->rerender();

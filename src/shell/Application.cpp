@@ -109,9 +109,10 @@ void Application::loadLanguageTable() {
   ShellState& state = shellState();
   os::WString name = os::format(u"%sLanguageTable.txt", filePrefix_.c_str());
   if (!resourceExists(state.guiFolder + u"\\" + name)) return;
-  if (state.languageTable) state.languageTable->clear();
-  else state.languageTable = new TemplateFile(u'=', u',', u':');
-  state.languageTable->load(state.guiFolder, name, false, nullptr, true, true);
+  TemplateFile*& table = guiState().languageTable;
+  if (table) table->clear();
+  else table = new TemplateFile(u'=', u',', u':');
+  table->load(state.guiFolder, name, false, nullptr, true, true);
 }
 
 void Application::loadSettings() {
@@ -153,11 +154,10 @@ bool Application::startSystem() {
 }
 
 void Application::shutdownSystem() {
-  ShellState& state = shellState();
   shutdownResources();
   theMixer().shutdown();
-  delete state.languageTable;
-  state.languageTable = nullptr;
+  delete guiState().languageTable;
+  guiState().languageTable = nullptr;
   releaseDirectionPadImages();
 }
 
@@ -245,7 +245,7 @@ void Application::relaunch(os::HWND mainWindow, os::WStringView commandLine) {
 }
 
 os::WString translate(os::WStringView key, os::WStringView builtIn) {
-  TemplateFile* table = shellState().languageTable;
+  TemplateFile* table = guiState().languageTable;
   if (table) {
     std::optional<os::WString> text = table->getString(key);
     if (text && !text->empty()) return *text;

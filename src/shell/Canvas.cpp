@@ -1,21 +1,15 @@
 // The canvas frame: timer, listeners, update, scenes, components, presentation; and
 // starting and stopping frames as the canvas resumes, suspends and loses activation.
-// Also the drawing of the page's scenes, the stylus phases of its widgets and the
-// release of its page content. The first canvas of a process seeds the C library's
-// random generator, once.
+// Also the canvas's side of its page: key and stylus messages handed to the page's
+// widgets, the input pad's hold on the stylus, and the page released with the window.
+// The first canvas of a process seeds the C library's random generator, once.
 #include "shell/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "data/PropertyTable.h"
-#include "data/TemplateFile.h"
-#include "gui/BitmapFont.h"
 #include "gui/InputPad.h"
-#include "gui/PageCaches.h"
-#include "gui/Scene.h"
-#include "gui/Texture.h"
-#include "gui/Widgets.h"
+#include "gui/Page3D.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
 #include "shell/Display.h"
@@ -41,20 +35,15 @@ Canvas::Canvas(const char16_t* ownerTitle, bool backBuffer) : Window(ownerTitle,
     std::srand(os::randomSeed());
     state.randomSeeded = true;
   }
-  pageTemplate_ = std::make_unique<TemplateFile>();
-  namedSounds_ = std::make_unique<PropertyTable>(PropertyTable::kStringKeys);
-  namedFonts_ = std::make_unique<PropertyTable>(PropertyTable::kStringKeys);
-  imageCache_ = std::make_unique<ImageCache>();
+  page_ = std::make_unique<PageContent>(*this);
 }
 
 Canvas::~Canvas() {
   ShellState& state = shellState();
   if (state.frameTarget == this) state.frameTarget = previousFrameTarget_;
-  // A canvas whose window never existed (or was never destroyed) still owns its page.
-  if (mouseListener_ && inputPad_ && mouseListener_ == inputPad_.get()) mouseListener_ = nullptr;
-  inputPad_.reset();
-  releaseScenes();
-  releaseNamedTables();
+  // A canvas whose window never existed (or was never destroyed) still owns its page,
+  // which goes with it; the pad's hold on the stylus goes first.
+  dropPadStylus();
 }
 
 void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
@@ -81,25 +70,42 @@ void Canvas::runFrame() {
   }
 }
 
-void Canvas::drawScenes() {
-  // A full redraw (frame time < 0) renders buffered scenes anew; unbuffered ones are
-  // left to the next frame while frames run.
-  for (Scene* scene : scenes_) {
-    if (!scene->visible) continue;
-    scene->drawOnPage(backBuffer_, drawingDC_, frameTime_, running_);
-  }
-}
+void Canvas::drawScenes() { page_->drawScenes(backBuffer_, drawingDC_, frameTime_, running_); }
 
-void Canvas::gotoPage(const os::WString& pageName) { loadPage(pageFolder_, pageName, layoutSuffix_, true); }
+void Canvas::gotoPage(const os::WString& pageName) {
+  page_->loadPage(page_->pageFolder(), pageName, page_->layoutSuffix(), true);
+}
 
 void Canvas::redrawPage() {
   if (running_) return;
   refresh();
 }
 
-void Canvas::setInputPad(InputPad* pad) {
-  if (inputPad_ && mouseListener_ == inputPad_.get()) mouseListener_ = nullptr;
-  inputPad_.reset(pad);
+void Canvas::giveStylusToPad() {
+  if (padHasStylus()) return;
+  underPad_ = mouseListener_;
+  mouseListener_ = &padStylus_;
+}
+
+void Canvas::returnStylusFromPad(Sprite* editBox, bool accepted, int x, int y) {
+  if (!padHasStylus()) return;
+  if (underPad_ && editBox) {
+    page_->setFocusedWidget(editBox);
+    underPad_->onMouseMessage(this, os::WM_LBUTTONUP, accepted ? 1 : 0, x, y);
+    page_->setFocusedWidget(nullptr);
+  }
+  mouseListener_ = underPad_;
+  underPad_ = nullptr;
+}
+
+void Canvas::dropPadStylus() {
+  if (padHasStylus()) mouseListener_ = nullptr;
+  underPad_ = nullptr;
+}
+
+void Canvas::PadStylus::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*keyState*/, int /*x*/,
+                                       int /*y*/) {
+  if (InputPad* pad = canvas.page().inputPad()) pad->onStylus(message);
 }
 
 void Canvas::resume() {
@@ -152,7 +158,7 @@ void Canvas::onPaint(const os::PAINTSTRUCT& /*paint*/) { renderNow(false); }
 void Canvas::onKey(uint32_t message, uint32_t virtualKey) {
   // Typed text only matters to an open input pad; it is no key press of the page.
   if (message == os::WM_CHAR) {
-    if (inputPad_) inputPad_->takeKey(message, virtualKey);
+    if (InputPad* pad = page_->inputPad()) pad->takeKey(message, virtualKey);
     return;
   }
   uint32_t bit = keyMaskBit(virtualKey);
@@ -162,14 +168,14 @@ void Canvas::onKey(uint32_t message, uint32_t virtualKey) {
     keyMask_ &= ~bit;
     lastReleasedKey_ = virtualKey;
   }
-  dispatchKey(message, virtualKey);
+  if (page_->dispatchKey(message, virtualKey)) keyMask_ = 0;
 }
 
-void Canvas::onMouse(uint32_t message, uint32_t keyState, int x, int y, int phase) {
+void Canvas::onMouse(uint32_t message, uint32_t /*keyState*/, int x, int y, int phase) {
   if (phase == 0) {
-    stylusPhase0(*this, message, x, y);
+    page_->stylusPhase0(message, x, y);
   } else if (message == os::WM_LBUTTONDOWN || message == os::WM_LBUTTONUP) {
-    stylusPhase1(*this, message, keyState);
+    page_->stylusPhase1(message);
   }
 }
 
@@ -193,24 +199,10 @@ void Canvas::onActivate(bool active) {
 
 void Canvas::onDestroyed() {
   if (running_) suspend();
-  focusedWidget_ = nullptr;
-  hitScene_ = nullptr;
-  imageCache_->clear();
-  if (modelCache_) modelCache_->clear();
-  if (soundCache_) soundCache_->clear();
-  pageTemplate_->clear();
-  if (inputPad_ && mouseListener_ == inputPad_.get()) mouseListener_ = nullptr;
-  inputPad_.reset();
-  releaseScenes();
-  releaseNamedTables();
+  dropPadStylus();
+  page_->releaseAll();
   preFrameListeners_.clear();
   postFrameListeners_.clear();
 }
 
-bool Canvas::raiseScene(Scene* scene) {
-  auto found = std::find(scenes_.begin(), scenes_.end(), scene);
-  if (found == scenes_.end()) return false;
-  scenes_.erase(found);
-  scenes_.push_back(scene);
-  return true;
-}
+ModelCache& pageModelCache(Canvas& canvas) { return pageModelCache(canvas.page()); }

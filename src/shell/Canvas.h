@@ -1,39 +1,20 @@
 // The page window that runs frames and holds a page. A canvas registers itself as the
 // main loop's frame target while it runs; each frame ticks its timer, updates, draws the
 // scenes into the back buffer, paints the components and presents the result. Its page
-// (template, scenes, named sounds and fonts, caches, widget focus, input pad) is loaded
-// from a template by the page factory and released with the page or the window.
+// (template, scenes, named sounds and fonts, caches, widget focus, input pad) is a
+// PageContent the canvas owns and hosts; it is released with the window.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "gui/PageObject.h"
+#include "gui/PageContent.h"
 #include "shell/FrameTimer.h"
 #include "shell/Runnable.h"
 #include "shell/Window.h"
 
-class BitmapFont;
-class CacheSlot;
 class Canvas;
-class ImageCache;
-class InputPad;
-
-class PropertyTable;
-class Scene;
-class Sound;
-class Sprite;
-class SpriteScene;
-class TemplateFile;
-
-// Told about the progress of a page load: "Load <key>" and a percentage, then "Load"
-// and 100.
-class PageLoadListener {
- public:
-  virtual ~PageLoadListener() = default;
-  virtual void onLoadProgress(os::WStringView text, os::WStringView templateName, int percent) = 0;
-};
 
 // Called with the frame time at the start or the end of every frame.
 class FrameListener {
@@ -49,7 +30,7 @@ class Transition {
   virtual void run(Canvas* canvas, bool reverse, bool redraw) = 0;
 };
 
-class Canvas : public Window, public Runnable {
+class Canvas : public Window, public Runnable, public PageHost {
  public:
   Canvas(const char16_t* ownerTitle, bool backBuffer);
   ~Canvas() override;
@@ -67,12 +48,12 @@ class Canvas : public Window, public Runnable {
   virtual void update(float /*frameTime*/) {}
   virtual void afterDraw(float /*frameTime*/) {}
   virtual void onTick(float /*periodSeconds*/) {}
-  virtual void onPageLoaded() {}
-  virtual void onPageUnload() {}
-  virtual void createCustomObject(TemplateFile& /*pageTemplate*/, const os::WString& /*key*/) {}
+  void onPageLoaded() override {}
+  void onPageUnload() override {}
+  void createCustomObject(TemplateFile& /*pageTemplate*/, const os::WString& /*key*/) override {}
   // Default: loads the named template from the page folder with the current suffix
   // flag, replacing the page.
-  virtual void gotoPage(const os::WString& pageName);
+  void gotoPage(const os::WString& pageName) override;
   // Slot 26: the race page builds its race here (hardware-3D flag, vehicle and track
   // indices); other canvases have nothing to start.
   virtual void start(bool /*useOpenGL*/, int /*racer*/, int /*level*/) {}
@@ -99,75 +80,41 @@ class Canvas : public Window, public Runnable {
   uint32_t lastReleasedKey() const { return lastReleasedKey_; }
   int idleFrameCount() const { return idleFrameCount_; }
 
-  // Page content (the page factory, gui/PageLoader.cpp). Loading needs a non-empty
-  // folder and name; false when nothing was loaded.
-  bool loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset);
-  // Writes the page template back to its own file; shows the warning and returns false
-  // when that is impossible.
-  bool savePage();
-  // With the events log on: one "layout" event for the page, then one "object" event per
-  // widget or text of its 2D scenes (name, kind, screen rectangle, shown or not), so that
-  // a test can check that the page fits the screen. Nothing without the log.
-  void reportLayout() const;
-  // Everything of the page goes: onPageUnload, caches, template, names, sounds, fonts
-  // and scenes.
-  void clearPage();
-  void releaseScenes();
-  // Registers a scene (owned from then on); a scene already in the list is ignored.
-  void addScene(os::WStringView name, Scene* scene);
-  Scene* findScene(os::WStringView name) const;
-  // Moves a scene of the page to the top (drawn last, tested first); false when absent.
-  bool raiseScene(Scene* scene);
-  PageObject* findObject(os::WStringView name) const;
-  Sprite* findSprite(os::WStringView name) const;  // findObject, when that is a sprite
-  Scene* findSceneOfObject(os::WStringView name) const;
-  SpriteScene* topScene() const;                   // the last visible 2D scene
-  const std::vector<Scene*>& scenes() const { return scenes_; }
-  Sound* findSound(os::WStringView name) const;
-  void addSound(os::WStringView name, Sound* sound);  // not owned (the sound cache owns it)
-  BitmapFont* findFont(os::WStringView name) const;
-  bool addFont(os::WStringView name, BitmapFont* font);  // owned; false (and deleted) when the name exists
-  // The integer of item "selected" of the group's setting (0 when absent).
-  int groupSelection(os::WStringView group);
-  // The page's resources.
-  TemplateFile& pageTemplate() { return *pageTemplate_; }
-  ImageCache& imageCache() { return *imageCache_; }
-  // Model and sound caches: created by their subsystems' factory lines on first use.
-  std::unique_ptr<CacheSlot>& modelCacheSlot() { return modelCache_; }
-  std::unique_ptr<CacheSlot>& soundCacheSlot() { return soundCache_; }
-  const std::vector<os::WString>& createdNames() const { return createdNames_; }
-  const os::WString& pageFolder() const { return pageFolder_; }
-  const os::WString& pageName() const { return pageName_; }
-  bool layoutSuffix() const { return layoutSuffix_; }
-  // The picture path of a file named in the page (page folder, '\', name).
-  os::WString pagePath(os::WStringView fileName) const;
-  void setLoadListener(PageLoadListener* listener) { loadListener_ = listener; }
-  void setFontsDisabled(bool disabled) { fontsDisabled_ = disabled; }
-  bool fontsDisabled() const { return fontsDisabled_; }
-  int defaultTextSize = 16;               // design units
-  uint32_t defaultTextColour = 0xFFFFFF;
-  uint32_t defaultBrightTextColour = 0xFFFFFF;
+  // The page shown.
+  PageContent& page() { return *page_; }
+  const PageContent& page() const { return *page_; }
+  // The page calls the game's pages make most, on the canvas itself.
+  bool loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset) {
+    return page_->loadPage(folder, name, layoutSuffix, reset);
+  }
+  bool savePage() { return page_->savePage(); }
+  void reportLayout() const { page_->reportLayout(); }
+  const os::WString& pageName() const { return page_->pageName(); }
+  void releaseScenes() { page_->releaseScenes(); }
+  Scene* findScene(os::WStringView name) const { return page_->findScene(name); }
+  Sprite* findSprite(os::WStringView name) const { return page_->findSprite(name); }
+  PageObject* findObject(os::WStringView name) const { return page_->findObject(name); }
+  Sound* findSound(os::WStringView name) const { return page_->findSound(name); }
+  SpriteScene* topScene() const { return page_->topScene(); }
+  const std::vector<Scene*>& scenes() const { return page_->scenes(); }
+  TemplateFile& pageTemplate() { return page_->pageTemplate(); }
+  ImageCache& imageCache() { return page_->imageCache(); }
+  Sprite* focusedWidget() const { return page_->focusedWidget(); }
+  SpriteScene* hitScene() const { return page_->hitScene(); }
+  void pressSprite(SpriteScene* scene, Sprite* sprite, bool down) { page_->pressSprite(scene, sprite, down); }
 
-  // Widgets (gui/Widgets.cpp).
-  // Tests the top-most visible 2D scene only; records the hit widget as the focused
-  // widget and its scene as the hit scene.
-  Sprite* hitTest(int x, int y);
-  Sprite* focusedWidget() const { return focusedWidget_; }
-  void setFocusedWidget(Sprite* sprite) { focusedWidget_ = sprite; }
-  SpriteScene* hitScene() const { return hitScene_; }
-  // Posts a stylus down or up at the sprite's centre (page pixels) to this window.
-  void pressSprite(SpriteScene* scene, Sprite* sprite, bool down);
-  // Key dispatch to widgets (repeat filter, hot keys, focus navigation).
-  void dispatchKey(uint32_t message, uint32_t key);
-  // Redraws the whole page unless frames are running (they will show it).
-  void redrawPage();
-  // The input pad (owned); editboxes open it.
-  InputPad* inputPad() const { return inputPad_.get(); }
-  void setInputPad(InputPad* pad);
+  // PageHost: redraws the whole page unless frames are running (they will show it).
+  void redrawPage() override;
+  os::HWND pageWindow() const override { return hwnd_; }
+  int pageWidth() const override { return clientWidth_; }
+  int pageHeight() const override { return clientHeight_; }
+  Image* pageSurface() const override { return backBuffer_; }
+  void giveStylusToPad() override;
+  bool padHasStylus() const override { return mouseListener_ == &padStylus_; }
+  void returnStylusFromPad(Sprite* editBox, bool accepted, int x, int y) override;
 
  protected:
   bool running_ = false;
-  bool fontsDisabled_ = false;
   uint32_t keyMask_ = 0;          // held keys, bits of keyMaskBit()
   uint32_t lastReleasedKey_ = 0;  // virtual key of the last key-up
   FrameTimer timer_;
@@ -178,25 +125,22 @@ class Canvas : public Window, public Runnable {
   float frameTime_ = 0;           // seconds; -1 means redraw everything
   int idleFrameCount_ = 0;        // timer periods since the last idle-timer reset
   Runnable* previousFrameTarget_ = nullptr;
-
-  // Page content.
-  std::unique_ptr<TemplateFile> pageTemplate_;
-  std::vector<os::WString> createdNames_;        // objects made since the last reset
-  std::vector<Scene*> scenes_;                   // owned; the last is drawn on top
-  std::unique_ptr<PropertyTable> namedSounds_;   // name -> Sound*, not owned
-  std::unique_ptr<PropertyTable> namedFonts_;    // name -> BitmapFont*, owned
-  std::vector<std::unique_ptr<os::WString>> tableKeys_;  // key strings of both tables
-  std::unique_ptr<ImageCache> imageCache_;
-  std::unique_ptr<CacheSlot> modelCache_;
-  std::unique_ptr<CacheSlot> soundCache_;
-  Sprite* focusedWidget_ = nullptr;
-  SpriteScene* hitScene_ = nullptr;
-  std::unique_ptr<InputPad> inputPad_;
-  os::WString pageFolder_;                       // at most 259 characters
-  os::WString pageName_;                         // at most 64 characters
-  bool layoutSuffix_ = false;
-  PageLoadListener* loadListener_ = nullptr;
+  std::unique_ptr<PageContent> page_;
 
  private:
-  void releaseNamedTables();
+  // The window's listener while the input pad is open: every stylus message goes to the
+  // pad; the listener it replaced waits in underPad_.
+  struct PadStylus : MouseListener {
+    explicit PadStylus(Canvas& canvas) : canvas(canvas) {}
+    void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
+    Canvas& canvas;
+  };
+  PadStylus padStylus_{*this};
+  MouseListener* underPad_ = nullptr;
+  void dropPadStylus();
 };
+
+// The model cache of a canvas's page (created on first use), as pageModelCache of
+// gui/Page3D.h.
+class ModelCache;
+ModelCache& pageModelCache(Canvas& canvas);

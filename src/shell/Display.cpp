@@ -1,4 +1,4 @@
-// Display output and input devices: device facts, layout and scaleToScreen, direct
+// Display output and input devices: reading the device facts at start-up, direct
 // display and key access, frame buffer discovery (the fixed-address quirk of one
 // handheld family, GAPI, the raw frame buffer) and presentDirect's rotated copies.
 // presentDirect is the per-frame hot path: no allocation, one set of pointers per call.
@@ -15,8 +15,6 @@
 
 namespace {
 
-DeviceFacts gFacts;
-DisplayLayout gLayout;
 DirectDisplay gDirect;
 
 // Copies n pixels to d, d + step, d + 2 * step, ... four at a time.
@@ -60,27 +58,6 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 
 }  // namespace
 
-void setDeviceFacts(const DeviceFacts& facts) {
-  gFacts = facts;
-  int64_t raw = int64_t(facts.raw.width) * facts.raw.height;
-  gFacts.highResolution = raw != 0 && raw != int64_t(facts.screenWidth) * facts.screenHeight;
-  if (facts.screenWidth < facts.screenHeight) {
-    gFacts.layout = ScreenLayout::Portrait;
-    gFacts.designWidth = 240;
-    gFacts.designHeight = 320;
-  } else if (facts.screenWidth == facts.screenHeight) {
-    gFacts.layout = ScreenLayout::Square;
-    gFacts.designWidth = 240;
-    gFacts.designHeight = 240;
-  } else {
-    gFacts.layout = ScreenLayout::Landscape;
-    gFacts.designWidth = 320;
-    gFacts.designHeight = 240;
-  }
-  // Templates pick their layout variant from the same screen class.
-  setScreenLayout(gFacts.layout);
-}
-
 void detectDevice() {
   const os::DeviceProfile& profile = os::deviceProfile();
   DeviceFacts facts;
@@ -104,52 +81,13 @@ void detectDevice() {
   setDeviceFacts(facts);
 }
 
-const DeviceFacts& deviceFacts() { return gFacts; }
-
-DisplayLayout computeLayout(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
-  DisplayLayout l;
-  auto scaled = [&](int32_t n) { return int32_t((int64_t(l.scale) * n + 32768) >> 16); };
-  if ((dw == sw && dh == sh) || dw <= 0 || dh <= 0 || sh <= 0) {
-    l.scale = 65536;
-    l.pageWidth = sw;
-    l.pageHeight = sh;
-    return l;
-  }
-  int32_t a = int32_t((int64_t(dw) << 16) / dh);
-  int32_t s = int32_t((int64_t(sw) << 16) / sh);
-  if (s > a) {
-    l.scale = int32_t((int64_t(sh) << 16) / dh);
-    l.pageWidth = scaled(dw);
-    l.pageHeight = sh;
-    l.offsetX = (sw - l.pageWidth) >> 1;
-  } else if (s == a) {
-    l.scale = int32_t((int64_t(sw) << 16) / dw);
-    l.pageWidth = sw;
-    l.pageHeight = sh;
-  } else {
-    l.scale = int32_t((int64_t(sw) << 16) / dw);
-    l.pageWidth = sw;
-    l.pageHeight = scaled(dh);
-    l.offsetY = (sh - l.pageHeight) >> 1;
-  }
-  return l;
-}
-
-void computeLayout() {
-  gLayout = computeLayout(gFacts.designWidth, gFacts.designHeight, gFacts.screenWidth, gFacts.screenHeight);
-}
-
-const DisplayLayout& displayLayout() { return gLayout; }
-
-int32_t scaleToScreen(int32_t length) { return int32_t((int64_t(gLayout.scale) * length + 32768) >> 16); }
-
 DirectDisplay& directDisplay() { return gDirect; }
 bool isDirectDisplayOpen() { return gDirect.displayOpen; }
 bool isDirectInputOpen() { return gDirect.inputOpen; }
 
 bool openDirect(os::HWND hwnd, bool openDisplay, bool openInput) {
   if (openDisplay) {
-    if (gFacts.startupOrientation == 0) os::gxOpenDisplay(hwnd, os::GX_FULLSCREEN);
+    if (deviceFacts().startupOrientation == 0) os::gxOpenDisplay(hwnd, os::GX_FULLSCREEN);
     os::GXDisplayProperties p = os::gxGetDisplayProperties();
     gDirect.properties = DisplayProperties{p.cxWidth, p.cyHeight, p.cbxPitch, p.cbyPitch, uint32_t(p.cBPP),
                                            p.ffFormat};
@@ -171,7 +109,7 @@ bool openDirect(os::HWND hwnd, bool openDisplay, bool openInput) {
 void closeDirect() {
   if (gDirect.displayOpen) {
     endDraw();
-    if (gFacts.startupOrientation == 0) os::gxCloseDisplay();
+    if (deviceFacts().startupOrientation == 0) os::gxCloseDisplay();
     gDirect.displayOpen = false;
     gDirect.properties = DisplayProperties();
   }
@@ -187,31 +125,32 @@ void resumeDirect() { os::gxResume(); }
 
 void beginDraw() {
   DirectDisplay& d = gDirect;
+  const DeviceFacts& facts = deviceFacts();
   d.frameBuffer = nullptr;
-  if (contains(gFacts.oemInfo, "ipaq") && contains(gFacts.oemInfo, "h38")) {
+  if (contains(facts.oemInfo, "ipaq") && contains(facts.oemInfo, "h38")) {
     // That family's driver reports a wrong layout; its frame buffer sits at a fixed
     // address, landscape-addressed. The platform stands in memory of that layout.
     d.properties = DisplayProperties{240, 320, -640, 2, 16, 0xA8};
     d.frameBuffer = static_cast<uint16_t*>(os::fixedFrameBuffer(240, 320, -640, 2));
-  } else if (gFacts.startupOrientation == 0 && gFacts.osMajor < 5 && !os::gxIsDisplayDRAMBuffer()) {
+  } else if (facts.startupOrientation == 0 && facts.osMajor < 5 && !os::gxIsDisplayDRAMBuffer()) {
     d.frameBuffer = static_cast<uint16_t*>(os::gxBeginDraw());
     if (d.frameBuffer) d.drawingBegun = true;
   } else {
-    const os::RawFrameBufferInfo& raw = gFacts.raw;
+    const os::RawFrameBufferInfo& raw = facts.raw;
     d.properties = DisplayProperties{uint32_t(raw.width), uint32_t(raw.height), raw.xStride, raw.yStride,
                                      raw.bitsPerPixel, raw.format};
     d.frameBuffer = static_cast<uint16_t*>(raw.framePointer);
   }
-  d.rotation = gFacts.startupOrientation;
+  d.rotation = facts.startupOrientation;
   // A frame buffer wider than high is a portrait panel scanned sideways. On a screen
   // that is itself landscape it is simply the screen, and turning it would draw the
   // picture past the buffer's end (nothing at all).
-  bool landscapeScreen = gFacts.screenWidth > gFacts.screenHeight;
+  bool landscapeScreen = facts.screenWidth > facts.screenHeight;
   if (d.properties.width > d.properties.height && !landscapeScreen) {
-    if (!gFacts.hasTouch) {
+    if (!facts.hasTouch) {
       d.rotation = 0;
     } else {
-      int32_t o = gFacts.startupOrientation == 4 ? 3 : gFacts.startupOrientation;
+      int32_t o = facts.startupOrientation == 4 ? 3 : facts.startupOrientation;
       d.rotation = o - 1 == -1 ? 4 : o - 1;
     }
   }
@@ -267,7 +206,7 @@ void presentDirect(const uint16_t* pixels, int32_t W, int32_t H, int32_t xPitch,
   const DisplayProperties& p = d.properties;
   if (!d.frameBuffer || !pixels || W <= 0 || H <= 0 || p.bitsPerPixel != 16) return;
   const int32_t dispW = int32_t(p.width), dispH = int32_t(p.height);
-  int32_t dx = gLayout.offsetX, dy = gLayout.offsetY;
+  int32_t dx = displayLayout().offsetX, dy = displayLayout().offsetY;
   int32_t flipHeight = dispH;
   if (dispW != dispH && (dispW > dispH) != (W > H)) {
     std::swap(dx, dy);
@@ -275,7 +214,7 @@ void presentDirect(const uint16_t* pixels, int32_t W, int32_t H, int32_t xPitch,
   }
   const int32_t rotation = d.rotation;
   // Offsets are in page pixels; a doubled display is twice as large in its own.
-  const int32_t f = gFacts.highResolution ? 2 : 1;
+  const int32_t f = deviceFacts().highResolution ? 2 : 1;
   if (rotation == 4) dx = (flipHeight / f - H) - dx;
 
   int32_t left = 0, top = 0, w = W, h = H;
@@ -355,8 +294,8 @@ void presentDirect(const uint16_t* pixels, int32_t W, int32_t H, int32_t xPitch,
 
 void setFullScreen(os::HWND hwnd, bool on) { os::shFullScreen(hwnd, on ? 0x2A : 0x19); }
 
-int32_t queryOrientation() { return gFacts.osMajor < 4 ? 0 : os::displayOrientation(); }
+int32_t queryOrientation() { return deviceFacts().osMajor < 4 ? 0 : os::displayOrientation(); }
 
 void restoreOrientation() {
-  if (gFacts.osMajor >= 4) os::setDisplayOrientation(gFacts.startupOrientation);
+  if (deviceFacts().osMajor >= 4) os::setDisplayOrientation(deviceFacts().startupOrientation);
 }

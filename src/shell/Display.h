@@ -1,5 +1,5 @@
-// Display output and input devices: the device facts read once at start-up, the page
-// layout (16.16 scale and letterbox offsets) with scaleToScreen, direct display and key
+// Display output and input devices: reading the device facts once at start-up (they and
+// the page layout live in data/ScreenLayout.h, where pages read them), direct display and key
 // access, finding the frame buffer, and presentDirect, which copies the 16-bit back
 // buffer into the frame buffer in rotation 0, 1, 2 or 4, optionally doubling pixels.
 // UI thread only.
@@ -13,30 +13,6 @@
 #include "platform/Types.h"
 
 class Image;
-
-struct DeviceFacts {
-  int32_t osMajor = 4;
-  std::string oemInfo;             // lower-cased, at most 62 characters
-  int32_t startupOrientation = 0;  // 0, 1, 2 or 4
-  int32_t screenWidth = 240;
-  int32_t screenHeight = 320;
-  os::RawFrameBufferInfo raw;      // zero when the driver offers none
-  bool highResolution = false;     // raw size differs from the screen: 2x2 pixels
-  bool hasKeyboard = false;
-  bool hasTouch = false;
-  bool hasKeypad = false;
-  ScreenLayout layout = ScreenLayout::Portrait;
-  int32_t designWidth = 240;       // logical page size
-  int32_t designHeight = 320;
-};
-
-struct DisplayLayout {
-  int32_t scale = 65536;  // 16.16 design units to pixels
-  int32_t offsetX = 0;    // letterbox offsets, pixels
-  int32_t offsetY = 0;
-  int32_t pageWidth = 240;
-  int32_t pageHeight = 320;
-};
 
 struct DisplayProperties {
   uint32_t width = 0;
@@ -57,21 +33,8 @@ struct DirectDisplay {
   os::GXKeyList keys{};
 };
 
-// Reads the device facts from the platform, then derives the layout and design size.
+// Reads the device facts from the platform and sets them (setDeviceFacts).
 void detectDevice();
-// Takes facts given by the caller (raw, screen, OEM, flags) and derives the
-// high-resolution flag, the screen layout and the design size.
-void setDeviceFacts(const DeviceFacts& facts);
-const DeviceFacts& deviceFacts();
-
-// The layout of a design size on a screen size.
-DisplayLayout computeLayout(int32_t designWidth, int32_t designHeight, int32_t screenWidth, int32_t screenHeight);
-// Computes and keeps the layout of the device facts.
-void computeLayout();
-const DisplayLayout& displayLayout();
-// (scale * length + 32768) >> 16 with the kept scale.
-int32_t scaleToScreen(int32_t length);
-
 bool openDirect(os::HWND hwnd, bool openDisplay, bool openInput);
 void closeDirect();
 void suspendDirect();

@@ -1,7 +1,7 @@
 // The fade: one pass per step, each lasting at least the step time.
 #include "shell/FadeTransition.h"
 
-#include "image/ColourOverlay.h"
+#include "shell/ColourOverlay.h"
 #include "platform/System.h"
 
 void FadeTransition::run(Canvas* canvas, bool reverse, bool redraw) {

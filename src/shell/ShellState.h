@@ -1,18 +1,16 @@
 // Process-wide state of the shell, touched only by the UI thread: the frame target the
 // main loop feeds, the two flags that stop frames and painting, the resource folders,
-// the language table, and whether the random generator has been seeded. The mixer is
+// and whether the random generator has been seeded. The mixer is
 // theMixer() (sound/Mixer.h), started and shut down by the application.
 #pragma once
 
 #include "platform/Text.h"
 
 class Runnable;
-class TemplateFile;
 
 struct ShellState {
   os::WString resourceRoot;            // program folder + "..\resources\", collapsed
   os::WString guiFolder;               // resource root + "..\resources\GUI\"
-  TemplateFile* languageTable = nullptr;
   Runnable* frameTarget = nullptr;     // what the main loop runs frames of
   bool renderingPaused = false;        // the screen geometry changed behind our back
   bool relaunching = false;            // a new instance is starting; paint nothing

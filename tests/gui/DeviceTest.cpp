@@ -89,10 +89,10 @@ TEST_F(PageTest, ArrowAndEnterLabelsShowTheDirectionPadPictures) {
   ASSERT_TRUE(load());
   ValueList left(u"type:Sprite, container:sceneMain, x:150, y:150, width:10, height:10, GUIType:button, index:LEFT, "
                  u"indexOffsetX:12");
-  createSprite(canvas(), u"btnBack", left);
+  createSprite(content(), u"btnBack", left);
   ValueList enter(u"type:Sprite, container:sceneMain, x:180, y:150, width:10, height:10, GUIType:button, "
                   u"index:ENTER, indexOffsetX:12");
-  createSprite(canvas(), u"btnGo", enter);
+  createSprite(content(), u"btnGo", enter);
   redraw();
   EXPECT_EQ(at(164, 152), guitest::as565(0xFF0000));  // LEFT: slot 0
   EXPECT_EQ(at(194, 152), guitest::as565(0xFF8000));  // ENTER, first frame

@@ -26,8 +26,9 @@ class InputPadTest : public PageTest {
   void SetUp() override {
     PageTest::SetUp();
     ASSERT_TRUE(load());
-    pad = new InputPad(&canvas(), 0x000000, u"", nullptr, nullptr, nullptr);
-    canvas().setInputPad(pad);
+    auto owned = std::make_unique<InputPad>(content(), 0x000000, u"", nullptr, nullptr, nullptr);
+    pad = owned.get();
+    content().setInputPad(std::move(owned));
     log.canvas = &canvas();
     canvas().setMouseListener(&log);
     redraw();
@@ -57,7 +58,7 @@ class InputPadTest : public PageTest {
 TEST_F(InputPadTest, TheEditboxOpensThePadWithItsTextTitleAndLimit) {
   openFromEditbox();
   ASSERT_TRUE(pad->isOpen());
-  EXPECT_EQ(canvas().mouseListener(), pad);
+  EXPECT_TRUE(canvas().padHasStylus());
   EXPECT_EQ(pad->enteredText(), u"Player");
   EXPECT_EQ(pad->limit(), 8);
   EXPECT_EQ(padSprite(u"sptMessage_MSGBOX")->text(), u"Your name");

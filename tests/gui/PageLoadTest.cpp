@@ -86,7 +86,7 @@ TEST_F(PageTest, NumberedSpritesAreNamedByAppendingTheIndex) {
 
 TEST_F(PageTest, LinesWithoutTypeCreateNothingAndReportNoProgress) {
   RecordingListener listener;
-  canvas().setLoadListener(&listener);
+  content().setLoadListener(&listener);
   ASSERT_TRUE(load());
   EXPECT_EQ(canvas().findObject(u"noType"), nullptr);
   ASSERT_FALSE(listener.reports.empty());
@@ -104,7 +104,7 @@ TEST_F(PageTest, LinesWithoutTypeCreateNothingAndReportNoProgress) {
   for (size_t i = 1; i < listener.reports.size(); ++i)
     EXPECT_LE(listener.reports[i - 1].percent, listener.reports[i].percent);
   // Long keys are cut to 20 characters in the report.
-  canvas().setLoadListener(nullptr);
+  content().setLoadListener(nullptr);
 }
 
 TEST_F(PageTest, UnknownTypesReachCreateCustomObject) {
@@ -116,7 +116,7 @@ TEST_F(PageTest, UnknownTypesReachCreateCustomObject) {
 
 TEST_F(PageTest, SpriteKeysAndPageDefaults) {
   ASSERT_TRUE(load());
-  EXPECT_EQ(canvas().defaultTextSize, 12);
+  EXPECT_EQ(content().defaultTextSize, 12);
   Sprite* status = sprite(u"sptStatus");
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->width, 40);  // size of the texture
@@ -128,8 +128,8 @@ TEST_F(PageTest, SpriteKeysAndPageDefaults) {
   EXPECT_FALSE(status->formatted);
   EXPECT_EQ(status->textSize, 16);
   EXPECT_EQ(sprite(u"sptTilde")->textSize, 12);    // page default size
-  EXPECT_EQ(sprite(u"sptTilde")->bitmapFont, canvas().findFont(u"fontSmall"));
-  EXPECT_EQ(sprite(u"sptTilde")->brightBitmapFont, canvas().findFont(u"fontSmall"));
+  EXPECT_EQ(sprite(u"sptTilde")->bitmapFont, content().findFont(u"fontSmall"));
+  EXPECT_EQ(sprite(u"sptTilde")->brightBitmapFont, content().findFont(u"fontSmall"));
 
   Sprite* edit = sprite(u"edtName");
   EXPECT_EQ(edit->widgetKind, WidgetEditbox);
@@ -166,7 +166,7 @@ TEST_F(PageTest, KeyNamesAndTheirSecondHotKey) {
     if (c.index2) line += os::WString(u", index2:") + c.index2;
     ASSERT_TRUE(load());
     ValueList items(line);
-    createSprite(canvas(), u"probe", items);
+    createSprite(content(), u"probe", items);
     Sprite* probe = sprite(u"probe");
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->index, c.first) << os::toUtf8(line);
@@ -235,20 +235,20 @@ TEST_F(PageTest, SavingAReadOnlyPageWarnsAndFails) {
 
 TEST_F(PageTest, BitmapFontsAreMadeOncePerNameAndNotWhenDisabled) {
   ASSERT_TRUE(load());
-  BitmapFont* font = canvas().findFont(u"fontSmall");
+  BitmapFont* font = content().findFont(u"fontSmall");
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->cellWidth, 4);
   EXPECT_EQ(font->cellHeight, 4);
   EXPECT_EQ(font->glyphIndex('~'), 94);  // column 14, row 5
   EXPECT_EQ(font->glyphIndex(10), 0);    // below the start code: first glyph
   ValueList again(u"type:BitmapFont, bitmap:font.gif, columns:8, rows:3");
-  createBitmapFont(canvas(), u"fontSmall", again);
-  EXPECT_EQ(canvas().findFont(u"fontSmall"), font);
-  canvas().setFontsDisabled(true);
+  createBitmapFont(content(), u"fontSmall", again);
+  EXPECT_EQ(content().findFont(u"fontSmall"), font);
+  content().setFontsDisabled(true);
   ASSERT_TRUE(load());
-  EXPECT_EQ(canvas().findFont(u"fontSmall"), nullptr);
+  EXPECT_EQ(content().findFont(u"fontSmall"), nullptr);
   EXPECT_EQ(sprite(u"sptTilde")->bitmapFont, nullptr);
-  canvas().setFontsDisabled(false);
+  content().setFontsDisabled(false);
 }
 
 TEST_F(PageTest, GotoPageReplacesThePageFromTheSameFolder) {
@@ -257,5 +257,5 @@ TEST_F(PageTest, GotoPageReplacesThePageFromTheSameFolder) {
   EXPECT_NE(canvas().findScene(u"sceneLinked"), nullptr);
   EXPECT_EQ(canvas().findScene(u"sceneMain"), nullptr);
   EXPECT_EQ(canvas().pageName(), u"link.properties");
-  EXPECT_EQ(canvas().pageFolder(), guitest::gameFolder(folder).substr(0, 259));
+  EXPECT_EQ(content().pageFolder(), guitest::gameFolder(folder).substr(0, 259));
 }

@@ -9,6 +9,7 @@
 
 #include "GuiTestSupport.h"
 #include "gui/GuiState.h"
+#include "gui/PageContent.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
 
@@ -28,13 +29,14 @@ class PageTest : public ::testing::Test {
     return canvas().loadPage(guitest::gameFolder(folder), name, false, reset);
   }
   guitest::TestCanvas& canvas() { return *page->canvas; }
+  PageContent& content() { return page->canvas->page(); }
   Sprite* sprite(const char16_t* name) { return canvas().findSprite(name); }
   // A full redraw of the page, as after loading or a WM_PAINT while suspended.
   void redraw() { canvas().renderNow(true); }
   uint32_t at(int x, int y) { return guitest::pixel(canvas(), x, y); }
   // Centre of a sprite on the page.
   void centre(const char16_t* name, int& x, int& y) {
-    Scene* scene = canvas().findSceneOfObject(name);
+    Scene* scene = content().findSceneOfObject(name);
     Sprite* s = sprite(name);
     x = scene->x + s->x + s->width / 2;
     y = scene->y + s->y + s->height / 2;

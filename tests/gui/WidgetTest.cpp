@@ -39,7 +39,7 @@ TEST_F(PageTest, OverlappingWidgetsTheLaterWinsAndEdgesHit) {
   } cases[] = {{75, 70, upper}, {76, 70, nullptr}, {75, 71, nullptr}, {35, 50, upper},
                {10, 40, lower}, {34, 60, lower},   {9, 45, nullptr},   {50, 60, upper}};
   for (const Case& c : cases) {
-    EXPECT_EQ(canvas().hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(content().hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
     EXPECT_EQ(canvas().hitScene(), canvas().findScene(u"sceneMain"));
   }
 }
@@ -129,7 +129,7 @@ TEST_F(PageTest, CheckboxGroupsWriteSelectedAndStatuses) {
   redraw();
   tapSprite(u"chkTwo");
   TemplateFile& t = canvas().pageTemplate();
-  EXPECT_EQ(canvas().groupSelection(u"grpLevel"), 1);
+  EXPECT_EQ(content().groupSelection(u"grpLevel"), 1);
   EXPECT_EQ(sprite(u"chkOne")->status, 0);
   EXPECT_EQ(sprite(u"chkTwo")->status, 1);
   EXPECT_EQ(sprite(u"chkThree")->status, 0);
@@ -142,7 +142,7 @@ TEST_F(PageTest, CheckboxGroupsWriteSelectedAndStatuses) {
   tapSprite(u"chkTwo");
   EXPECT_EQ(sprite(u"chkTwo")->status, 1);
   tapSprite(u"chkThree");
-  EXPECT_EQ(canvas().groupSelection(u"grpLevel"), 2);
+  EXPECT_EQ(content().groupSelection(u"grpLevel"), 2);
   EXPECT_EQ(sprite(u"chkTwo")->status, 0);
   // Without a group a checked box unchecks.
   EXPECT_EQ(sprite(u"chkAlone")->status, 1);

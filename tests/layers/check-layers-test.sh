@@ -2,7 +2,8 @@
 # Runs tools/check-layers.sh on copies of src/ that each break one rule (an include up
 # the order, one between the two peers image and sound, a POSIX, SDL or FreeType header
 # outside the platform, the uninstaller reached from the game, a known exception that is
-# gone) and expects a failure naming the offence; the untouched copy must pass.
+# gone, listed in a copy of the check) and expects a failure naming the offence; the
+# untouched copy must pass.
 set -u
 root=$1
 check="$root/tools/check-layers.sh"
@@ -17,7 +18,7 @@ fresh() {
 
 # expect_failure DESCRIPTION EXPECTED-TEXT (after the copy in $work/src was broken)
 expect_failure() {
-  if output=$(sh "$check" "$work/src" 2>&1); then
+  if output=$(sh "${checker:-$check}" "$work/src" 2>&1); then
     echo "FAIL: $1: the check passed"; failures=$((failures + 1))
   elif ! printf '%s\n' "$output" | grep -qF "$2"; then
     echo "FAIL: $1: expected \"$2\" in:"; printf '%s\n' "$output"; failures=$((failures + 1))
@@ -46,8 +47,12 @@ fresh; echo '#include <ft2build.h>' >>"$work/src/gui/BitmapFont.cpp"
 expect_failure "FreeType in gui" "<ft2build.h>"
 fresh; echo '#include "uninstaller/UninstallPlan.h"' >>"$work/src/race/RaceScore.cpp"
 expect_failure "the game reaching the uninstaller" "the uninstaller shares no code"
-fresh; sed -i '/#include "shell\/Display.h"/d' "$work/src/gui/Sprite.cpp"
-expect_failure "a known exception that was removed" "no longer present"
+fresh; echo '#include "shell/Canvas.h"' >>"$work/src/gui/Scene.cpp"
+expect_failure "gui including shell (a page reaching for its canvas)" "gui may not include shell"
+fresh; echo '#include "shell/Component.h"' >>"$work/src/image/Image.h"
+expect_failure "image including shell" "image may not include shell"
+fresh; sed "s|^KNOWN_EXCEPTIONS='\$|&\ngui/Sprite.cpp -> shell/Display.h|" "$check" >"$work/check-layers.sh"
+checker="$work/check-layers.sh" expect_failure "a known exception that was removed" "no longer present"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "every broken copy was caught"

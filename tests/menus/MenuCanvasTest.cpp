@@ -110,16 +110,16 @@ TEST_F(MenuTest, TheKeyboardTypesANameAndTheFocusGoesOnToRace) {
   ASSERT_EQ(gui->focusedSprite, sprite(u"sptRealName"));
   guitest::press(os::VK_RETURN);  // opens the on-screen keyboard
   guitest::pump();
-  ASSERT_NE(canvas->inputPad(), nullptr);
-  ASSERT_TRUE(canvas->inputPad()->isOpen());
+  ASSERT_NE(canvas->page().inputPad(), nullptr);
+  ASSERT_TRUE(canvas->page().inputPad()->isOpen());
   // Typing replaces the name the keyboard opened with; Backspace deletes; Space would
   // press the keyboard's focused key (Ok), so it is not used here.
   for (uint32_t k : {uint32_t('Z'), uint32_t('O'), uint32_t('X'), uint32_t(os::VK_BACK), uint32_t('E')}) guitest::press(k);
   guitest::pump();
-  EXPECT_EQ(canvas->inputPad()->enteredText(), u"zoe");
+  EXPECT_EQ(canvas->page().inputPad()->enteredText(), u"zoe");
   guitest::press(os::VK_RETURN);  // accepts
   guitest::pump();
-  EXPECT_FALSE(canvas->inputPad()->isOpen());
+  EXPECT_FALSE(canvas->page().inputPad()->isOpen());
   EXPECT_EQ(sprite(u"sptRealName")->text(), u"zoe");
   EXPECT_EQ(gui->focusedSprite, sprite(u"cmdRace"));
 
@@ -127,11 +127,11 @@ TEST_F(MenuTest, TheKeyboardTypesANameAndTheFocusGoesOnToRace) {
   gui->setFocus(sprite(u"sptRealName"), false);
   guitest::press(os::VK_RETURN);
   guitest::pump();
-  ASSERT_TRUE(canvas->inputPad()->isOpen());
+  ASSERT_TRUE(canvas->page().inputPad()->isOpen());
   guitest::press('Q');
   guitest::press(os::VK_ESCAPE);
   guitest::pump();
-  EXPECT_FALSE(canvas->inputPad()->isOpen());
+  EXPECT_FALSE(canvas->page().inputPad()->isOpen());
   EXPECT_EQ(sprite(u"sptRealName")->text(), u"zoe");
   EXPECT_EQ(gui->focusedSprite, sprite(u"sptRealName"));
 }

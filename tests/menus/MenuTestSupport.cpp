@@ -61,7 +61,7 @@ void MenuTest::write(const std::string& name, const std::string& text) {
 bool MenuTest::load(const char16_t* name) { return canvas->loadPage(gameFolder, name, false, true); }
 
 void MenuTest::tapSprite(const char16_t* name) {
-  Scene* scene = canvas->findSceneOfObject(name);
+  Scene* scene = canvas->page().findSceneOfObject(name);
   Sprite* s = sprite(name);
   ASSERT_NE(scene, nullptr);
   ASSERT_NE(s, nullptr);

@@ -1,5 +1,5 @@
 // ColourOverlay: per-channel blend of every pixel towards a colour, rounded down.
-#include "image/ColourOverlay.h"
+#include "shell/ColourOverlay.h"
 
 #include "image/Image.h"
 

@@ -1,6 +1,8 @@
-// Page content of a Canvas: loading a page template (with reset or merged into the
-// current page, with progress reports), saving it back, clearing it, and finding
-// scenes, objects, sounds and fonts by name.
+// A page's content: loading a page template (with reset or merged into the current
+// page, with progress reports), saving it back, clearing it, drawing its scenes, and
+// finding scenes, objects, sounds and fonts by name.
+#include "gui/PageContent.h"
+
 #include <algorithm>
 
 #include "data/PropertyTable.h"
@@ -8,13 +10,14 @@
 #include "data/ValueList.h"
 #include "gui/BitmapFont.h"
 #include "gui/InputPad.h"
+#include "data/ScreenLayout.h"
 #include "gui/PageCaches.h"
 #include "gui/PageFactory.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
+#include "gui/Texture.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
-#include "shell/Canvas.h"
 
 namespace {
 
@@ -23,14 +26,32 @@ constexpr size_t kMaxPageName = 64;
 
 }  // namespace
 
-os::WString Canvas::pagePath(os::WStringView fileName) const {
+PageContent::PageContent(PageHost& host)
+    : host_(host),
+      pageTemplate_(std::make_unique<TemplateFile>()),
+      namedSounds_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
+      namedFonts_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
+      imageCache_(std::make_unique<ImageCache>()) {}
+
+PageContent::~PageContent() {
+  // The pad first: its scene goes with the scenes.
+  inputPad_.reset();
+  releaseScenes();
+  releaseNamedTables();
+}
+
+int PageContent::width() const { return host_.pageWidth() > 0 ? host_.pageWidth() : displayLayout().pageWidth; }
+
+int PageContent::height() const { return host_.pageHeight() > 0 ? host_.pageHeight() : displayLayout().pageHeight; }
+
+os::WString PageContent::pagePath(os::WStringView fileName) const {
   os::WString path = pageFolder_;
   if (!path.empty() && path.back() != u'\\') path += u'\\';
   path += fileName;
   return path;
 }
 
-bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset) {
+bool PageContent::loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset) {
   if (folder.empty() || name.empty()) return false;
   layoutSuffix_ = layoutSuffix;
   defaultTextSize = 16;
@@ -52,7 +73,8 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
   const bool variant = layoutSuffix_ && TemplateFile::hasLayoutVariant(pageFolder_, pageName_);
   std::vector<os::WString> fileKeys;
   if (!pageTemplate_->load(pageFolder_, pageName_, variant, &fileKeys, false, false)) {
-    os::messageBox(hwnd_, os::format(u"Can not find the template file: %s%s.", pageFolder_.c_str(), pageName_.c_str()),
+    os::messageBox(host_.pageWindow(),
+                   os::format(u"Can not find the template file: %s%s.", pageFolder_.c_str(), pageName_.c_str()),
                    u"Error", os::MB_OK | os::MB_ICONERROR);
     return false;
   }
@@ -77,7 +99,7 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
     if (PageObjectCreator create = findPageObjectCreator(type)) {
       create(*this, key, items);
     } else {
-      createCustomObject(*pageTemplate_, key);
+      host_.createCustomObject(*pageTemplate_, key);
     }
     if (loadListener_) {
       loadListener_->onLoadProgress(os::format(u"Load %.20s", key.c_str()), pageName_, int(i * 100 / n));
@@ -85,7 +107,7 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
   }
   if (loadListener_) loadListener_->onLoadProgress(u"Load", pageName_, 100);
 
-  onPageLoaded();
+  host_.onPageLoaded();
   reportLayout();
   for (Scene* scene : scenes_) {
     if (scene->kind != SceneKindSprite) continue;
@@ -108,14 +130,14 @@ bool Canvas::loadPage(os::WStringView folder, os::WStringView name, bool layoutS
   return true;
 }
 
-void Canvas::reportLayout() const {
+void PageContent::reportLayout() const {
   if (!os::eventsEnabled()) return;
   // The page's size, and where the canvas window lies on the screen (letterboxed pages
   // do not start at the screen's corner).
   os::RECT where{};
-  os::getWindowRect(hwnd_, where);
+  os::getWindowRect(host_.pageWindow(), where);
   os::logEvent("layout", pageName_,
-               os::format(u"%d %d %d %d", clientWidth(), clientHeight(), int(where.left), int(where.top)));
+               os::format(u"%d %d %d %d", host_.pageWidth(), host_.pageHeight(), int(where.left), int(where.top)));
   for (const Scene* scene : scenes_) {
     if (scene->kind != SceneKindSprite) continue;
     for (const PageObject* object : scene->children()) {
@@ -131,9 +153,9 @@ void Canvas::reportLayout() const {
   }
 }
 
-bool Canvas::savePage() {
+bool PageContent::savePage() {
   if (pageTemplate_->save()) return true;
-  os::messageBox(hwnd_,
+  os::messageBox(host_.pageWindow(),
                  os::format(u"Can not update the template file: %s%s.\nThe file is read-only or the storage media is "
                             u"not available. All changes will be ignored.",
                             pageFolder_.c_str(), pageName_.c_str()),
@@ -141,8 +163,8 @@ bool Canvas::savePage() {
   return false;
 }
 
-void Canvas::clearPage() {
-  onPageUnload();
+void PageContent::clearPage() {
+  host_.onPageUnload();
   focusedWidget_ = nullptr;
   hitScene_ = nullptr;
   imageCache_->clear();
@@ -154,7 +176,29 @@ void Canvas::clearPage() {
   releaseScenes();
 }
 
-void Canvas::releaseScenes() {
+void PageContent::releaseAll() {
+  focusedWidget_ = nullptr;
+  hitScene_ = nullptr;
+  imageCache_->clear();
+  if (modelCache_) modelCache_->clear();
+  if (soundCache_) soundCache_->clear();
+  pageTemplate_->clear();
+  releaseInputPad();
+  releaseScenes();
+  releaseNamedTables();
+}
+
+void PageContent::setInputPad(std::unique_ptr<InputPad> pad) {
+  releaseInputPad();
+  inputPad_ = std::move(pad);
+}
+
+void PageContent::releaseInputPad() {
+  if (inputPad_ && host_.padHasStylus()) host_.returnStylusFromPad(nullptr, false, 0, 0);
+  inputPad_.reset();
+}
+
+void PageContent::releaseScenes() {
   if (inputPad_) inputPad_->pageCleared();
   std::vector<Scene*> scenes;
   scenes.swap(scenes_);
@@ -163,7 +207,7 @@ void Canvas::releaseScenes() {
   hitScene_ = nullptr;
 }
 
-void Canvas::releaseNamedTables() {
+void PageContent::releaseNamedTables() {
   if (namedFonts_) {
     for (void* font : namedFonts_->orderedValues()) delete static_cast<BitmapFont*>(font);
     namedFonts_->clear();
@@ -172,49 +216,66 @@ void Canvas::releaseNamedTables() {
   tableKeys_.clear();
 }
 
-void Canvas::addScene(os::WStringView name, Scene* scene) {
+void PageContent::addScene(os::WStringView name, Scene* scene) {
   if (!scene || std::find(scenes_.begin(), scenes_.end(), scene) != scenes_.end()) return;
   scene->name = os::WString(name.substr(0, MaxObjectName));
-  scene->canvas = this;
-  scene->parentSurface = backBuffer_;
+  scene->page = this;
+  scene->parentSurface = host_.pageSurface();
   if (scene->buffered) scene->ensureSurface();
   scenes_.push_back(scene);
 }
 
-Scene* Canvas::findScene(os::WStringView name) const {
+Scene* PageContent::findScene(os::WStringView name) const {
   for (Scene* scene : scenes_)
     if (scene->name == name) return scene;
   return nullptr;
 }
 
-PageObject* Canvas::findObject(os::WStringView name) const {
+PageObject* PageContent::findObject(os::WStringView name) const {
   for (Scene* scene : scenes_)
     if (PageObject* object = scene->findChild(name)) return object;
   return nullptr;
 }
 
-Sprite* Canvas::findSprite(os::WStringView name) const {
+Sprite* PageContent::findSprite(os::WStringView name) const {
   PageObject* object = findObject(name);
   return object && object->type == PageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
 }
 
-Scene* Canvas::findSceneOfObject(os::WStringView name) const {
+Scene* PageContent::findSceneOfObject(os::WStringView name) const {
   for (Scene* scene : scenes_)
     if (scene->findChild(name)) return scene;
   return nullptr;
 }
 
-SpriteScene* Canvas::topScene() const {
+bool PageContent::raiseScene(Scene* scene) {
+  auto found = std::find(scenes_.begin(), scenes_.end(), scene);
+  if (found == scenes_.end()) return false;
+  scenes_.erase(found);
+  scenes_.push_back(scene);
+  return true;
+}
+
+void PageContent::drawScenes(Image* surface, os::HDC dc, float frameTime, bool running) {
+  // A full redraw (frame time < 0) renders buffered scenes anew; unbuffered ones are
+  // left to the next frame while frames run.
+  for (Scene* scene : scenes_) {
+    if (!scene->visible) continue;
+    scene->drawOnPage(surface, dc, frameTime, running);
+  }
+}
+
+SpriteScene* PageContent::topScene() const {
   for (size_t i = scenes_.size(); i-- > 0;)
     if (scenes_[i]->visible && scenes_[i]->kind == SceneKindSprite) return static_cast<SpriteScene*>(scenes_[i]);
   return nullptr;
 }
 
-Sound* Canvas::findSound(os::WStringView name) const {
+Sound* PageContent::findSound(os::WStringView name) const {
   return static_cast<Sound*>(namedSounds_->lookupText(name));
 }
 
-void Canvas::addSound(os::WStringView name, Sound* sound) {
+void PageContent::addSound(os::WStringView name, Sound* sound) {
   if (!sound) return;
   const char16_t* stored = namedSounds_->storedKey(name);
   if (stored) {
@@ -225,11 +286,11 @@ void Canvas::addSound(os::WStringView name, Sound* sound) {
   namedSounds_->insert(tableKeys_.back()->c_str(), sound, false);
 }
 
-BitmapFont* Canvas::findFont(os::WStringView name) const {
+BitmapFont* PageContent::findFont(os::WStringView name) const {
   return static_cast<BitmapFont*>(namedFonts_->lookupText(name));
 }
 
-bool Canvas::addFont(os::WStringView name, BitmapFont* font) {
+bool PageContent::addFont(os::WStringView name, BitmapFont* font) {
   if (!font) return false;
   if (namedFonts_->lookupText(name)) {
     delete font;
@@ -240,4 +301,4 @@ bool Canvas::addFont(os::WStringView name, BitmapFont* font) {
   return true;
 }
 
-int Canvas::groupSelection(os::WStringView group) { return pageTemplate_->getInt(group, u"selected", 0); }
+int PageContent::groupSelection(os::WStringView group) const { return pageTemplate_->getInt(group, u"selected", 0); }
