@@ -9,8 +9,11 @@
 #include "image/Gif.h"
 #include "image/ImageMessages.h"
 #include "image/Jpeg.h"
+#include "platform/Rgb565.h"
 
 namespace {
+
+namespace rgb565 = os::rgb565;
 
 inline uint32_t load(const Image& img, int32_t x, int32_t y) {
   const uint8_t* p = img.pixelAddress(x, y);
@@ -25,22 +28,20 @@ inline void store(Image& img, int32_t x, int32_t y, uint32_t v) {
 }
 
 inline uint32_t nativeOf(uint32_t colour, int32_t bpp) {
-  if (bpp == 16) return ((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F);
+  if (bpp == 16) return rgb565::fromRgb(colour);
   return colour & 0xFFFFFF;
 }
 
 inline uint32_t colourOf(uint32_t v, int32_t bpp) {
-  if (bpp == 16) return (((v >> 11) << 3) << 16) | ((((v >> 5) & 63) << 2) << 8) | ((v & 31) << 3);
+  if (bpp == 16) return rgb565::toRgb(v);
   return v & 0xFFFFFF;
 }
 
 // Per-channel average (a + b) >> 1.
 inline uint32_t average(uint32_t a, uint32_t b, int32_t bpp) {
   if (bpp == 16) {
-    uint32_t r = (((a >> 11) & 31) + ((b >> 11) & 31)) >> 1;
-    uint32_t g = (((a >> 5) & 63) + ((b >> 5) & 63)) >> 1;
-    uint32_t bl = ((a & 31) + (b & 31)) >> 1;
-    return (r << 11) | (g << 5) | bl;
+    return rgb565::pack((rgb565::red(a) + rgb565::red(b)) >> 1, (rgb565::green(a) + rgb565::green(b)) >> 1,
+                        (rgb565::blue(a) + rgb565::blue(b)) >> 1);
   }
   return ((a >> 1) & 0x7F7F7F) + ((b >> 1) & 0x7F7F7F);
 }
@@ -127,7 +128,7 @@ inline bool sample(const Image& src, const StretchPlan& plan, int32_t i, int32_t
 
 // Brightness 0-254 of a mask pixel.
 inline int32_t brightness(uint32_t m, int32_t bpp) {
-  if (bpp == 16) return int32_t(((m >> 4) & 0x7E) + ((m >> 10) & 0x3E) + (m & 0x1F) * 2);
+  if (bpp == 16) return int32_t(2 * (rgb565::red(m) + rgb565::green(m) + rgb565::blue(m)));
   uint32_t sum = ((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF);
   return int32_t((sum * 0xAAA) >> 13);
 }
@@ -136,10 +137,10 @@ inline int32_t blendChannel(int32_t d, int32_t s, int32_t weight) { return d + (
 
 inline uint32_t blendPixel(uint32_t d, uint32_t s, int32_t weight, int32_t bpp) {
   if (bpp == 16) {
-    int32_t r = blendChannel(int32_t(d >> 11), int32_t(s >> 11), weight);
-    int32_t g = blendChannel(int32_t((d >> 5) & 63), int32_t((s >> 5) & 63), weight);
-    int32_t b = blendChannel(int32_t(d & 31), int32_t(s & 31), weight);
-    return uint32_t((r << 11) | (g << 5) | b);
+    int32_t r = blendChannel(int32_t(rgb565::red(d)), int32_t(rgb565::red(s)), weight);
+    int32_t g = blendChannel(int32_t(rgb565::green(d)), int32_t(rgb565::green(s)), weight);
+    int32_t b = blendChannel(int32_t(rgb565::blue(d)), int32_t(rgb565::blue(s)), weight);
+    return rgb565::pack(uint32_t(r), uint32_t(g), uint32_t(b));
   }
   int32_t r = blendChannel(int32_t((d >> 16) & 0xFF), int32_t((s >> 16) & 0xFF), weight);
   int32_t g = blendChannel(int32_t((d >> 8) & 0xFF), int32_t((s >> 8) & 0xFF), weight);
@@ -429,9 +430,9 @@ bool Image::tint(int32_t mode, uint32_t colour) {
       if (keyed && v == key) continue;
       uint32_t r, g, b;
       if (bitsPerPixel_ == 16) {
-        r = v >> 11;
-        g = (v >> 5) & 63;
-        b = v & 31;
+        r = rgb565::red(v);
+        g = rgb565::green(v);
+        b = rgb565::blue(v);
         if (mode == 2) {
           r = std::min(r + cr, 31u);
           g = std::min(g + cg, 63u);
@@ -441,7 +442,7 @@ bool Image::tint(int32_t mode, uint32_t colour) {
           g = (g * cg) >> 6;
           b = (b * cb) >> 5;
         }
-        store(*this, x, y, (r << 11) | (g << 5) | b);
+        store(*this, x, y, rgb565::pack(r, g, b));
       } else {
         r = (v >> 16) & 0xFF;
         g = (v >> 8) & 0xFF;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Rgb565.h"
 #include "platform/Types.h"
 
 namespace os {
@@ -13,12 +14,12 @@ namespace gdipixels {
 
 inline uint32_t toNative(COLORREF c, int bpp) {
   uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  if (bpp == 16) return ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
+  if (bpp == 16) return rgb565::fromBytes(r, g, b);
   return (r << 16) | (g << 8) | b;
 }
 
 inline COLORREF fromNative(uint32_t v, int bpp) {
-  if (bpp == 16) return rgb(int((v >> 11) << 3), int(((v >> 5) & 63) << 2), int((v & 31) << 3));
+  if (bpp == 16) v = rgb565::toRgb(v);
   return rgb(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
 }
 

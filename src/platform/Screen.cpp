@@ -12,6 +12,7 @@
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Gapi.h"
+#include "platform/Rgb565.h"
 
 namespace os {
 
@@ -64,10 +65,9 @@ ScreenState& state() {
 }
 
 inline void put565(uint8_t* out, uint16_t v) {
-  uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-  out[0] = uint8_t((r << 3) | (r >> 2));
-  out[1] = uint8_t((g << 2) | (g >> 4));
-  out[2] = uint8_t((b << 3) | (b >> 2));
+  out[0] = rgb565::expand5(rgb565::red(v));
+  out[1] = rgb565::expand6(rgb565::green(v));
+  out[2] = rgb565::expand5(rgb565::blue(v));
 }
 
 int32_t ceilDiv(int64_t a, int64_t b) { return int32_t((a + b - 1) / b); }

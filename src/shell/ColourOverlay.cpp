@@ -2,8 +2,11 @@
 #include "shell/ColourOverlay.h"
 
 #include "image/Image.h"
+#include "platform/Rgb565.h"
 
 namespace {
+
+namespace rgb565 = os::rgb565;
 
 // channel + floor((target - channel) * amount / 256), kept inside 0..max so an amount
 // outside 0-256 cannot spill into the neighbouring channel.
@@ -29,11 +32,11 @@ void ColourOverlay::blend(Image& image, uint32_t colour, int32_t amount) {
       uint16_t* p = reinterpret_cast<uint16_t*>(row);
       int32_t tr = cr >> 3, tg = cg >> 2, tb = cb >> 3;
       for (int32_t x = 0; x < image.width(); ++x) {
-        int32_t v = p[x];
-        int32_t r = towards(v >> 11, tr, amount, 31);
-        int32_t g = towards((v >> 5) & 63, tg, amount, 63);
-        int32_t b = towards(v & 31, tb, amount, 31);
-        p[x] = uint16_t((r << 11) | (g << 5) | b);
+        uint32_t v = p[x];
+        int32_t r = towards(int32_t(rgb565::red(v)), tr, amount, 31);
+        int32_t g = towards(int32_t(rgb565::green(v)), tg, amount, 63);
+        int32_t b = towards(int32_t(rgb565::blue(v)), tb, amount, 31);
+        p[x] = uint16_t(rgb565::pack(uint32_t(r), uint32_t(g), uint32_t(b)));
       }
     } else {
       uint32_t* p = reinterpret_cast<uint32_t*>(row);
