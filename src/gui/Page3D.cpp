@@ -50,8 +50,7 @@ MaterialTexture* picture3D(PageContent& page, const ValueList& items, const char
 }
 
 // The keys both object kinds share, then the copies asked for by "number".
-void placeObject(PageContent& /*page*/, Scene3DPage& scene, const os::WString& key, const ValueList& items,
-                 Group3D* object, bool owned) {
+void placeObject(Scene3DPage& scene, const os::WString& key, const ValueList& items, Group3D* object, bool owned) {
   object->visible = items.getBool(u"visible", true) ? 1 : 0;
   object->setDetailLevel(items.getInt(u"detailLevel", 1));
   object->setFogEnabled(items.getBool(u"environmentEnabled", true));
@@ -192,7 +191,7 @@ void createGroup3D(PageContent& page, const os::WString& key, const ValueList& i
                                                     items.lookup(u"unwantedObjectsWhenNormalize"));
   if (object == nullptr) return;
   object->type = ObjectTypeGroup3D;
-  placeObject(page, *scene, key, items, object, false);
+  placeObject(*scene, key, items, object, false);
 }
 
 void createChip3D(PageContent& page, const os::WString& key, const ValueList& items) {
@@ -204,7 +203,7 @@ void createChip3D(PageContent& page, const os::WString& key, const ValueList& it
                      picture3D(page, items, u"alpha"), items.getInt(u"mirror", 0) != 0);
   if (!chip) return;
   chip->type = ObjectTypeGroup3D;
-  placeObject(page, *scene, key, items, chip.release(), true);
+  placeObject(*scene, key, items, chip.release(), true);
 }
 
 void createFog(PageContent& page, const os::WString& /*key*/, const ValueList& items) {

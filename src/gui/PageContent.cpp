@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "data/PropertyTable.h"
+#include "data/ScreenLayout.h"
 #include "data/TemplateFile.h"
 #include "data/ValueList.h"
 #include "gui/BitmapFont.h"
 #include "gui/InputPad.h"
-#include "data/ScreenLayout.h"
 #include "gui/PageCaches.h"
 #include "gui/PageFactory.h"
 #include "gui/Scene.h"
@@ -165,27 +165,26 @@ bool PageContent::savePage() {
 
 void PageContent::clearPage() {
   host_.onPageUnload();
-  focusedWidget_ = nullptr;
-  hitScene_ = nullptr;
-  imageCache_->clear();
-  if (modelCache_) modelCache_->clear();
-  if (soundCache_) soundCache_->clear();
-  pageTemplate_->clear();
+  emptyCachesAndTemplate();
   createdNames_.clear();
   releaseNamedTables();
   releaseScenes();
 }
 
 void PageContent::releaseAll() {
+  emptyCachesAndTemplate();
+  releaseInputPad();
+  releaseScenes();
+  releaseNamedTables();
+}
+
+void PageContent::emptyCachesAndTemplate() {
   focusedWidget_ = nullptr;
   hitScene_ = nullptr;
   imageCache_->clear();
   if (modelCache_) modelCache_->clear();
   if (soundCache_) soundCache_->clear();
   pageTemplate_->clear();
-  releaseInputPad();
-  releaseScenes();
-  releaseNamedTables();
 }
 
 void PageContent::setInputPad(std::unique_ptr<InputPad> pad) {

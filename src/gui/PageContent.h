@@ -33,7 +33,8 @@ class PageLoadListener {
   virtual void onLoadProgress(os::WStringView text, os::WStringView templateName, int percent) = 0;
 };
 
-// What a page needs of the window that shows it.
+// What a page needs of the window that shows it. Declared here, below the window
+// framework, and implemented by the canvas, so calls go up without an include going up.
 class PageHost {
  public:
   virtual ~PageHost() = default;
@@ -107,7 +108,6 @@ class PageContent {
   // Model and sound caches: created by their subsystems' factory lines on first use.
   std::unique_ptr<CacheSlot>& modelCacheSlot() { return modelCache_; }
   std::unique_ptr<CacheSlot>& soundCacheSlot() { return soundCache_; }
-  const std::vector<os::WString>& createdNames() const { return createdNames_; }
   const os::WString& pageFolder() const { return pageFolder_; }
   const os::WString& pageName() const { return pageName_; }
   bool layoutSuffix() const { return layoutSuffix_; }
@@ -148,6 +148,7 @@ class PageContent {
   void setInputPad(std::unique_ptr<InputPad> pad);
 
  private:
+  void emptyCachesAndTemplate();  // and forgets the focused widget and hit scene
   void releaseNamedTables();
   void releaseInputPad();
 

@@ -70,19 +70,19 @@ void Scene::rerender() {
   renderInto(surface.get(), surface->dc(), 0, 0, 0.0f);
 }
 
-void Scene::drawOnPage(Image* page, os::HDC pageDC, float frameTime, bool canvasRunning) {
+void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running) {
   if (buffered) {
     if (frameTime < 0) rerender();
     if (!surface) return;
-    if (page && page->bitsPerPixel() == surface->bitsPerPixel())
-      Image::copyTo(*surface, *page, x, y, 0, 0, width, height, false);
+    if (pageSurface && pageSurface->bitsPerPixel() == surface->bitsPerPixel())
+      Image::copyTo(*surface, *pageSurface, x, y, 0, 0, width, height, false);
     else if (pageDC)
       surface->drawToDC(pageDC, x, y, 0, 0, width, height, false);
     return;
   }
-  if (frameTime < 0 && canvasRunning) return;
-  if (!page && !pageDC) return;  // the window is not there yet
-  renderInto(page, page ? page->dc() : pageDC, x, y, frameTime);
+  if (frameTime < 0 && running) return;
+  if (!pageSurface && !pageDC) return;  // the window is not there yet
+  renderInto(pageSurface, pageSurface ? pageSurface->dc() : pageDC, x, y, frameTime);
 }
 
 void Scene::drawBackground(Image* target, os::HDC dc, int ox, int oy) {

@@ -49,7 +49,7 @@ class Scene {
   // Buffered scenes: renders everything anew into the own surface with frame time 0.
   void rerender();
   // Puts the scene on the page for one frame (see PageContent::drawScenes).
-  void drawOnPage(Image* page, os::HDC pageDC, float frameTime, bool canvasRunning);
+  void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running);
 
   os::WString name;
   int kind;

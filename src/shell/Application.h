@@ -28,8 +28,6 @@ class Application : public Window {
   void startRace(bool useOpenGL, int racer, int level, os::WStringView playerName, bool exercise);
 
   const os::WString& filePrefix() const { return filePrefix_; }
-  Canvas* menuCanvas() const { return menuCanvas_; }
-  Canvas* raceCanvas() const { return raceCanvas_; }
   float raceClock = 0;               // seconds, kept by the race
   const os::WString& playerName() const { return playerName_; }
   bool exercise() const { return exercise_; }
