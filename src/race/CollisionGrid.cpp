@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/TriangleTests.h"
+#include "engine3d/Engine3D.h"
 
 namespace {
 
@@ -32,17 +29,13 @@ bool inDrawRange(const Mesh& mesh, int t) {
 
 float axisOf(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
-Vector3 vertexOf(const Mesh& mesh, int index) {
-  const MeshVertex& v = mesh.vertices[size_t(uint16_t(index))];
-  return Vector3{fromFixed(v.x), fromFixed(v.y), fromFixed(v.z)};
-}
+Vector3 vertexOf(const Mesh& mesh, int index) { return vertexPosition(mesh.vertices[size_t(uint16_t(index))]); }
 
 }  // namespace
 
 CollisionGrid::CollisionGrid() = default;
 CollisionGrid::~CollisionGrid() { clearCells(); }
 
-const Vector3& CollisionGrid::lastGroundHit() { return gLastGroundHit; }
 void CollisionGrid::resetLastGroundHit() { gLastGroundHit = Vector3{}; }
 
 void CollisionGrid::clearCells() {
@@ -155,11 +148,6 @@ void CollisionGrid::binFace(int meshIndex, const Mesh& mesh, int triangle, GridT
 
 const PointerList* CollisionGrid::cell(int x, int y, int z) const {
   return static_cast<const PointerList*>(cells_.lookup(keyPointer(cellKey(x, y, z))));
-}
-
-void CollisionGrid::cellCentre(int i, int j, int k, int32_t out[3]) const {
-  const int idx[3] = {i, j, k};
-  for (int a = 0; a < 3; ++a) out[a] = cellSize[a] * idx[a] - dim[a] / 2 + cellSize[a] / 2;
 }
 
 bool CollisionGrid::faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const {

@@ -4,13 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/AngleTable.h"
-#include "engine3d/Chip3D.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/ModelCache.h"
-#include "engine3d/Quaternion.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "gui/Texture.h"

@@ -2,7 +2,8 @@
 # Runs tools/check-layers.sh on copies of src/ that each break one rule (an include up
 # the order, one between the two peers image and sound, a POSIX, SDL or FreeType header
 # outside the platform, the uninstaller reached from the game, a known exception that is
-# gone) and expects a failure naming the offence; the untouched copy must pass.
+# gone, an engine3d internal reached from outside, a single engine3d header named from a
+# folder above gui) and expects a failure naming the offence; the untouched copy must pass.
 set -u
 root=$1
 check="$root/tools/check-layers.sh"
@@ -46,6 +47,12 @@ fresh; echo '#include <ft2build.h>' >>"$work/src/gui/BitmapFont.cpp"
 expect_failure "FreeType in gui" "<ft2build.h>"
 fresh; echo '#include "uninstaller/UninstallPlan.h"' >>"$work/src/race/RaceScore.cpp"
 expect_failure "the game reaching the uninstaller" "the uninstaller shares no code"
+fresh; echo '#include "engine3d/Rasterizer.h"' >>"$work/src/gui/Scene.cpp"
+expect_failure "gui including the rasterizer" "engine3d/Rasterizer.h: internal to engine3d"
+fresh; echo '#include "engine3d/LightingMap.h"' >>"$work/src/race/RaceScore.cpp"
+expect_failure "race including the lighting map" "engine3d/LightingMap.h: internal to engine3d"
+fresh; echo '#include "engine3d/Mesh.h"' >>"$work/src/menus/ScoreBoard.cpp"
+expect_failure "menus naming one engine3d header" "menus includes engine3d through engine3d/Engine3D.h only"
 fresh; sed -i '/#include "shell\/Display.h"/d' "$work/src/gui/Sprite.cpp"
 expect_failure "a known exception that was removed" "no longer present"
 
