@@ -102,7 +102,7 @@ void CollisionGrid::append(int x, int y, int z, uint32_t entry) {
   const void* key = keyPointer(cellKey(x, y, z));
   auto* list = static_cast<PointerList*>(cells_.lookup(key));
   if (list == nullptr) {
-    cellStore_.emplace_back(new PointerList);
+    cellStore_.push_back(std::make_unique<PointerList>());
     list = cellStore_.back().get();
     cells_.insert(key, list, false);
   }
