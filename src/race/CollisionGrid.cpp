@@ -216,11 +216,7 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
         if (accept) best = d;
       }
       if (!accept) continue;
-      hit_.point = h;
-      hit_.normal = n;
-      hit_.triangle = t;
-      hit_.face = &face;
-      hit_.mesh = &mesh;
+      recordHit(h, n, t, face, mesh);
       if (firstHit) break;
     }
   } else {
@@ -243,11 +239,7 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
       const float d = lengthSquared(point - h);
       if (d >= best) continue;
       best = d;
-      hit_.point = h;
-      hit_.normal = n;
-      hit_.triangle = t;
-      hit_.face = &face;
-      hit_.mesh = &mesh;
+      recordHit(h, n, t, face, mesh);
       if (firstHit) break;
     }
   }
@@ -256,6 +248,15 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
   hitOut = hit_.point;
   normalOut = hit_.normal;
   return hit_.mesh;
+}
+
+void CollisionGrid::recordHit(const Vector3& point, const Vector3& normal, int triangle, const MeshFace& face,
+                              Mesh& mesh) {
+  hit_.point = point;
+  hit_.normal = normal;
+  hit_.triangle = triangle;
+  hit_.face = &face;
+  hit_.mesh = &mesh;
 }
 
 Mesh* CollisionGrid::ground(Vector3& point, Vector3& normalOut, bool keepHeight) {

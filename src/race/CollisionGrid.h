@@ -81,6 +81,8 @@ class CollisionGrid {
   void binFace(int meshIndex, const Mesh& mesh, int triangle, GridTriangleFilter filter, void* filterUser);
   void append(int x, int y, int z, uint32_t entry);
   bool faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const;
+  // The best hit so far of a query.
+  void recordHit(const Vector3& point, const Vector3& normal, int triangle, const MeshFace& face, Mesh& mesh);
 
   Group3D* model_ = nullptr;
   PropertyTable cells_{PropertyTable::kIdentityKeys};
