@@ -101,7 +101,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
 
   // What the race exit needs of the page: rewind the replay and play it against the
-  // application's race clock; stop counting as loaded.
+  // application's race clock.
   void startReplay();
   float raceTime() const { return vehicle_ ? vehicle_->finishTime : 0.0f; }
 
