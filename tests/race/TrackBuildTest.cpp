@@ -71,6 +71,7 @@ TEST(TrackBuild, ATrackFolderBuildsFromTemplateCachesAndSceneAlone) {
   const os::WString order[3] = {u"Set up Track", u"Set up guard rail", u"Set up track decoration"};
   size_t stage = 0;
   int last = -1;
+  bool seen[3] = {false, false, false};
   for (const Report& r : reports) {
     if (r.text != order[stage]) {
       const size_t from = stage;
@@ -84,8 +85,9 @@ TEST(TrackBuild, ATrackFolderBuildsFromTemplateCachesAndSceneAlone) {
       EXPECT_GE(r.percent, last) << os::toUtf8(r.text);
     }
     last = r.percent;
+    seen[stage] = true;
   }
-  EXPECT_EQ(stage, 2u) << "no decoration was reported";
+  for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(seen[k]) << "never reported: " << os::toUtf8(order[k]);
 }
 
 }  // namespace
