@@ -1,7 +1,9 @@
 #!/bin/sh
 # The layering check: every #include "folder/..." in src/ must point down the order of
 # subsystem folders, and nothing outside src/platform may include an SDL, POSIX or
-# FreeType header. Prints each offending include and exits 1; exits 0 when clean.
+# FreeType header; engine3d's internal headers (those its public face, engine3d/Engine3D.h,
+# does not include) stay inside engine3d, and the folders above gui reach engine3d only
+# through that face. Prints each offending include and exits 1; exits 0 when clean.
 # Usage: tools/check-layers.sh [source root, default: the src/ beside this script]
 # Limits: reads quoted includes only as written (no macros); angle-bracket includes are
 # checked only against the host-header list below.
@@ -16,14 +18,23 @@ src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 KNOWN_EXCEPTIONS='
 '
 
+# The engine's public headers: its face and what the face includes. gui, the 3D page's
+# own folder, may name these one by one; the folders above it include the face alone.
+face=engine3d/Engine3D.h
+public=$(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(engine3d/[^"]*\)".*|\1|p' "$src/$face" 2>/dev/null | tr '\n' ' ')
+[ -n "$public" ] || { echo "check-layers: no public headers in $src/$face" >&2; exit 2; }
+
 # One line per problem from every include of the tree. The order, lowest first: a file
 # may include its own folder and any folder of a lower rank; folders of the same rank
 # (image, sound) are independent of each other; shell/game is the composition root
 # above everything; the uninstaller shares no code with the game.
 problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' . |
   sed 's|^\./||' |
-  awk -v exceptions="$KNOWN_EXCEPTIONS" '
+  awk -v exceptions="$KNOWN_EXCEPTIONS" -v face="$face" -v public="$public" '
     BEGIN {
+      n = split(public, p, " ")
+      for (i = 1; i <= n; i++) isPublic[p[i]] = 1
+      isPublic[face] = 1
       split("platform 0 data 1 image 2 sound 2 engine3d 3 gui 4 shell 5 race 6 menus 7 shell/game 8", r, " ")
       for (i = 1; i < 22; i += 2) rank[r[i]] = r[i + 1]
       n = split(exceptions, lines, "\n")
@@ -46,6 +57,12 @@ problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]
         header = substr(text, RSTART + 1, RLENGTH - 2)
         to = folderOf(header)
         if (to == "" || to == from) next
+        if (to == "engine3d" && !(header in isPublic)) {
+          print file ":" line ": " header ": internal to engine3d (its public face is " face ")"; next
+        }
+        if (to == "engine3d" && header != face && from in rank && rank[from] + 0 > rank["gui"] + 0) {
+          print file ":" line ": " header ": " from " includes engine3d through " face " only"; next
+        }
         if (from == "uninstaller" || to == "uninstaller") {
           print file ":" line ": " header ": the uninstaller shares no code with the game"; next
         }

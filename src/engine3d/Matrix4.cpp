@@ -8,7 +8,6 @@
 #include "engine3d/AngleTable.h"
 #include "engine3d/Quaternion.h"
 
-
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 
 void multiply(Matrix4& c, const Matrix4& a, const Matrix4& b) {
@@ -36,15 +35,11 @@ Vector3 transformPoint(const Matrix4& m, const Vector3& p) {
                  e[8] * p.x + e[9] * p.y + e[10] * p.z + e[11]};
 }
 
-void transformPointInPlace(const Matrix4& m, Vector3& p) { p = transformPoint(m, p); }
-
 Vector3 rotateDirection(const Matrix4& m, const Vector3& d) {
   const float* e = m.m;
   return Vector3{e[0] * d.x + e[1] * d.y + e[2] * d.z, e[4] * d.x + e[5] * d.y + e[6] * d.z,
                  e[8] * d.x + e[9] * d.y + e[10] * d.z};
 }
-
-void rotateDirectionInPlace(const Matrix4& m, Vector3& d) { d = rotateDirection(m, d); }
 
 Vector3 getTranslation(const Matrix4& m) { return Vector3{m.m[3], m.m[7], m.m[11]}; }
 
@@ -132,21 +127,6 @@ Matrix4 rotationFromAxisAngle(const AxisAngle& a) {
   m.m[8] = k * nx * nz - s * ny;
   m.m[9] = k * ny * nz + s * nx;
   m.m[10] = k * nz * nz + c;
-  return m;
-}
-
-Matrix4 rotationFromQuaternion(const Quaternion& q) {
-  float x = q.x, y = q.y, z = q.z, w = q.w;
-  Matrix4 m;
-  m.m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
-  m.m[1] = 2.0f * (x * y - w * z);
-  m.m[2] = 2.0f * (x * z + w * y);
-  m.m[4] = 2.0f * (x * y + w * z);
-  m.m[5] = 1.0f - 2.0f * x * x - 2.0f * z * z;
-  m.m[6] = 2.0f * (y * z - w * x);
-  m.m[8] = 2.0f * (x * z - w * y);
-  m.m[9] = 2.0f * (y * z + w * x);
-  m.m[10] = 1.0f - 2.0f * x * x - 2.0f * y * y;
   return m;
 }
 

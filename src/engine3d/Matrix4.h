@@ -7,7 +7,6 @@
 #include "engine3d/Vector3.h"
 
 struct AxisAngle;
-struct Quaternion;
 
 struct Matrix4 {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // identity
@@ -26,10 +25,8 @@ void postMultiply(Matrix4& a, const Matrix4& b);
 
 // The 3x4 upper part applied to (p, 1).
 Vector3 transformPoint(const Matrix4& m, const Vector3& p);
-void transformPointInPlace(const Matrix4& m, Vector3& p);
 // Only the 3x3 part.
 Vector3 rotateDirection(const Matrix4& m, const Vector3& d);
-void rotateDirectionInPlace(const Matrix4& m, Vector3& d);
 
 Vector3 getTranslation(const Matrix4& m);
 void setTranslation(Matrix4& m, const Vector3& t);
@@ -43,8 +40,6 @@ Matrix4 rotationY(float angle);
 Matrix4 rotationZ(float angle);
 // Identity when the axis is shorter than 1e-10.
 Matrix4 rotationFromAxisAngle(const AxisAngle& a);
-// No normalization of the quaternion.
-Matrix4 rotationFromQuaternion(const Quaternion& q);
 
 // asView false: the matrix that places a camera at eye looking at target (columns s, u, f,
 // translation eye). asView true: the view matrix (rows s, u, f). up must not be parallel

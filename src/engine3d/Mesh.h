@@ -31,6 +31,9 @@ struct MeshVertex {
   int32_t lu, lv;      // lighting-map coordinates 0..254 (scratch)
 };
 
+// The position of a vertex record in units.
+inline Vector3 vertexPosition(const MeshVertex& v) { return Vector3{fromFixed(v.x), fromFixed(v.y), fromFixed(v.z)}; }
+
 struct MeshFace {
   int16_t a, b, c;     // vertex indices, read as signed values everywhere
   int32_t nx, ny, nz;  // face normal, 16.16 (points to the invisible side)

@@ -26,9 +26,4 @@ struct MovingBody {
   void step(float seconds);
   void turn(float seconds);
   void setRates(float z, float x, float y) { rateZ = z; rateX = x; rateY = y; }
-  void setRateZ(float z) { rateZ = z; }
-  void setRateX(float x) { rateX = x; }
-  void setRateY(float y) { rateY = y; }
-  void resetFall() { fallSpeed = 0; }
-  void resetRise() { riseSpeed = 0; }
 };

@@ -18,6 +18,21 @@ Quaternion quaternionFromAxisAngle(const AxisAngle& a) {
   return Quaternion{a.x * s / len, a.y * s / len, a.z * s / len, cosT(h)};
 }
 
+Matrix4 quaternionToMatrix(const Quaternion& q) {
+  float x = q.x, y = q.y, z = q.z, w = q.w;
+  Matrix4 m;
+  m.m[0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
+  m.m[1] = 2.0f * (x * y - w * z);
+  m.m[2] = 2.0f * (x * z + w * y);
+  m.m[4] = 2.0f * (x * y + w * z);
+  m.m[5] = 1.0f - 2.0f * x * x - 2.0f * z * z;
+  m.m[6] = 2.0f * (y * z - w * x);
+  m.m[8] = 2.0f * (x * z - w * y);
+  m.m[9] = 2.0f * (y * z + w * x);
+  m.m[10] = 1.0f - 2.0f * x * x - 2.0f * y * y;
+  return m;
+}
+
 void slerp(Quaternion& q0, Quaternion& q1, float t) {
   float d = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
   if (d < 0.0f) {
@@ -67,7 +82,6 @@ AxisAngle quaternionToAxisAngle(const Quaternion& q) {
   r.angle = 2.0f * float(std::atan2(double(len), double(q.w)));
   return r;
 }
-
 
 AxisAngle axisAngleFromMatrix(const Matrix4& m, bool keepYNonNegative) {
   Vector3 v{m.at(2, 1) - m.at(1, 2), m.at(0, 2) - m.at(2, 0), m.at(1, 0) - m.at(0, 1)};

@@ -17,7 +17,8 @@ struct AxisAngle {
 
 Quaternion identityQuaternion();
 Quaternion quaternionFromAxisAngle(const AxisAngle& a);
-inline Matrix4 quaternionToMatrix(const Quaternion& q) { return rotationFromQuaternion(q); }
+// No normalization of the quaternion.
+Matrix4 quaternionToMatrix(const Quaternion& q);
 
 // q0 moves to the interpolation between q0 (t = 0) and q1 (t = 1). When the two are more
 // than half a turn apart q1 is negated in the caller's record. No renormalization.

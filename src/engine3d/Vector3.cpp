@@ -39,8 +39,6 @@ Vector3 normalized(const Vector3& v) {
   return r;
 }
 
-Vector3 normalizedCross(const Vector3& a, const Vector3& b) { return normalized(cross(a, b)); }
-
 Vector3 triangleNormal(const Vector3& p1, const Vector3& p2, const Vector3& p3) {
   return normalized(cross(p2 - p1, p3 - p2));
 }

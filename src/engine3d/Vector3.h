@@ -37,8 +37,6 @@ void normalizeInto(const Vector3& v, Vector3& target);
 // Returns the normalized copy (the input itself in the unchanged cases).
 Vector3 normalized(const Vector3& v);
 
-// normalize(cross(a, b)).
-Vector3 normalizedCross(const Vector3& a, const Vector3& b);
 // normalize(cross(p2 - p1, p3 - p2)).
 Vector3 triangleNormal(const Vector3& p1, const Vector3& p2, const Vector3& p3);
 // acos of the clamped cosine, radians.

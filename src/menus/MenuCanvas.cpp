@@ -7,12 +7,7 @@
 #include <cmath>
 
 #include "data/TemplateFile.h"
-#include "engine3d/AngleTable.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/Material.h"
-#include "engine3d/MaterialTexture.h"
-#include "engine3d/Matrix4.h"
-#include "engine3d/ModelCache.h"
+#include "engine3d/Engine3D.h"
 #include "gui/GuiState.h"
 #include "gui/InputPad.h"
 #include "gui/Page3D.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine3d/Mesh.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Texture.h"
 #include "shell/Canvas.h"
 #include "shell/Component.h"

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/TriangleTests.h"
+#include "engine3d/Engine3D.h"
 
 namespace {
 
@@ -32,17 +29,13 @@ bool inDrawRange(const Mesh& mesh, int t) {
 
 float axisOf(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
-Vector3 vertexOf(const Mesh& mesh, int index) {
-  const MeshVertex& v = mesh.vertices[size_t(uint16_t(index))];
-  return Vector3{fromFixed(v.x), fromFixed(v.y), fromFixed(v.z)};
-}
+Vector3 vertexOf(const Mesh& mesh, int index) { return vertexPosition(mesh.vertices[size_t(uint16_t(index))]); }
 
 }  // namespace
 
 CollisionGrid::CollisionGrid() = default;
 CollisionGrid::~CollisionGrid() { clearCells(); }
 
-const Vector3& CollisionGrid::lastGroundHit() { return gLastGroundHit; }
 void CollisionGrid::resetLastGroundHit() { gLastGroundHit = Vector3{}; }
 
 void CollisionGrid::clearCells() {
@@ -109,7 +102,7 @@ void CollisionGrid::append(int x, int y, int z, uint32_t entry) {
   const void* key = keyPointer(cellKey(x, y, z));
   auto* list = static_cast<PointerList*>(cells_.lookup(key));
   if (list == nullptr) {
-    cellStore_.emplace_back(new PointerList);
+    cellStore_.push_back(std::make_unique<PointerList>());
     list = cellStore_.back().get();
     cells_.insert(key, list, false);
   }
@@ -155,11 +148,6 @@ void CollisionGrid::binFace(int meshIndex, const Mesh& mesh, int triangle, GridT
 
 const PointerList* CollisionGrid::cell(int x, int y, int z) const {
   return static_cast<const PointerList*>(cells_.lookup(keyPointer(cellKey(x, y, z))));
-}
-
-void CollisionGrid::cellCentre(int i, int j, int k, int32_t out[3]) const {
-  const int idx[3] = {i, j, k};
-  for (int a = 0; a < 3; ++a) out[a] = cellSize[a] * idx[a] - dim[a] / 2 + cellSize[a] / 2;
 }
 
 bool CollisionGrid::faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const {
@@ -228,11 +216,7 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
         if (accept) best = d;
       }
       if (!accept) continue;
-      hit_.point = h;
-      hit_.normal = n;
-      hit_.triangle = t;
-      hit_.face = &face;
-      hit_.mesh = &mesh;
+      recordHit(h, n, t, face, mesh);
       if (firstHit) break;
     }
   } else {
@@ -255,11 +239,7 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
       const float d = lengthSquared(point - h);
       if (d >= best) continue;
       best = d;
-      hit_.point = h;
-      hit_.normal = n;
-      hit_.triangle = t;
-      hit_.face = &face;
-      hit_.mesh = &mesh;
+      recordHit(h, n, t, face, mesh);
       if (firstHit) break;
     }
   }
@@ -268,6 +248,15 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
   hitOut = hit_.point;
   normalOut = hit_.normal;
   return hit_.mesh;
+}
+
+void CollisionGrid::recordHit(const Vector3& point, const Vector3& normal, int triangle, const MeshFace& face,
+                              Mesh& mesh) {
+  hit_.point = point;
+  hit_.normal = normal;
+  hit_.triangle = triangle;
+  hit_.face = &face;
+  hit_.mesh = &mesh;
 }
 
 Mesh* CollisionGrid::ground(Vector3& point, Vector3& normalOut, bool keepHeight) {

@@ -11,7 +11,7 @@
 
 #include "data/PointerList.h"
 #include "data/PropertyTable.h"
-#include "engine3d/Vector3.h"
+#include "engine3d/Engine3D.h"
 
 class Group3D;
 class Mesh;
@@ -63,14 +63,11 @@ class CollisionGrid {
 
   // The cell of indices (-1 for a projected-away axis), or null.
   const PointerList* cell(int x, int y, int z) const;
-  // Centre of cell (i, j, k) relative to the box centre, 16.16.
-  void cellCentre(int i, int j, int k, int32_t out[3]) const;
   static uint32_t cellKey(int x, int y, int z) {
     return (uint32_t(x + 1) << 20) | (uint32_t(y + 1) << 10) | uint32_t(z + 1);
   }
 
   const HitRecord& lastHit() const { return hit_; }
-  static const Vector3& lastGroundHit();
   static void resetLastGroundHit();
 
   int32_t minP[3] = {0, 0, 0};
@@ -78,14 +75,14 @@ class CollisionGrid {
   int32_t granularity[3] = {1, 1, 1};
   int32_t dim[3] = {0, 0, 0};
   int32_t cellSize[3] = {0, 0, 0};
-  Group3D* model() const { return model_; }
-  int cellCount() const { return cells_.count(); }
 
  private:
   void clearCells();
   void binFace(int meshIndex, const Mesh& mesh, int triangle, GridTriangleFilter filter, void* filterUser);
   void append(int x, int y, int z, uint32_t entry);
   bool faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const;
+  // The best hit so far of a query.
+  void recordHit(const Vector3& point, const Vector3& normal, int triangle, const MeshFace& face, Mesh& mesh);
 
   Group3D* model_ = nullptr;
   PropertyTable cells_{PropertyTable::kIdentityKeys};

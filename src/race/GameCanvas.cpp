@@ -8,8 +8,7 @@
 #include <ctime>
 
 #include "data/TemplateFile.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "gui/Scene.h"
@@ -97,32 +96,59 @@ void GameCanvas::startSound(VehicleSound sound, int volume, int pitch) {
 }
 
 void GameCanvas::start(bool useOpenGL, int racer, int level) {
-  // 1.
   hardware3D_ = useOpenGL;
-  replay_.reset(new ReplayRecorder(*this, 0.77f, 600.0f));
-  // 2. Settings.
-  {
-    TemplateFile settings(u'=', u',', u':');
-    // Read from the options page of this screen shape, which is where they are saved.
-    const os::WString folder = resourceFolder_ + u"GUI\\";
-    settings.load(folder, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(folder, u"KS.gsetting.properties"));
-    const int index = settings.getInt(u"strSensitivity", u"selected", 1);
-    // An index outside the table (a corrupt settings file) takes the middle value.
-    sensitivity_ = index >= 0 && index < 3 ? kSensitivities[index] : 1.5f;
-    openDirect(handle(), settings.getInt(u"chkGAPIVideo", u"status", -1) != 0, deviceFacts().hasTouch);
-    ghostEnabled_ = settings.getInt(u"chkGhost", u"status", 1) != 0;
-  }
-  // 3. The application has made this canvas its main window's child already.
+  replay_ = std::make_unique<ReplayRecorder>(*this, 0.77f, 600.0f);
+  readSettings();
+  // The application has made this canvas its main window's child already.
   canvasWidth_ = clientWidth();
   canvasHeight_ = clientHeight();
-  // 4.
   if (level >= 0 && level < app_.trackCount()) trackName_ = app_.tracks[size_t(level)];
   if (racer >= 0 && racer < app_.vehicleCount()) vehicleName_ = app_.vehicles[size_t(racer)];
   countdown_ = -2;
-  // 5.
   loadPage(resourceFolder_ + u"GUI\\", u"KS.GameCanvas.properties", true, false);
   showMessage(translate(u"LOAD", u"Loading ..."), u"LOADING", 2);
-  // 6.
+  findPageObjects();
+  layoutHud();
+  loadNavigatorPictures();
+  if (scene3D_ == nullptr) {
+    closeMessage();
+    return;
+  }
+  if (!buildTrack()) {
+    os::messageBox(handle(), os::format(u"Can not load the track '%s'.", trackName_.c_str()), u"Error",
+                   os::MB_OK | os::MB_ICONERROR);
+    closeMessage();
+    return;
+  }
+  scenery_.reset();
+  laps_ = 2;
+  tickCounter_ = 0;
+  raceRunning_ = finished_ = false;
+  startVehicle();
+  startPipeline();
+  // The loading page (art behind the loading message) goes with the message.
+  closeMessage();
+  if (Scene* loading = findScene(u"sceneLoading")) loading->visible = false;
+  if (speedometer_) speedometer_->visible = 1;
+  startMotor();
+  scene3D_->visible = true;
+  loaded_ = true;
+  reportLayout();
+}
+
+void GameCanvas::readSettings() {
+  TemplateFile settings(u'=', u',', u':');
+  // Read from the options page of this screen shape, which is where they are saved.
+  const os::WString folder = resourceFolder_ + u"GUI\\";
+  settings.load(folder, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(folder, u"KS.gsetting.properties"));
+  const int index = settings.getInt(u"strSensitivity", u"selected", 1);
+  // An index outside the table (a corrupt settings file) takes the middle value.
+  sensitivity_ = index >= 0 && index < 3 ? kSensitivities[index] : 1.5f;
+  openDirect(handle(), settings.getInt(u"chkGAPIVideo", u"status", -1) != 0, deviceFacts().hasTouch);
+  ghostEnabled_ = settings.getInt(u"chkGhost", u"status", 1) != 0;
+}
+
+void GameCanvas::findPageObjects() {
   motor_ = findSound(u"motor");
   sounds_[VehicleBang] = findSound(u"bang");
   sounds_[VehicleBrake] = findSound(u"brake");
@@ -139,9 +165,10 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   speedometer_ = findSprite(u"sptSpeedometer");
   fpsButton_ = findSprite(u"fpsButton");
   split_ = findSprite(u"txtSplit");
-  // 7.
-  layoutHud();
-  // 8. Navigator pictures for turn values -2..2.
+}
+
+void GameCanvas::loadNavigatorPictures() {
+  // One picture for each turn value -2..2; straight ahead shows "wrong way" when needed.
   for (int v = -2; v <= 2; ++v) {
     os::WString name = v == 0 ? os::WString(u"wrongway.gif") : os::format(u"arrow%c%d.gif", v < 0 ? 'L' : 'R', std::abs(v));
     Texture* t = imageCache().get(resourceFolder_ + u"GUI", name.c_str(), false, false);
@@ -149,69 +176,64 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
       t->resize(navigator_->width, navigator_->height, false);
     navigatorPictures_[v + 2] = t && t->valid() ? t : nullptr;
   }
-  if (scene3D_ == nullptr) {
-    closeMessage();
-    return;
-  }
-  // 9. The track.
-  if (!track_.build(*this, *scene3D_, resourceFolder_ + u"scenes\\", trackName_)) {
-    os::messageBox(handle(), os::format(u"Can not load the track '%s'.", trackName_.c_str()), u"Error",
-                   os::MB_OK | os::MB_ICONERROR);
-    closeMessage();
-    return;
-  }
+}
+
+bool GameCanvas::buildTrack() {
+  // The track template joins the page (the objects it declares, its music among them,
+  // become the page's); the track takes the template, the caches and the 3D scene.
+  const os::WString folder = resourceFolder_ + u"scenes\\" + trackName_ + u"\\";
+  loadPage(folder, u"track.properties", false, false);
+  TemplateFile& properties = pageTemplate();
+  if (auto name = properties.getString(u"track.music")) music_ = findSound(*name);
+  const TrackSources sources{folder, properties, pageModelCache(*this), imageCache(), *scene3D_,
+                             [this](os::WStringView text, int percent) { drawProgressBar(this, text, percent); }};
+  if (!track_.build(sources)) return false;
   if (track_.model) {
     track_.model->type = ObjectTypeGroup3D;
     scene3D_->add3DObject(u"grpTrack", track_.model, false);
   }
-  // 10.
-  lastSectionSeen_ = -1;
-  directionFlag_ = true;
-  decoPending_ = true;
-  laps_ = 2;
-  view_ = 0;
-  tickCounter_ = 0;
-  raceRunning_ = finished_ = false;
-  turn_ = 0;
-  // 11. The vehicle.
-  vehicle_.reset(new Vehicle(*this, track_, laps_, app_.exercise()));
+  return true;
+}
+
+void GameCanvas::startVehicle() {
+  vehicle_ = std::make_unique<Vehicle>(*this, track_, laps_, app_.exercise());
   vehicle_->buildModel(*this, *scene3D_, hardware3D_, resourceFolder_ + u"vehicle\\", vehicleName_,
                        track_.ambientColour, track_.smokeColour);
   vehicle_->placeAtSection(track_.n - 1);
   startGhost(ghostEnabled_);
   app_.raceClock = 0;
   speedFrame_ = 0;
+}
+
+void GameCanvas::startPipeline() {
   scene3D_->visible = false;
-  // 12. The 3D pipeline; the sky replaces the scene's own background.
   scene3D_->start(hardware3D_ ? 1 : 0);
   if (!hardware3D_) {
+    // The sky replaces the scene's own background.
     scene3D_->backgroundColour = -1;
     scene3D_->backgroundTexture = nullptr;
     if (track_.trackMesh) track_.trackMesh->faceHook = &trackHook_;
     if (track_.woodsMesh) track_.woodsMesh->faceHook = &stripHook_;
     if (track_.railMesh) track_.railMesh->faceHook = &stripHook_;
   }
-  // 13.
-  if (Camera* camera = scene3D_->camera.get()) camera->setProjection(55.0f, 1.0f, 400.0f);
-  chooseView(-1);
-  // 14. The loading page (art behind the loading message) goes with the message.
-  closeMessage();
-  if (Scene* loading = findScene(u"sceneLoading")) loading->visible = false;
-  if (speedometer_) speedometer_->visible = 1;
+  Camera* camera = scene3D_->camera.get();
+  if (camera) camera->setProjection(55.0f, 1.0f, 400.0f);
+  raceCamera_.attach(camera, &track_, vehicle_.get());
+  raceCamera_.chooseView(-1);
+}
+
+void GameCanvas::startMotor() {
+  // The motor loops on its own voice; its pitch follows the speed by playing one tenth
+  // of the sample's length for each speedometer band.
   motorVoice_ = -1;
   motorBand_ = 0;
-  if (motor_) {
-    const int id = theMixer().playLooped(motor_, kPlayAnyVoice);
-    if (id >= 0 && id >= theMixer().musicVoiceCount()) {
-      if (Voice* voice = theMixer().voice(id)) {
-        motorVoice_ = id;
-        motorBand_ = voice->getLength() * 100 / 102;
-      }
-    }
+  if (motor_ == nullptr) return;
+  const int id = theMixer().playLooped(motor_, kPlayAnyVoice);
+  if (id < 0 || id < theMixer().musicVoiceCount()) return;
+  if (Voice* voice = theMixer().voice(id)) {
+    motorVoice_ = id;
+    motorBand_ = voice->getLength() * 100 / 102;
   }
-  scene3D_->visible = true;
-  loaded_ = true;
-  reportLayout();
 }
 
 void GameCanvas::layoutHud() {
@@ -259,8 +281,20 @@ void GameCanvas::redrawHud() {
   if (sceneGUI_) sceneGUI_->rerender();
 }
 
+void GameCanvas::update(float dt) {
+  if (!loaded_) return;
+  cameraStep(dt);
+}
+
+void GameCanvas::cameraStep(float dt) {
+  if (!raceCamera_.step(dt, raceRunning_) || !vehicle_) return;
+  scenery_.update(track_, *vehicle_, raceCamera_.forward(), raceCamera_.roadside(), laps_);
+}
+
 void GameCanvas::drawScenes() {
-  if (loaded_ && !hardware3D_) drawSky();
+  if (loaded_ && !hardware3D_ && backBuffer_ && track_.sky && scene3D_)
+    drawSky(*backBuffer_, *track_.sky, track_.bkgColour, raceCamera_.forward(), raceCamera_.pitch(), scene3D_->x,
+            scene3D_->y, scene3D_->width, scene3D_->height);
   Canvas::drawScenes();
 }
 
@@ -330,7 +364,7 @@ void GameCanvas::onTick(float /*period*/) {
   if (!loaded_) return;
   if (raceRunning_) {
     ++tickCounter_;
-    if ((app_.exercise() || replayPlaying()) && tickCounter_ % 5 == 0) chooseView((view_ + 1) % 7);
+    if ((app_.exercise() || replayPlaying()) && tickCounter_ % 5 == 0) chooseView((view() + 1) % 7);
     if (!finished_) {
       setClockText(replayPlaying() ? mediaProgress_ : progressGauge_, app_.raceClock);
       if (!replayPlaying() && progressBar_ && vehicle_ && track_.n > 0) {
@@ -339,12 +373,13 @@ void GameCanvas::onTick(float /*period*/) {
       }
       if (!musicStarted_) {
         if (navigator_) navigator_->setText(u"");
-        if (track_.music) theMixer().playLooped(track_.music, kPlayAnyVoice);
+        if (music_) theMixer().playLooped(music_, kPlayAnyVoice);
         musicStarted_ = true;
       }
     }
     if (navigator_ && vehicle_) {
-      Texture* picture = vehicle_->wrongWay ? navigatorPictures_[2] : (turn_ != 0 ? navigatorPictures_[turn_ + 2] : nullptr);
+      const int turn = scenery_.turnValue();
+      Texture* picture = vehicle_->wrongWay ? navigatorPictures_[2] : (turn != 0 ? navigatorPictures_[turn + 2] : nullptr);
       navigator_->texture = picture;
     }
     redrawHud();
@@ -386,7 +421,7 @@ void GameCanvas::restartPlayback(float time) {
     FadeTransition fade(2.0f, 10, 0x000000);
     runTransition(&fade, false, false);
   }
-  lastSectionSeen_ = -1;
+  scenery_.invalidate();
   chooseView(0);
   tickCounter_ = 0;
   finished_ = false;
@@ -465,7 +500,7 @@ void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
     if (virtualKey == 'C') {
       // The player's own choice among the seven chase views; the countdown and the
       // finish keep theirs.
-      if (down && !repeat && raceRunning_ && !finished_) chooseView((view_ + 1) % 7);
+      if (down && !repeat && raceRunning_ && !finished_) chooseView((view() + 1) % 7);
       return;
     }
   }

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine3d/Camera.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/Engine3D.h"
 #include "race/GhostRun.h"
+#include "race/RaceCamera.h"
 #include "race/RaceTrack.h"
 #include "race/ReplayRecorder.h"
+#include "race/SceneryWindow.h"
 #include "race/Vehicle.h"
 #include "shell/Canvas.h"
 #include "shell/Component.h"
@@ -46,7 +47,7 @@ void finishMinutesSeconds(float seconds, int& minutes, int& roundedSeconds);
 // The speedometer frame of a speed (-1 at full reverse; the sprite clamps it).
 int speedometerFrame(float speed);
 
-class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public CameraCallback, public MouseListener {
+class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public MouseListener {
  public:
   GameCanvas(Application& application, bool backBuffer);
   ~GameCanvas() override;
@@ -69,8 +70,8 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
 
   // The vehicle's last lap completed.
   void stageFinished() override;
-  // Camera views -1..6.
-  void chooseView(int view);
+  // Camera views -1..6 (see RaceCamera).
+  void chooseView(int view) { raceCamera_.chooseView(view); }
 
   // The end of a race. Defaults: the game's own message box when the page has one, else
   // the prompt id is only remembered; finishRace / prepareReplay / leaveRace as the race
@@ -96,30 +97,22 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // ReplayHost
   Vehicle* replayVehicle() override { return vehicle_.get(); }
   void restartPlayback(float time) override;
-  // CameraCallback (the roadside camera of view 6)
-  void reposition() override;
-  bool needsReposition() override;
   // MouseListener: the page's buttons.
   void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
 
   // What the race exit needs of the page: rewind the replay and play it against the
-  // application's race clock; stop counting as loaded.
+  // application's race clock.
   void startReplay();
-  void clearLoaded() { loaded_ = false; }
-  float replaySeconds() const { return replay_ ? replay_->duration() : 0.0f; }
   float raceTime() const { return vehicle_ ? vehicle_->finishTime : 0.0f; }
 
   // State the tests and the exit code read.
   bool loaded() const { return loaded_; }
   bool finished() const { return finished_; }
   int countdown() const { return countdown_; }
-  int view() const { return view_; }
-  int turnValue() const { return turn_; }
-  bool windowWrapped() const { return wrapped_; }
-  int windowFirst() const { return first_; }
-  int windowLast() const { return last_; }
-  bool lookingForward() const { return directionFlag_; }
+  int view() const { return raceCamera_.view(); }
+  bool lookingForward() const { return scenery_.lookingForward(); }
   RaceTrack& track() { return track_; }
+  RaceCamera& raceCamera() { return raceCamera_; }
   Vehicle* vehicle() { return vehicle_.get(); }
   ReplayRecorder* replay() { return replay_.get(); }
   const os::WString& trackName() const { return trackName_; }
@@ -133,7 +126,6 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void setScoreFolder(os::WStringView folder) { scoreFolder_ = os::WString(folder); }
   bool ghostEnabled() const { return ghostEnabled_; }
   bool hasGhost() const { return !ghost_.frames.empty(); }
-  const GhostRun& ghost() const { return ghost_; }
   Group3D* ghostModel() { return ghostModel_; }
   const GhostRecorder& ghostRecorder() const { return ghostRecorder_; }
   // Checkpoints passed so far (laps x 5 at the finish).
@@ -141,14 +133,21 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // The last split shown against the ghost (seconds, negative when ahead).
   float lastSplit() const { return lastSplit_; }
 
-  // The camera and window step (public for tests that drive a page without frames).
+  // The camera and scenery window step (public for tests that drive a page without frames).
   void cameraStep(float dt);
-  void windowUpdate();
-  void placeDecoration(Decoration& d, int s);
 
  private:
+  // The start's steps: the player's settings, the page's objects by name, the navigator
+  // arrows, the track (false when it cannot be built), the vehicle and ghost, the 3D
+  // pipeline with the race camera, the motor sound.
+  void readSettings();
+  void findPageObjects();
+  void loadNavigatorPictures();
+  bool buildTrack();
+  void startVehicle();
+  void startPipeline();
+  void startMotor();
   void layoutHud();
-  void drawSky();
   void setClockText(Sprite* sprite, float clock);
   void redrawHud();
   // Presses (down or up) the named visible button of the scene; false without one.
@@ -156,7 +155,6 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // Writes a finished race's score once, as soon as the race is finished, so that no
   // way of ending the process afterwards loses it.
   void recordScore();
-  void decorationWindow(bool forward, int lo, int hi);
   // Ghost: set up after the vehicle (loads the ghost file when the setting is on), the
   // per-frame step after the vehicle's (records, splits, moves the ghost car), the file
   // kept after a finished race's score, and the finish box's difference to the best time.
@@ -185,10 +183,10 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int mediaProgressWidth_ = 0, progressBarWidth_ = 0;
   Texture* navigatorPictures_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   Sound* motor_ = nullptr;
+  Sound* music_ = nullptr;  // the track's, named by its template
   Sound* sounds_[3] = {nullptr, nullptr, nullptr};  // bang, brake, screech
   float sensitivity_ = 1.0f;
   int laps_ = 2;
-  int view_ = 0;
   int tickCounter_ = 0;
   bool loaded_ = false, raceRunning_ = false, finished_ = false, showFrameRate_ = false, musicStarted_ = false;
   int countdown_ = -2;
@@ -221,18 +219,6 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   std::unique_ptr<ReplayRecorder> replay_;
   TrackFaceHook trackHook_;
   StripFaceHook stripHook_;
-
-  // Camera and scenery window.
-  Vector3 cameraForward_{0, 0, 1};
-  float cameraPitch_ = 0;
-  int lo_ = 0, hi_ = 0, first_ = 0, last_ = 0;
-  bool wrapped_ = false, directionFlag_ = true;
-  int lastSectionSeen_ = -1;
-  int decoLow_ = 0, decoHigh_ = 0;
-  bool decoPending_ = true;
-  int turn_ = 0;
-  Vector3 previousCameraPosition_;
-  float rememberedDistance_ = 1e10f;
-  Vector3 viewDirection_;
-  Vector3 viewOffset_;
+  RaceCamera raceCamera_;
+  SceneryWindow scenery_;
 };

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine3d/Matrix4.h"
+#include "engine3d/Engine3D.h"
 #include "platform/Text.h"
 
 struct GhostFrame {

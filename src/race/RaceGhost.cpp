@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/Group3D.h"
-#include "engine3d/ModelCache.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "gui/Scene.h"
@@ -118,7 +117,7 @@ void GameCanvas::ghostFrame(float dt) {
   bool show = !replaying && ghost_.sample(clock, placement, section);
   if (show) {
     // Only inside the drawn window of sections, like the scenery around it.
-    show = wrapped_ ? (section >= first_ || section <= last_) : (section >= first_ && section <= last_);
+    show = scenery_.window().holds(section);
   }
   if (show) ghostModel_->placement = placement;
   ghostModel_->visible = show ? 1 : 0;

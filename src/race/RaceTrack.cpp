@@ -1,5 +1,6 @@
-// Track builder: loads a track folder into the race page and derives the ring of
-// sections every other race part uses. Reshaping works on the 16.16 vertex records.
+// Track builder: builds the scenery of a track folder from the template, caches and scene
+// the race page hands over, and derives the ring of sections every other race part uses.
+// Reshaping works on the 16.16 vertex records.
 #include "race/RaceTrack.h"
 
 #include <algorithm>
@@ -9,20 +10,12 @@
 #include "data/TemplateFile.h"
 #include "data/TextSplit.h"
 #include "data/ValueList.h"
-#include "engine3d/AngleTable.h"
-#include "engine3d/Chip3D.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/MaterialTexture.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/ModelCache.h"
-#include "engine3d/Quaternion.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "gui/Texture.h"
 #include "image/Image.h"
 #include "race/RaceRandom.h"
-#include "shell/Canvas.h"
 #include "shell/Display.h"
 #include "shell/SystemServices.h"
 
@@ -30,11 +23,6 @@ namespace {
 
 const int32_t kAcross[11] = {0, 6144, 12288, 18432, 24576, 32768, 40960, 47104, 53248, 59392, 65536};
 const int32_t kAlong[4] = {0, 32768, 65536, 32768};
-
-Vector3 vertexPoint(const Mesh& mesh, int index) {
-  const MeshVertex& v = mesh.vertices[size_t(index)];
-  return Vector3{fromFixed(v.x), fromFixed(v.y), fromFixed(v.z)};
-}
 
 bool contains(const os::WString& text, const char16_t* part) { return text.find(part) != os::WString::npos; }
 
@@ -106,7 +94,7 @@ void prepareSky(Image& sky, uint32_t background, uint32_t haze) {
   }
 }
 
-void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, Canvas* progressPage) {
+void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, const TrackProgress& progress) {
   n = int(mesh.vertices.size()) / 11;
   centre.assign(size_t(n), Vector3{});
   float lengthSum = 0;
@@ -131,9 +119,9 @@ void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, Canvas* progressPag
       }
       v.y += DY;
     }
-    centre[size_t(i)] = vertexPoint(mesh, 11 * i + 5);
+    centre[size_t(i)] = vertexPosition(mesh.vertices[size_t(11 * i + 5)]);
     if (i % 10 == 1) lengthSum += length(centre[size_t(i)] - centre[size_t(i - 1)]);
-    if (progressPage && i % 5 == 0) drawProgressBar(progressPage, u"Set up Track", 100 * (i + 1) / n);
+    if (progress && i % 5 == 0) progress(u"Set up Track", 100 * (i + 1) / n);
   }
   averageSectionLength = n > 1 ? (10.0f * lengthSum) / float(n - 1) : 0;
   mesh.prepared = 0;
@@ -147,7 +135,8 @@ void RaceTrack::deriveRing() {
   for (int k = 0; k < 5; ++k) checkpoint[k] = n > 0 ? ((k + 1) * n / 5) % n : 0;
 }
 
-std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool woods, int& sides, Canvas* progressPage) {
+std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool woods, int& sides,
+                                            const TrackProgress& progress) {
   auto strip = std::make_shared<Mesh>();
   int leftValue = -layout.offsetLeft, rightValue = layout.offsetRight;
   if (!layout.left) leftValue = -10000;
@@ -167,7 +156,7 @@ std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool wood
       if (right ? !layout.right : !layout.left) continue;
       const int o = right ? layout.offsetRight : layout.offsetLeft;
       const int k = std::clamp(right ? 5 - o : 5 + o, 0, 10);
-      Vector3 p = vertexPoint(mesh, 11 * s + k);
+      Vector3 p = vertexPosition(mesh.vertices[size_t(11 * s + k)]);
       // Pushed a little outward; an offset of 0 (the road's centre) is left in place.
       if (o != 0) p = p + (centre[size_t(s)] - p) * (-0.15f / float(o));
       p.y += 8;
@@ -186,7 +175,7 @@ std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool wood
         strip->addFace(bottom, prevBottom, prevTop);
       }
     }
-    if (progressPage && j % 10 == 0) drawProgressBar(progressPage, u"Set up guard rail", 100 * (j + 1) / n);
+    if (progress && j % 10 == 0) progress(u"Set up guard rail", 100 * (j + 1) / n);
   }
   return strip;
 }
@@ -212,113 +201,211 @@ void RaceTrack::orderDecorations() {
   for (int i = 0; i < B && i < N; ++i) decorations[size_t(i)].placement.lateral = (i % 2 == 0) ? 2 : -2;
 }
 
-bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scenesFolder, const os::WString& trackName) {
-  const os::WString folder = scenesFolder + trackName + u"\\";
-  // 1. The track template joins the page.
-  page.loadPage(folder, u"track.properties", false, false);
-  TemplateFile& t = page.pageTemplate();
-  if (auto musicName = t.getString(u"track.music")) music = page.findSound(*musicName);
-  if (auto c = t.getString(u"scene.bkgColor")) bkgColour = parseRaceColour(*c);
-  if (auto c = t.getString(u"scene.ambientColor")) ambientColour = parseRaceColour(*c);
-  if (auto c = t.getString(u"scene.smokeColor")) smokeColour = parseRaceColour(*c);
-  if (auto c = t.getString(u"scene.haze")) hazeColour = parseRaceColour(*c);
-  auto half = [](uint32_t c) {
-    return ((((c >> 16) & 255) * 128 >> 8) << 16) | ((((c >> 8) & 255) * 128 >> 8) << 8) | ((c & 255) * 128 >> 8);
-  };
-  scene.ambient = half(ambientColour);
-
-  // 2. The section mesh.
-  ModelCache& models = pageModelCache(page);
-  model = models.getModel(folder, u"track.3ds", 800.0f);
-  if (model == nullptr || model->meshes.empty()) return false;
-  trackMesh = model->meshes[0].get();
-
-  // 3. The sky picture.
-  sky.reset(new Image(folder + u"Skydome.jpg", true));
-  if (sky->valid()) {
-    prepareSky(*sky, bkgColour, hazeColour);
-    const int32_t sw = scaleToScreen(sky->width()), sh = scaleToScreen(sky->height());
-    if (sw != sky->width() || sh != sky->height()) {
-      std::unique_ptr<Image> scaled(new Image(sw, sh, true));
-      if (scaled->valid()) {
-        Image::stretchTo(*sky, *scaled, 0, 0, sw, sh, 0, 0, sky->width(), sky->height(), true);
-        sky = std::move(scaled);
-      }
+// Tints decoration and arch pictures by the ambient colour, each texture once however
+// many decorations share it; frames with a transparent colour keep theirs.
+class TextureTinter {
+ public:
+  explicit TextureTinter(uint32_t ambient) : ambient_(ambient) {}
+  void tint(Texture* texture) {
+    if (texture == nullptr || !texture->valid() || !tinted_.insert(texture).second) return;
+    for (int f = 0; f < texture->frameCount; ++f) {
+      Image* frame = texture->frameImage(f);
+      if (frame != nullptr && frame->transparentColour() < 0) tintPicture(*frame, ambient_, false);
     }
   }
 
-  // 4. The road texture on a fresh "track" material (the model's record is reused so
-  // the meshes keep pointing at it).
-  Texture* road = page.imageCache().get(folder, u"track.jpg", true, false);
-  if (Material* m = model->findMaterial(u"track")) {
-    *m = Material{};
-    m->name = u"track";
-    m->texture = adapt(road);
-  }
+ private:
+  uint32_t ambient_;
+  std::set<Texture*> tinted_;
+};
 
-  // 5-8. Shape and ring.
+namespace {
+
+// Every channel halved (c * 128 >> 8): the scene's ambient light from the track's.
+uint32_t halfColour(uint32_t c) {
+  return ((((c >> 16) & 255) * 128 >> 8) << 16) | ((((c >> 8) & 255) * 128 >> 8) << 8) | ((c & 255) * 128 >> 8);
+}
+
+TrackShape readShape(TemplateFile& t) {
   TrackShape shape;
   shape.terrainRolling = t.getFloat(u"terrain.fluctuation", u"rolling", 0);
   shape.terrainZigzag = t.getFloat(u"terrain.fluctuation", u"zigzag", 0);
   shape.trackRolling = t.getFloat(u"track.fluctuation", u"rolling", 0);
   shape.trackBumpy = t.getFloat(u"track.fluctuation", u"bumpy", 0);
-  borderLeft = t.getInt(u"track.border", u"left", -5);
-  borderRight = t.getInt(u"track.border", u"right", 5);
-  reshape(*trackMesh, shape, &page);
+  return shape;
+}
+
+StripLayout readStripLayout(TemplateFile& t, const char16_t* key) {
+  StripLayout layout;
+  layout.present = true;
+  const os::WString side = t.getString(key, u"sideType").value_or(u"");
+  if (side == u"LEFT") layout.right = false;
+  if (side == u"RIGHT") layout.left = false;
+  layout.height = t.getFloat(key, u"height", 1.0f);
+  const int offset = t.getInt(key, u"offset", 0);
+  layout.offsetRight = t.getInt(key, u"offsetRight", offset);
+  layout.offsetLeft = t.getInt(key, u"offsetLeft", offset);
+  return layout;
+}
+
+// A flat upright picture; its placement's width and height values are the chip's full size.
+Group3D* addPictureDecoration(const TrackSources& sources, const os::WString& key, ValueList& items,
+                              TextureTinter& tinter, DecorationPlacement& placement) {
+  const char16_t* textureName = items.lookup(u"texture");
+  Texture* texture = textureName ? sources.images.get(sources.folder, textureName, true, false) : nullptr;
+  tinter.tint(texture);
+  const float sizeRandom = items.getFloat(u"sizeRandom", 0);
+  const float r = randf(-sizeRandom, sizeRandom);
+  MaterialTexture* mt = RaceTrack::adapt(texture);
+  std::unique_ptr<Chip3D> chip =
+      Chip3D::create(0.005f + 0.01f * r, truncToInt(double(items.getFloat(u"width", 1.0f) * 100)),
+                     truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::Upright, mt, mt, false);
+  if (!chip) return nullptr;
+  for (auto& m : chip->materials) m->applyColourKey();
+  placement.widthValue = chip->width;
+  placement.heightValue = chip->height;
+  Group3D* object = chip.release();
+  sources.scene.add3DObject(key, object, true);  // the scene owns it from here
+  return object;
+}
+
+// The model's half extents over all its meshes (zero for a model without vertices).
+void modelHalfExtents(const Group3D& object, float& halfWidth, float& halfHeight) {
+  Vector3 lo, hi;
+  bool any = false;
+  for (auto& mesh : object.meshes) {
+    Vector3 a, b;
+    if (!mesh->bounds(a, b)) continue;
+    if (!any) {
+      lo = a;
+      hi = b;
+      any = true;
+    }
+    lo = Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+    hi = Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+  }
+  halfWidth = (hi.x - lo.x) / 2;
+  halfHeight = (hi.y - lo.y) / 2;
+}
+
+// A model from the page's cache at a random size; "texture" ("index;file") replaces the
+// picture of one of its materials.
+Group3D* addModelDecoration(const TrackSources& sources, const os::WString& key, ValueList& items,
+                            TextureTinter& tinter, DecorationPlacement& placement) {
+  const float sizeRandom = items.getFloat(u"sizeRandom", 0);
+  Group3D* object = sources.models.getModel(sources.folder, items.lookup(u"model"),
+                                            items.getFloat(u"radius", 1.0f) + randf(-sizeRandom, sizeRandom));
+  if (object == nullptr) return nullptr;
+  modelHalfExtents(*object, placement.widthValue, placement.heightValue);
+  if (const char16_t* tex = items.lookup(u"texture")) {
+    os::WStringView field(tex);
+    const size_t semi = field.find(u';');
+    if (semi != os::WStringView::npos) {
+      const int index = std::atoi(os::toUtf8(field.substr(0, semi)).c_str());
+      Texture* texture = sources.images.get(sources.folder, os::WString(field.substr(semi + 1)).c_str(), true, false);
+      tinter.tint(texture);
+      if (index >= 0 && size_t(index) < object->materials.size())
+        object->materials[size_t(index)]->texture = RaceTrack::adapt(texture);
+    }
+  }
+  object->type = ObjectTypeGroup3D;
+  sources.scene.add3DObject(key, object, false);  // the model cache owns it
+  return object;
+}
+
+}  // namespace
+
+bool RaceTrack::build(const TrackSources& sources) {
+  readColours(sources.properties);
+  sources.scene.ambient = halfColour(ambientColour);
+  if (!loadTrackModel(sources)) return false;
+  loadSky(sources.folder);
+  dressRoad(sources);
+  readBorders(sources.properties);
+  reshape(*trackMesh, readShape(sources.properties), sources.progress);
   if (n < 3) return false;
   deriveRing();
+  buildGrid();
+  addStrips(sources);
+  TextureTinter tinter(ambientColour);
+  addDecorations(sources, tinter);
+  addArch(sources, tinter);
+  model->setDetailLevel(1);
+  return true;
+}
 
-  // 9. Normals again, then the grid over the whole model.
+void RaceTrack::readColours(TemplateFile& t) {
+  if (auto c = t.getString(u"scene.bkgColor")) bkgColour = parseRaceColour(*c);
+  if (auto c = t.getString(u"scene.ambientColor")) ambientColour = parseRaceColour(*c);
+  if (auto c = t.getString(u"scene.smokeColor")) smokeColour = parseRaceColour(*c);
+  if (auto c = t.getString(u"scene.haze")) hazeColour = parseRaceColour(*c);
+}
+
+bool RaceTrack::loadTrackModel(const TrackSources& sources) {
+  model = sources.models.getModel(sources.folder, u"track.3ds", 800.0f);
+  if (model == nullptr || model->meshes.empty()) return false;
+  trackMesh = model->meshes[0].get();
+  return true;
+}
+
+void RaceTrack::loadSky(const os::WString& folder) {
+  sky = std::make_unique<Image>(folder + u"Skydome.jpg", true);
+  if (!sky->valid()) return;
+  prepareSky(*sky, bkgColour, hazeColour);
+  const int32_t sw = scaleToScreen(sky->width()), sh = scaleToScreen(sky->height());
+  if (sw == sky->width() && sh == sky->height()) return;
+  auto scaled = std::make_unique<Image>(sw, sh, true);
+  if (!scaled->valid()) return;
+  Image::stretchTo(*sky, *scaled, 0, 0, sw, sh, 0, 0, sky->width(), sky->height(), true);
+  sky = std::move(scaled);
+}
+
+void RaceTrack::dressRoad(const TrackSources& sources) {
+  // A fresh "track" material in the model's own record, so the meshes keep pointing at it.
+  Texture* road = sources.images.get(sources.folder, u"track.jpg", true, false);
+  if (Material* m = model->findMaterial(u"track")) {
+    *m = Material{};
+    m->name = u"track";
+    m->texture = adapt(road);
+  }
+}
+
+void RaceTrack::readBorders(TemplateFile& t) {
+  borderLeft = t.getInt(u"track.border", u"left", -5);
+  borderRight = t.getInt(u"track.border", u"right", 5);
+}
+
+void RaceTrack::buildGrid() {
+  // The vertices moved: normals again, then the grid over the whole model.
   for (auto& mesh : model->meshes) mesh->prepared = 0;
   model->prepare(true);
   grid.build(model, 0, 100, 1, 100);
+}
 
-  // 10. Strips.
-  const char16_t* stripKeys[2] = {u"woodsband", u"guardrail"};
+void RaceTrack::addStrips(const TrackSources& sources) {
+  const char16_t* keys[2] = {u"woodsband", u"guardrail"};
   for (int s = 0; s < 2; ++s) {
-    const char16_t* key = stripKeys[s];
-    if (!t.getString(key)) continue;
-    StripLayout layout;
-    layout.present = true;
-    const os::WString side = t.getString(key, u"sideType").value_or(u"");
-    if (side == u"LEFT") layout.right = false;
-    if (side == u"RIGHT") layout.left = false;
-    layout.height = t.getFloat(key, u"height", 1.0f);
-    const int offset = t.getInt(key, u"offset", 0);
-    layout.offsetRight = t.getInt(key, u"offsetRight", offset);
-    layout.offsetLeft = t.getInt(key, u"offsetLeft", offset);
+    const char16_t* key = keys[s];
+    if (!sources.properties.getString(key)) continue;
+    const bool woods = s == 0;
     auto material = std::make_shared<Material>();
-    material->texture = adapt(page.imageCache().get(folder, (os::WString(key) + u".gif").c_str(), true, false));
+    material->texture = adapt(sources.images.get(sources.folder, (os::WString(key) + u".gif").c_str(), true, false));
     material->detailLevel = 1;
     material->twoSided = 1;
     material->applyColourKey();
     Material* stored = model->addMaterial(key, material);
     int sides = 0;
-    std::shared_ptr<Mesh> mesh = buildStrip(layout, s == 0, sides, &page);
+    std::shared_ptr<Mesh> mesh = buildStrip(readStripLayout(sources.properties, key), woods, sides, sources.progress);
     mesh->material = stored;
     Mesh* added = model->addMesh(key, mesh);
     added->prepare(true);
-    if (s == 0) {
-      woodsMesh = added;
-      woodsSides = sides;
-    } else {
-      railMesh = added;
-      railSides = sides;
-    }
+    (woods ? woodsMesh : railMesh) = added;
+    (woods ? woodsSides : railSides) = sides;
   }
+}
 
-  // 11. Decorations.
-  std::set<Texture*> tinted;
-  auto tintTexture = [&](Texture* texture, bool onlyUnkeyed) {
-    if (texture == nullptr || !texture->valid() || tinted.count(texture)) return;
-    tinted.insert(texture);
-    for (int f = 0; f < texture->frameCount; ++f) {
-      Image* frame = texture->frameImage(f);
-      if (frame == nullptr) continue;
-      if (onlyUnkeyed && frame->transparentColour() >= 0) continue;
-      tintPicture(*frame, ambientColour, false);
-    }
-  };
+void RaceTrack::addDecorations(const TrackSources& sources, TextureTinter& tinter) {
+  TemplateFile& t = sources.properties;
   const std::vector<os::WString> keys = t.keys();
   for (size_t keyIndex = 0; keyIndex < keys.size(); ++keyIndex) {
     const os::WString& key = keys[keyIndex];
@@ -326,59 +413,13 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
     auto value = t.getString(key);
     if (!value) continue;
     ValueList items(*value, u',', u':');
-    const char16_t* modelName = items.lookup(u"model");
-    const float sizeRandom = items.getFloat(u"sizeRandom", 0);
-    Group3D* object = nullptr;
-    float widthValue = 0, heightValue = 0;
-    if (modelName == nullptr) {
-      const char16_t* textureName = items.lookup(u"texture");
-      Texture* texture = textureName ? page.imageCache().get(folder, textureName, true, false) : nullptr;
-      tintTexture(texture, true);
-      const float r = randf(-sizeRandom, sizeRandom);
-      MaterialTexture* mt = adapt(texture);
-      std::unique_ptr<Chip3D> chip =
-          Chip3D::create(0.005f + 0.01f * r, truncToInt(double(items.getFloat(u"width", 1.0f) * 100)),
-                         truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::Upright, mt, mt, false);
-      if (!chip) continue;
-      for (auto& m : chip->materials) m->applyColourKey();
-      widthValue = chip->width;
-      heightValue = chip->height;
-      object = chip.release();
-      scene.add3DObject(key, object, true);
-    } else {
-      object = models.getModel(folder, modelName, items.getFloat(u"radius", 1.0f) + randf(-sizeRandom, sizeRandom));
-      if (object == nullptr) continue;
-      Vector3 lo, hi;
-      bool any = false;
-      for (auto& mesh : object->meshes) {
-        Vector3 a, b;
-        if (!mesh->bounds(a, b)) continue;
-        if (!any) { lo = a; hi = b; any = true; }
-        lo = Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-        hi = Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-      }
-      widthValue = (hi.x - lo.x) / 2;
-      heightValue = (hi.y - lo.y) / 2;
-      if (const char16_t* tex = items.lookup(u"texture")) {
-        os::WStringView field(tex);
-        const size_t semi = field.find(u';');
-        if (semi != os::WStringView::npos) {
-          const int index = std::atoi(os::toUtf8(field.substr(0, semi)).c_str());
-          Texture* texture = page.imageCache().get(folder, os::WString(field.substr(semi + 1)).c_str(), true, false);
-          tintTexture(texture, true);
-          if (index >= 0 && size_t(index) < object->materials.size())
-            object->materials[size_t(index)]->texture = adapt(texture);
-        }
-      }
-      object->type = ObjectTypeGroup3D;
-      scene.add3DObject(key, object, false);
-    }
+    DecorationPlacement placement;
+    Group3D* object = items.lookup(u"model") ? addModelDecoration(sources, key, items, tinter, placement)
+                                             : addPictureDecoration(sources, key, items, tinter, placement);
+    if (object == nullptr) continue;
     object->type = ObjectTypeGroup3D;
     object->setDetailLevel(items.getInt(u"detailLevel", 1));
     object->billboard = items.getInt(u"billboard", 0);
-    DecorationPlacement placement;
-    placement.widthValue = widthValue;
-    placement.heightValue = heightValue;
     placement.aspectAngle = items.getFloat(u"aspectAngle", -1000.0f);
     placement.lateral = -items.getInt(u"offset", 0);
     placement.offsetRandom = items.getFloat(u"offsetRandom", 0);
@@ -387,33 +428,29 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
     for (int c = 0; c < number; ++c) {
       Group3D* instance = object;
       if (c > 0) {
-        std::unique_ptr<Group3D> copy = object->clone();
-        instance = copy.release();
+        instance = object->clone().release();
         instance->type = ObjectTypeGroup3D;
-        scene.add3DObject(key, instance, true);
+        sources.scene.add3DObject(key, instance, true);  // the scene owns each clone
       }
       decorations.push_back(Decoration{instance, placement});
       if (billboardKey) ++billboardCount;
     }
-    drawProgressBar(&page, u"Set up track decoration", int(100 * (keyIndex + 1) / keys.size()));
+    if (sources.progress) sources.progress(u"Set up track decoration", int(100 * (keyIndex + 1) / keys.size()));
   }
   orderDecorations();
+}
 
-  // 12. The checkpoint arch at the start and finish line.
-  arch = models.getModel(folder, u"..\\common\\checkpoint.3DS", 12.0f);
-  if (arch != nullptr) {
-    arch->setDetailLevel(1);
-    const Vector3 z{0, 0, 1};
-    arch->placement = quaternionToMatrix(shortestArc(z, back[size_t(checkpoint[4])]));
-    setTranslation(arch->placement, centre[size_t(checkpoint[4])] + Vector3{0, 3, 0});
-    Texture* banner = page.imageCache().get(folder, u"..\\common\\checkpoint.jpg", true, false);
-    tintTexture(banner, true);
-    if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
-    arch->type = ObjectTypeGroup3D;
-    scene.add3DObject(u"checkpoint", arch, false);
-  }
-
-  // 13.
-  model->setDetailLevel(1);
-  return true;
+void RaceTrack::addArch(const TrackSources& sources, TextureTinter& tinter) {
+  // The checkpoint arch at the start and finish line, raised by a quarter of its radius.
+  arch = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", 12.0f);
+  if (arch == nullptr) return;
+  arch->setDetailLevel(1);
+  const Vector3 z{0, 0, 1};
+  arch->placement = quaternionToMatrix(shortestArc(z, back[size_t(checkpoint[4])]));
+  setTranslation(arch->placement, centre[size_t(checkpoint[4])] + Vector3{0, 3, 0});
+  Texture* banner = sources.images.get(sources.folder, u"..\\common\\checkpoint.jpg", true, false);
+  tinter.tint(banner);
+  if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
+  arch->type = ObjectTypeGroup3D;
+  sources.scene.add3DObject(u"checkpoint", arch, false);
 }

@@ -1,26 +1,25 @@
 // The scenery of one race: the reshaped section mesh of a track folder, the ring of
 // section centres and backward directions, borders, view depth, checkpoints, collision
 // grid, strips beside the road, decorations, checkpoint arch and sky picture. Built once
-// by the race page; the geometry steps are free functions so they can be checked on
-// generated meshes without a page.
+// by the race page from what it hands over (template, caches, scene, progress); the
+// geometry steps are public so they can be checked on generated meshes without a page.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "engine3d/Vector3.h"
+#include "engine3d/Engine3D.h"
 #include "platform/Text.h"
 #include "race/CollisionGrid.h"
 
-class Canvas;
-class Group3D;
+class ImageCache;
 class Image;
-class Mesh;
-class MaterialTexture;
 class Scene3DPage;
-class Sound;
+class TemplateFile;
 class Texture;
+class TextureTinter;
 
 struct DecorationPlacement {
   float widthValue = 0;     // half extents (model) or full size (picture)
@@ -40,6 +39,21 @@ struct Decoration {
 struct TrackShape {
   float terrainRolling = 0, terrainZigzag = 0;  // outer vertices: height and inward jitter
   float trackRolling = 0, trackBumpy = 0;       // per section: wave amplitude and jitter
+};
+
+// Where the build shows how far it is (the page's progress bar); may be empty.
+using TrackProgress = std::function<void(os::WStringView text, int percent)>;
+
+// What the build takes from the race page. properties is the page's template with the
+// track folder's "track.properties" already joined; the track model, its pictures and
+// the decorations come from the page's caches; decorations and the arch join scene.
+struct TrackSources {
+  os::WString folder;  // the track folder, ending in '\'
+  TemplateFile& properties;
+  ModelCache& models;
+  ImageCache& images;
+  Scene3DPage& scene;
+  TrackProgress progress;
 };
 
 struct StripLayout {
@@ -77,28 +91,40 @@ class RaceTrack {
   CollisionGrid grid;
 
   uint32_t bkgColour = 0, ambientColour = 0xFFFFFF, smokeColour = 0xFFFFFF, hazeColour = 0xFFFFFF;
-  Sound* music = nullptr;
 
   const Vector3& sectionCentre(int i) const;
 
-  // The whole build on a page: false when the track model could not be loaded.
-  bool build(Canvas& page, Scene3DPage& scene, const os::WString& scenesFolder, const os::WString& trackName);
+  // The whole build: false when the track model could not be loaded or has fewer than
+  // three sections.
+  bool build(const TrackSources& sources);
 
   // Geometry steps (the build runs them in this order).
   // Rewrites texture coordinates, applies the fluctuation and fills centre[]; reports
   // progress through the callback when given.
-  void reshape(Mesh& mesh, const TrackShape& shape, Canvas* progressPage = nullptr);
+  void reshape(Mesh& mesh, const TrackShape& shape, const TrackProgress& progress = {});
   // back[], view depth and checkpoints from centre[].
   void deriveRing();
   // A strip beside the road (woods band or guard rail) as a new mesh; narrows the
   // borders. woods selects the woods band's texture rule.
-  std::shared_ptr<Mesh> buildStrip(const StripLayout& layout, bool woods, int& sides, Canvas* progressPage = nullptr);
+  std::shared_ptr<Mesh> buildStrip(const StripLayout& layout, bool woods, int& sides,
+                                   const TrackProgress& progress = {});
   // Shuffle, billboard interleave and billboard sides of the decoration list.
   void orderDecorations();
 
   // The material texture of a page texture (null without a picture).
-  MaterialTexture* adapt(Texture* texture);
+  static MaterialTexture* adapt(Texture* texture);
 
+ private:
+  // The build's steps, in the order it runs them.
+  void readColours(TemplateFile& properties);
+  bool loadTrackModel(const TrackSources& sources);
+  void loadSky(const os::WString& folder);
+  void dressRoad(const TrackSources& sources);
+  void readBorders(TemplateFile& properties);
+  void buildGrid();
+  void addStrips(const TrackSources& sources);
+  void addDecorations(const TrackSources& sources, TextureTinter& tinter);
+  void addArch(const TrackSources& sources, TextureTinter& tinter);
 };
 
 // Colour "(r;g;b)" into 0xRRGGBB.

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/AngleTable.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Matrix4.h"
+#include "engine3d/Engine3D.h"
 #include "race/Vehicle.h"
 
 ReplayRecorder::ReplayRecorder(ReplayHost& host, float intervalSeconds, float capacitySeconds)

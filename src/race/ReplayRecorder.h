@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include "engine3d/Quaternion.h"
-#include "engine3d/Vector3.h"
+#include "engine3d/Engine3D.h"
 
 class Vehicle;
 

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/AngleTable.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Mesh.h"
+#include "engine3d/Engine3D.h"
 #include "race/RaceTrack.h"
 #include "shell/SystemServices.h"
 

@@ -10,6 +10,9 @@ struct SectionWindow {
   int lo = 0, hi = 0;        // unwrapped sections
   int first = 0, last = 0;   // wrapped into 0..n-1
   bool wrapped = false;      // first > last: the window crosses section 0
+
+  // The wrapped section s lies inside the window.
+  bool holds(int s) const { return wrapped ? (s >= first || s <= last) : (s >= first && s <= last); }
 };
 
 // T: the vehicle's travelled (unwrapped) section, D: view depth, k: sections kept on the

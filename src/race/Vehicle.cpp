@@ -4,13 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine3d/AngleTable.h"
-#include "engine3d/Chip3D.h"
-#include "engine3d/Fixed.h"
-#include "engine3d/Group3D.h"
-#include "engine3d/Mesh.h"
-#include "engine3d/ModelCache.h"
-#include "engine3d/Quaternion.h"
+#include "engine3d/Engine3D.h"
 #include "gui/Page3D.h"
 #include "gui/PageCaches.h"
 #include "gui/Texture.h"
@@ -80,13 +74,13 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
     for (int i = 0; i < 3; ++i) {
       Texture loaded;
       if (!loaded.load(vehicleFolder + os::format(u"common\\wheel%d.gif", i), true, false)) continue;
-      std::unique_ptr<Image> copy(new Image(loaded.width(), loaded.height(), loaded.currentImage()->deviceDepth()));
+      auto copy = std::make_unique<Image>(loaded.width(), loaded.height(), loaded.currentImage()->deviceDepth());
       Image::copyTo(*loaded.currentImage(), *copy, 0, 0, 0, 0, loaded.width(), loaded.height(), true);
       copy->setTransparentColour(loaded.currentImage()->transparentColour());
       frames.push_back(std::move(copy));
     }
     if (!frames.empty()) {
-      wheelTexture_.reset(new Texture);
+      wheelTexture_ = std::make_unique<Texture>();
       wheelTexture_->setFrames(std::move(frames));
       wheelTexture_->setFrame(0);
       tint(wheelTexture_.get());

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine3d/Matrix4.h"
-#include "engine3d/MovingBody.h"
-#include "engine3d/Vector3.h"
+#include "engine3d/Engine3D.h"
 #include "platform/Text.h"
 
 class Canvas;

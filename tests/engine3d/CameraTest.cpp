@@ -3,8 +3,7 @@
 // numbers a player would see (distances, damping, stiffness limits).
 #include <gtest/gtest.h>
 
-#include "engine3d/Camera.h"
-#include "engine3d/Math3D.h"
+#include "engine3d/Engine3D.h"
 
 namespace {
 

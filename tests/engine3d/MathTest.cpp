@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine3d/Math3D.h"
+#include "engine3d/Engine3D.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 # Runs tools/check-layers.sh on copies of src/ that each break one rule (an include up
 # the order, one between the two peers image and sound, a POSIX, SDL or FreeType header
 # outside the platform, the uninstaller reached from the game, a known exception that is
-# gone, listed in a copy of the check) and expects a failure naming the offence; the
-# untouched copy must pass.
+# gone, listed in a copy of the check; an engine3d internal reached from outside, a
+# single engine3d header named from a folder above gui) and expects a failure naming the
+# offence; the untouched copy must pass.
 set -u
 root=$1
 check="$root/tools/check-layers.sh"
@@ -53,6 +54,12 @@ fresh; echo '#include "shell/Component.h"' >>"$work/src/image/Image.h"
 expect_failure "image including shell" "image may not include shell"
 fresh; sed "s|^KNOWN_EXCEPTIONS='\$|&\ngui/Sprite.cpp -> shell/Display.h|" "$check" >"$work/check-layers.sh"
 checker="$work/check-layers.sh" expect_failure "a known exception that was removed" "no longer present"
+fresh; echo '#include "engine3d/Rasterizer.h"' >>"$work/src/gui/Scene.cpp"
+expect_failure "gui including the rasterizer" "engine3d/Rasterizer.h: internal to engine3d"
+fresh; echo '#include "engine3d/LightingMap.h"' >>"$work/src/race/RaceScore.cpp"
+expect_failure "race including the lighting map" "engine3d/LightingMap.h: internal to engine3d"
+fresh; echo '#include "engine3d/Mesh.h"' >>"$work/src/menus/ScoreBoard.cpp"
+expect_failure "menus naming one engine3d header" "menus includes engine3d through engine3d/Engine3D.h only"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "every broken copy was caught"

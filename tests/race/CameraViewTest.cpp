@@ -17,7 +17,7 @@
 
 namespace {
 
-class RaceCamera : public ::testing::Test {
+class RaceCameraView : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/scenes/Alberta/track.3ds"))
@@ -58,7 +58,7 @@ void expectNear(const Vector3& a, const Vector3& b, float tolerance, const char*
   EXPECT_NEAR(a.z, b.z, tolerance) << what;
 }
 
-TEST_F(RaceCamera, EachViewStandsWhereItsDirectionAndDistanceSayAndLooksAtTheCar) {
+TEST_F(RaceCameraView, EachViewStandsWhereItsDirectionAndDistanceSayAndLooksAtTheCar) {
   ASSERT_NE(camera, nullptr);
   Vehicle& v = *canvas->vehicle();
   const Matrix4& followed = v.model->placement;
@@ -89,7 +89,7 @@ TEST_F(RaceCamera, EachViewStandsWhereItsDirectionAndDistanceSayAndLooksAtTheCar
 
 // The chase step writes its distance back: view 0 starts 5 units behind and, at speed,
 // rests about 10 units behind the car, above it.
-TEST_F(RaceCamera, ChaseCameraPullsBackToAboutTenUnitsAtSpeed) {
+TEST_F(RaceCameraView, ChaseCameraPullsBackToAboutTenUnitsAtSpeed) {
   go();
   ASSERT_EQ(canvas->view(), 0);
   EXPECT_FLOAT_EQ(camera->distance(), 5.0f);
@@ -107,7 +107,7 @@ TEST_F(RaceCamera, ChaseCameraPullsBackToAboutTenUnitsAtSpeed) {
 
 // Driven straight into the border at a slant, the car is turned back and slowed but
 // never held at the wall, and the camera never sinks to the car or below it.
-TEST_F(RaceCamera, AtTheBorderTheCarIsNotHeldAndTheCameraStaysAbove) {
+TEST_F(RaceCameraView, AtTheBorderTheCarIsNotHeldAndTheCameraStaysAbove) {
   go();
   canvas->onKey(os::WM_KEYDOWN, os::VK_UP);
   frames(40 * 3);
@@ -143,7 +143,7 @@ TEST_F(RaceCamera, AtTheBorderTheCarIsNotHeldAndTheCameraStaysAbove) {
 
 // Steering does not depend on the frame rate: a second of the right key at 40 frames a
 // second and at 1000 turns the car by the same angle.
-TEST_F(RaceCamera, SteeringTurnsTheSameAtAnyFrameRate) {
+TEST_F(RaceCameraView, SteeringTurnsTheSameAtAnyFrameRate) {
   go();
   canvas->onKey(os::WM_KEYDOWN, os::VK_UP);
   frames(40);
@@ -175,7 +175,7 @@ TEST_F(RaceCamera, SteeringTurnsTheSameAtAnyFrameRate) {
 // The window holds sections lo..hi whole: looking back from in front of the car (view 5),
 // the section under the camera is drawn and its ground found; looking ahead, the section
 // the view depth ahead is whole, so nothing appears closer than it.
-TEST_F(RaceCamera, WindowHoldsWholeSectionsUpToTheCameraAndTheViewDepth) {
+TEST_F(RaceCameraView, WindowHoldsWholeSectionsUpToTheCameraAndTheViewDepth) {
   go();
   canvas->onKey(os::WM_KEYDOWN, os::VK_UP);
   frames(40 * 3);

@@ -139,7 +139,7 @@ TEST_F(RacePage, PortraitChaseViewHasNoOffsetAndFramesDrawALitScene) {
   EXPECT_EQ(scene->camera->followMode(), Camera::FollowChase);
   canvas->chooseView(6);
   EXPECT_EQ(scene->camera->followMode(), Camera::FollowLoose);
-  EXPECT_EQ(scene->camera->callback(), static_cast<CameraCallback*>(canvas));
+  EXPECT_EQ(scene->camera->callback(), static_cast<CameraCallback*>(&canvas->raceCamera()));
   canvas->chooseView(0);
   frames(10);
   Image* picture = canvas->backBuffer();

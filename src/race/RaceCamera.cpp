@@ -1,0 +1,137 @@
+// The race camera's views, its per-frame step and the roadside camera. The chase rules
+// run only during the race: before GO and after the finish the camera keeps to its
+// follow mode alone. Portrait screens chase without the raised offset of the others.
+#include "race/RaceCamera.h"
+
+#include <algorithm>
+
+#include "race/RaceRandom.h"
+#include "race/RaceTrack.h"
+#include "race/Vehicle.h"
+#include "shell/Display.h"
+
+namespace {
+
+// How far above the followed point a camera pulled back from the border stays: above
+// the roof of every vehicle (the tallest is about 1.5 units over its centre).
+constexpr float kChaseClearance = 2.0f;
+
+}  // namespace
+
+void RaceCamera::attach(Camera* camera, RaceTrack* track, const Vehicle* vehicle) {
+  camera_ = camera;
+  track_ = track;
+  vehicle_ = vehicle;
+}
+
+bool RaceCamera::attached() const {
+  return camera_ != nullptr && track_ != nullptr && vehicle_ != nullptr && track_->n > 0;
+}
+
+bool RaceCamera::roadside() const { return camera_ != nullptr && camera_->followMode() == Camera::FollowLoose; }
+
+void RaceCamera::chooseView(int v) {
+  if (camera_ == nullptr || vehicle_ == nullptr) return;
+  Camera& camera = *camera_;
+  view_ = v;
+  const Matrix4* followed = vehicle_->model ? &vehicle_->model->placement : &vehicle_->body.orientation;
+  const bool portrait = deviceFacts().layout == ScreenLayout::Portrait;
+  offset_ = portrait ? Vector3{0, 0, 0} : Vector3{0, 1, 0};
+  switch (v) {
+    case -1:
+      camera.setPosition(transformPoint(vehicle_->body.orientation, Vector3{0, 10, 70}));
+      direction_ = Vector3{0, 0.2f, -1};
+      camera.follow(Camera::FollowChase, followed, 15, 90, direction_, &offset_);
+      break;
+    case 0:
+      direction_ = Vector3{0, 0.2f, -1};
+      camera.follow(Camera::FollowChase, followed, 5, 80, direction_, &offset_);
+      break;
+    case 1:
+      direction_ = Vector3{randi(0, 100) < 50 ? -0.2f : 0.2f, 0.1f, 0.9f};
+      camera.follow(Camera::FollowChase, followed, 10, 20, direction_, &offset_);
+      break;
+    case 2: case 3: case 4: case 5: {
+      const float x = (v == 2 || v == 4) ? -0.5f : 0.5f;
+      const float z = v <= 3 ? -0.7f : 0.7f;
+      direction_ = Vector3{x, 0.1f, z};
+      camera.follow(Camera::FollowChase, followed, 10, 20, direction_, &offset_);
+      break;
+    }
+    case 6:
+      camera.setCallback(this);
+      direction_ = Vector3{0, -0.05f, -0.95f};
+      camera.follow(Camera::FollowLoose, followed, 65, 95, direction_, nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+bool RaceCamera::needsReposition() {
+  if (camera_ == nullptr) return false;
+  const float d2 = lengthSquared(camera_->target() - camera_->position());
+  if (d2 <= camera_->distance() * camera_->distance()) {
+    rememberedDistance_ = d2;
+    return false;
+  }
+  const bool grows = d2 > rememberedDistance_;
+  rememberedDistance_ = d2;
+  return grows;
+}
+
+void RaceCamera::reposition() {
+  if (!attached()) return;
+  const int s = vehicle_->section;
+  const bool lookingAlong = dot(forward_, track_->back[size_t(s)]) < 0;
+  Vector3 p = track_->sectionCentre(lookingAlong ? s + 2 : s - 2);
+  p.y += 4.8f;
+  camera_->setPosition(p);
+  camera_->setUp(0, 1, 0);
+  rememberedDistance_ = 1e10f;
+}
+
+bool RaceCamera::step(float dt, bool raceRunning) {
+  if (!attached()) return false;
+  Camera& camera = *camera_;
+  previousPosition_ = camera.position();
+  camera.update(dt);
+  if (raceRunning && camera.followMode() == Camera::FollowChase) {
+    const float d = camera.distance();
+    const float d2 = d * d;
+    const float l2 = lengthSquared(camera.target() - camera.position());
+    // The result is the camera's new distance: the chase pulls back as the car speeds
+    // away and closes in when it slows, resting about 10 units behind.
+    const float distance = d2 > 0 ? 10.0f * clamp(1.0f - ((l2 - d2) / d2) * dt, 0.15f, 1.2f) : 10.0f;
+    camera.setDistance(distance);
+    Vector3 position = camera.position();
+    position.y += (10.0f - distance) * 0.05f;
+    keepOnTrack(position);
+    camera.setPosition(position);
+  }
+  Vector3 forward = camera.target() - camera.position();
+  normalize(forward);
+  pitch_ = forward.y;
+  forward.y = 0;
+  normalize(forward);
+  forward_ = forward;
+  return true;
+}
+
+void RaceCamera::keepOnTrack(Vector3& position) {
+  Vector3 probe = position;
+  probe.y += 10;
+  Vector3 normal;
+  if (track_->grid.ground(probe, normal, true) == nullptr) return;
+  if (position.y < probe.y + 1) position.y = probe.y + 1;
+  int l = 5 - ((track_->grid.lastHit().triangle % 20) >> 1);
+  if (l >= 1) l -= 1;
+  if (track_->borderLeft < l && l < track_->borderRight) return;
+  const Vector3 target = camera_->target();
+  const float away = length(target - position);
+  position = target;
+  if (away >= 1e-10f) moveToward(position, previousPosition_, away);
+  // Pulled back toward where it was, the camera may end low behind the car or in its
+  // body: keep it looking down on the car from above its roof.
+  position.y = std::max(position.y, target.y + kChaseClearance);
+}

@@ -1,0 +1,54 @@
+// The race camera: the seven views that the countdown, the exercise race, the replay and
+// the player switch between, the chase camera kept above the ground and pulled back when
+// it strays past the track borders, and the roadside camera of the finish (view 6). It
+// moves the 3D scene's camera after the vehicle and keeps the flattened heading and the
+// pitch that the scenery window and the sky follow. Does nothing until attached.
+#pragma once
+
+#include "engine3d/Engine3D.h"
+
+class RaceTrack;
+class Vehicle;
+
+class RaceCamera : public CameraCallback {
+ public:
+  // The scene camera it moves, the track it keeps the camera on and the vehicle it
+  // follows; while any is null (or the track has no sections) it leaves all alone.
+  void attach(Camera* camera, RaceTrack* track, const Vehicle* vehicle);
+
+  // Views -1..6; view 6 installs this object as the camera's callback, which stays
+  // installed under later views (their follow mode never asks it).
+  void chooseView(int view);
+  // One frame: the camera's own update, then (while the race runs and the chase view is
+  // on) the chase distance, the ground clearance and the border pull-back; last the
+  // heading and pitch. False (nothing moved) while not attached.
+  bool step(float dt, bool raceRunning);
+
+  // CameraCallback: the roadside camera waits until the car is past it, then stands a
+  // little ahead of the car along the direction it looks.
+  void reposition() override;
+  bool needsReposition() override;
+
+  int view() const { return view_; }
+  // The roadside camera (loose follow) rather than a chase view.
+  bool roadside() const;
+  const Vector3& forward() const { return forward_; }  // horizontal, unit
+  float pitch() const { return pitch_; }               // y of the unflattened forward
+
+ private:
+  bool attached() const;
+  // Keeps the chase camera above the road and, past a border, pulls it back toward where
+  // it was; position is the camera's new place, adjusted in place.
+  void keepOnTrack(Vector3& position);
+
+  Camera* camera_ = nullptr;
+  RaceTrack* track_ = nullptr;
+  const Vehicle* vehicle_ = nullptr;
+  int view_ = 0;
+  Vector3 forward_{0, 0, 1};
+  float pitch_ = 0;
+  Vector3 previousPosition_;          // the camera's place before this frame's update
+  float rememberedDistance_ = 1e10f;  // squared, of the roadside camera to the car
+  Vector3 direction_;                 // the view's follow direction and offset, kept
+  Vector3 offset_;                    // here because the camera holds their addresses
+};
