@@ -1,9 +1,9 @@
 // Racing one's own ghost through the real game, on the virtual clock: a first race on a
 // track leaves its ghost file beside the score list; the next race there shows the ghost
 // car and the split at the first checkpoint; a slower race leaves the file as it was, a
-// faster one replaces it; a spoilt ghost file gives a plain race. The driver is the race
-// tests' scripted newcomer, whose presses are delayed to make a run slower by exactly that
-// much. Pictures are kept in <build>/e2e-screens/ghost/ for a look.
+// faster one replaces it; a spoilt ghost file, or "Ghost" off on the options page, gives a
+// plain race. The driver is the race tests' scripted newcomer, its presses delayed to make
+// a run slower by exactly that much. Pictures are kept in <build>/e2e-screens/ghost/.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,7 +87,10 @@ class GhostRaces : public ::testing::Test {
   // race did not finish); the window is closed over the finish box.
   float race(int delayMs, const std::vector<std::pair<int, std::string>>& screenshots = {}) {
     std::string script = delayJournal(journal, delayMs);
-    for (const auto& [ms, file] : screenshots) script = insertLine(script, ms, "screenshot " + file);
+    for (const auto& [ms, file] : screenshots) {
+      fs::remove(file);  // a picture the game did not take is no old one read again
+      script = insertScriptLine(script, ms, "screenshot " + file);
+    }
     const std::string scriptFile = run.dir() + "/script-" + std::to_string(++races) + ".txt";
     if (!writeFile(scriptFile, script)) return 0;
     run.env["KESTRUNE_SCRIPT"] = scriptFile;
@@ -100,27 +103,6 @@ class GhostRaces : public ::testing::Test {
     EXPECT_EQ(run.wait(game, 60), 0);
     if (finishes.size() == finishesBefore) return 0;
     return float(std::atof(finishes.back()[2].c_str()));
-  }
-
-  // The script with a line "<ms> what" put among the timed lines after GO, in time order.
-  static std::string insertLine(const std::string& script, int ms, const std::string& what) {
-    std::string out;
-    size_t at = 0;
-    bool started = false, placed = false;
-    while (at < script.size()) {
-      size_t end = script.find('\n', at);
-      if (end == std::string::npos) end = script.size();
-      const std::string line = script.substr(at, end - at);
-      if (started && !placed && std::atol(line.c_str()) > ms) {
-        out += std::to_string(ms) + " " + what + "\n";
-        placed = true;
-      }
-      started = started || line.find(" after ") != std::string::npos;
-      out += line + "\n";
-      at = end + 1;
-    }
-    if (!placed) out += std::to_string(ms) + " " + what + "\n";
-    return out;
   }
 
   std::vector<std::vector<std::string>> finishEvents() const { return raceEvents("finish"); }

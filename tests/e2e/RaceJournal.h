@@ -2,10 +2,12 @@
 // in-process and writes its key presses as an input script ("after race go", then the
 // keys in the game's milliseconds from GO), which the real game plays from GO. The same
 // track, seed, screen and 25 ms frames give the same race. A journal can be delayed, as a
-// player who waits at the start: the same line, that much later on the race clock.
+// player who waits at the start: the same line, that much later on the race clock; and
+// lines can be added to it (screenshots at chosen moments of the race).
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,6 +48,24 @@ inline std::string delayJournal(const std::string& journal, int ms) {
     started = started || line.find(" after ") != std::string::npos;
     out += line + "\n";
   }
+  return out;
+}
+
+// The script with the line "<ms> what" put among its timed lines after GO, in time order
+// (a later line would hold it back).
+inline std::string insertScriptLine(const std::string& script, int ms, const std::string& what) {
+  std::istringstream in(script);
+  std::string line, out;
+  bool started = false, placed = false;
+  while (std::getline(in, line)) {
+    if (started && !placed && std::atol(line.c_str()) > ms) {
+      out += std::to_string(ms) + " " + what + "\n";
+      placed = true;
+    }
+    started = started || line.find(" after ") != std::string::npos;
+    out += line + "\n";
+  }
+  if (!placed) out += std::to_string(ms) + " " + what + "\n";
   return out;
 }
 
