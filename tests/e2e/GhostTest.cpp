@@ -1,7 +1,7 @@
 // Racing one's own ghost through the real game, on the virtual clock: a first race on a
 // track leaves its ghost file beside the score list; the next race there shows the ghost
 // car and the split at the first checkpoint; a slower race leaves the file as it was, a
-// faster one replaces it; a spoilt ghost file, or "Ghost" off on the options page, gives a
+// faster one replaces it; a ghost file cut short, or "Ghost" off on the options page, gives a
 // plain race. The driver is the race tests' scripted newcomer, its presses delayed to make
 // a run slower by exactly that much. Pictures are kept in <build>/e2e-screens/ghost/.
 #include <gtest/gtest.h>
@@ -223,35 +223,20 @@ TEST_F(GhostRaces, AFasterRaceReplacesTheGhost) {
   EXPECT_NEAR(facts.splits[0], readGhost(ghost).splits.at(0) - 1.0f, 0.03f);
 }
 
-// A ghost file spoilt on disk, cut in half or with one byte changed, gives a plain race:
-// no ghost car, no split, no message; and that race, the best, writes a sound ghost again.
-TEST_F(GhostRaces, ASpoiltGhostFileGivesAPlainRace) {
-  ASSERT_GT(race(2000), 0);
-  struct Case {
-    const char* what;
-    int delayMs;  // each race a second faster than the last, so that it is the best
-    void (*spoil)(std::string& bytes);
-  } cases[] = {
-      {"cut", 1000, [](std::string& b) { b.resize(b.size() / 2); }},
-      {"corrupt", 0, [](std::string& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x55); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string ghost = ghostBytes();
-    ASSERT_GT(ghost.size(), 100u);
-    c.spoil(ghost);
-    ASSERT_TRUE(writeFile(ghostFile, ghost));
-    const size_t eventsBefore = run.events().size();
-    const float time = race(c.delayMs);
-    ASSERT_GT(time, 0);
-    const auto events = run.events();
-    for (size_t i = eventsBefore; i < events.size(); ++i) {
-      const auto& e = events[i];
-      EXPECT_FALSE(e[0] == "race" && e.size() > 1 && (e[1] == "ghost" || e[1] == "split")) << e[1];
-      EXPECT_NE(e[0], "msgbox");
-    }
-    EXPECT_NEAR(readGhost(ghostBytes()).finish, time, 0.0015f);
-  }
+// A ghost file cut in half on disk gives a plain race: no ghost car, no split, no
+// message; and that race, the best, writes a sound ghost again. (Every other way a ghost
+// file can be spoilt is tried on the race page alone, much faster than real races.)
+TEST_F(GhostRaces, ACutGhostFileGivesAPlainRace) {
+  ASSERT_GT(race(1000), 0);
+  const std::string ghost = ghostBytes();
+  ASSERT_GT(ghost.size(), 100u);
+  ASSERT_TRUE(writeFile(ghostFile, ghost.substr(0, ghost.size() / 2)));
+  const float second = race(0);
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(raceEvents("ghost").empty());
+  EXPECT_TRUE(raceEvents("split").empty());
+  EXPECT_TRUE(run.eventsNamed("msgbox").empty());
+  EXPECT_NEAR(readGhost(ghostBytes()).finish, second, 0.0015f);
 }
 
 // "Ghost" switched off on the real options page: the next race shows no ghost car and no
