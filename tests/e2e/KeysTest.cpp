@@ -210,7 +210,7 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   key("RETURN");  // Yes: watch the replay
   ASSERT_EQ(run.ctl({"wait-ms", "4000"}), 0);
   shot("6-replay");
-  EXPECT_TRUE(run.eventsNamed("relaunch").size() == 1) << "the replay ended by itself";
+  EXPECT_EQ(run.eventsNamed("relaunch").size(), 1u) << "the replay ended by itself";
   key("ESCAPE");  // the replay's Exit
   ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
   ASSERT_TRUE(waitForPageEvent(run, "KS.scoreboard.properties"));
