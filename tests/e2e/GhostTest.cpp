@@ -83,8 +83,9 @@ class GhostRaces : public ::testing::Test {
   }
 
   // One race on Alberta in the Cheetah: the newcomer's presses delayed by delayMs, with
-  // screenshots at the given milliseconds after GO. Returns the finish time (0 when the
-  // race did not finish); the window is closed over the finish box.
+  // screenshots at the given milliseconds after GO (up to a second past the finish).
+  // Returns the finish time (0 when the race did not finish); the window is closed over
+  // the finish box.
   float race(int delayMs, const std::vector<std::pair<int, std::string>>& screenshots = {}) {
     std::string script = delayJournal(journal, delayMs);
     for (const auto& [ms, file] : screenshots) {
@@ -99,6 +100,8 @@ class GhostRaces : public ::testing::Test {
     if (run.ctl({"wait-window", kTitle, "--timeout", "60"}) != 0) return 0;
     for (int i = 0; i < 2000 && finishEvents().size() == finishesBefore; ++i) usleep(50000);
     const auto finishes = finishEvents();
+    // A second of the game's time for the script's lines just past the finish.
+    run.ctl({"wait-ms", "1000"});
     run.ctl({"close"});
     EXPECT_EQ(run.wait(game, 60), 0);
     if (finishes.size() == finishesBefore) return 0;
@@ -167,7 +170,11 @@ TEST_F(GhostRaces, TheNextRaceChasesTheGhostAndASlowerOneLeavesIt) {
   // The ghost car starts at GO while the player waits two seconds: 1.8 s after GO it is
   // ahead on the road. Half a second past the first checkpoint its split is on the HUD.
   const int splitShotMs = int((facts.splits[0] + 1.0f + 0.5f) * 1000.0f);
-  const float second = race(2000, {{1800, shots + "1-ghost-ahead.png"}, {splitShotMs, shots + "2-split-behind.png"}});
+  // The finish box, half a second after the finish, tells the difference to the best.
+  const int finishShotMs = int((first + 1.0f + 0.5f) * 1000.0f);
+  const float second = race(2000, {{1800, shots + "1-ghost-ahead.png"},
+                                   {splitShotMs, shots + "2-split-behind.png"},
+                                   {finishShotMs, shots + "6-finish-behind.png"}});
   ASSERT_GT(second, 0) << "the second race did not finish";
   const auto loaded = raceEvents("ghost");
   ASSERT_EQ(loaded.size(), 1u);
@@ -193,6 +200,7 @@ TEST_F(GhostRaces, TheNextRaceChasesTheGhostAndASlowerOneLeavesIt) {
   EXPECT_GT(ghostPixels, alonePixels + 100) << "no ghost car on the road ahead";
   EXPECT_GT(splitPixels(split, kBehind), 20) << "no red split on the HUD";
   EXPECT_EQ(splitPixels(alone, kBehind), 0);
+  EXPECT_TRUE(fs::exists(shots + "6-finish-behind.png"));
 }
 
 // A race that beats the ghost's time replaces it: "−1.00" at the first checkpoint, and
