@@ -12,6 +12,7 @@
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
 #include "gui/Texture.h"
+#include "platform/System.h"
 #include "race/GameCanvas.h"
 #include "shell/Application.h"
 #include "shell/ShellState.h"
@@ -59,6 +60,9 @@ void GameCanvas::startGhost(bool enabled) {
   if (std::find(app_.vehicles.begin(), app_.vehicles.end(), loaded.vehicle) == app_.vehicles.end()) return;
   ghost_ = std::move(loaded);
   buildGhostModel();
+  // Observable for automation: the ghost car is in the scene (its vehicle and time).
+  if (ghostModel_ != nullptr && os::eventsEnabled())
+    os::logEvent("race", u"ghost", ghost_.vehicle, os::format(u"%.3f", double(ghost_.finishTime)));
 }
 
 void GameCanvas::buildGhostModel() {
@@ -120,6 +124,10 @@ void GameCanvas::ghostFrame(float dt) {
     show = scenery_.window().holds(section);
   }
   if (show) ghostModel_->placement = placement;
+  // Observable for automation: each time the ghost car comes into the drawn window (a
+  // handful of times a race; the clock is formatted only when events are logged).
+  if (show && !ghostModel_->visible && os::eventsEnabled())
+    os::logEvent("race", u"ghost-shown", os::format(u"%.3f", double(clock)));
   ghostModel_->visible = show ? 1 : 0;
 }
 
@@ -129,6 +137,8 @@ void GameCanvas::showSplit(float difference) {
   char16_t text[16];
   const size_t n = formatSplit(difference, text, 16);
   split_->setText(os::WStringView(text, n));
+  // Observable for automation: the split as the HUD shows it (from the stack, no allocation).
+  os::logEvent("race", u"split", os::WStringView(text, n));
   split_->textColour = difference < 0 && text[0] != u'+' ? kAheadColour : kBehindColour;
   split_->visible = 1;
   splitLeft_ = kSplitSeconds;

@@ -1,6 +1,6 @@
 // The whole road of a finished race across the real processes, on the virtual clock: a
-// player holds Up from GO to the finish (the walls turn the car back in the bends), OKs
-// the finish box, watches the replay and leaves it, and the relaunched game shows the
+// player drives from GO to the finish (the race tests' scripted newcomer), OKs the
+// finish box, watches the replay and leaves it, and the relaunched game shows the
 // score board with the new record in its place among the track's earlier ones.
 #include <gtest/gtest.h>
 
@@ -9,17 +9,13 @@
 #include <string>
 
 #include "GameProcess.h"
+#include "RaceJournal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kTitle[] = "Kestrune - Daduze";
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The score file's line for a key ("-1", "0", ...), or empty.
 std::string record(const std::string& scores, const std::string& key) {
@@ -51,13 +47,7 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   run.env["KESTRUNE_DEVICE"] = "240x320";
   run.env["KESTRUNE_SEED"] = "1";
   const std::string journal = run.dir() + "/newcomer.txt";
-  {
-    GameRun recorder;
-    recorder.env["KS_NEWCOMER_JOURNAL"] = journal;
-    pid_t tests = recorder.start(KS_RACE_TESTS_PATH, {"--gtest_filter=EveryTrack/Newcomer.FinishesTwoLaps*/0"});
-    ASSERT_EQ(recorder.wait(tests, 300), 0);
-  }
-  ASSERT_FALSE(readAll(journal).empty());
+  ASSERT_TRUE(recordNewcomerJournal(journal, 0));
   run.env["KESTRUNE_SCRIPT"] = journal;
   const std::string game = copyGame(run.dir() + "/game");
   const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
@@ -97,7 +87,7 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   EXPECT_TRUE(fs::exists(scoreFile));
   // The score is on disk as soon as the race finishes: closing the window during the
   // finish box or the replay must not lose it.
-  EXPECT_NE(record(readAll(scoreFile), "-1"), "") << "the score is written as the race finishes";
+  EXPECT_NE(record(readFile(scoreFile), "-1"), "") << "the score is written as the race finishes";
   ASSERT_EQ(run.ctl({"tap", "206", "300"}), 0);
 
   ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
@@ -111,7 +101,7 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
 
   // The new record is the latest and sits between Alberta's faster and slower times;
   // the other track's record keeps its place.
-  const std::string scores = readAll(scoreFile);
+  const std::string scores = readFile(scoreFile);
   char time[32];
   std::snprintf(time, sizeof time, "time:%8.3f", t);
   const std::string latest = record(scores, "-1");
@@ -144,7 +134,7 @@ TEST(FinishedRace, ReplayPlaysUntilItsExitIsTapped) {
   ASSERT_EQ(run.ctl({"screenshot", shots + "1-replay.png"}), 0);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_EQ(run.ctl({"screenshot", shots + "2-replay-later.png"}), 0);
-  const std::string first = readAll(shots + "1-replay.png"), later = readAll(shots + "2-replay-later.png");
+  const std::string first = readFile(shots + "1-replay.png"), later = readFile(shots + "2-replay-later.png");
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, later) << "the replay does not move";
   EXPECT_TRUE(run.eventsNamed("relaunch").empty()) << "the replay ended by itself";

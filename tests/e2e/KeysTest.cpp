@@ -12,7 +12,7 @@
 #include <set>
 
 #include "GameProcess.h"
-#include "PngRead.h"
+#include "RaceJournal.h"
 
 namespace {
 
@@ -30,29 +30,6 @@ size_t raceEvents(const GameRun& run, const std::string& what) {
   size_t n = 0;
   for (auto& e : run.eventsNamed("race")) n += e.size() > 1 && e[1] == what;
   return n;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Where the navigator arrow of the race HUD points, as a player reads it: -1 left,
-// 1 right, 0 none (the arrows are mirror images; their orange centre of mass leans
-// toward the bend). The navigator is 64 x 40 at (88, 15) of the 240 x 320 screen.
-int navigatorArrow(const RgbPicture& shot) {
-  long sum = 0, count = 0;
-  for (int y = 15; y < 55 && y < shot.height; ++y)
-    for (int x = 88; x < 152 && x < shot.width; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      if (p[0] > 200 && p[1] > 90 && p[1] < 210 && p[2] < 90) {
-        sum += x;
-        ++count;
-      }
-    }
-  if (count < 50) return 0;
-  const double centre = double(sum) / double(count);
-  return centre < 119.5 ? -1 : (centre > 120.5 ? 1 : 0);
 }
 
 // A 16-bit stereo capture: its header's rate, and how many of its 0.1 s stretches are
@@ -88,6 +65,15 @@ CaptureLook lookAt(const std::string& wave) {
     look.audible += energy / double(2 * stretch) > 200.0 * 200.0;  // louder than -44 dB
   }
   return look;
+}
+
+// The last logged state of a page object with text ("visible", "hidden"), or empty when
+// no page reported it.
+std::string objectState(const GameRun& run, const std::string& name) {
+  std::string state;
+  for (auto& e : run.eventsNamed("object"))
+    if (e.size() > 2 && e[1] == name) state = e[2].size() > 1 && e[2].back() == '1' ? "visible" : "hidden";
+  return state;
 }
 
 // The value of the first "race" event with that first field, empty when none.
@@ -144,17 +130,21 @@ TEST(Keys, EscapeAsksToQuitAndEscapeAnswersNo) {
 }
 
 // From the cover to the score board with the keyboard alone: eight presses and the
-// letters of the name reach the race; the arrow keys drive it (steering the way the
-// navigator points); the finished race's score is on disk before anything is pressed;
-// Esc is the finish box's OK, Enter the replay question's Yes, Esc leaves the replay, and
-// the score board shows the race. Every process leaves its own desktop-quality capture.
-// The driving is a simple player's; should it not finish the track in its time, the test
-// still demands progress through the checkpoints and the keyboard's way out, and says so.
+// letters of the name reach the race; the arrow keys drive it (the race tests' scripted
+// newcomer, whose presses on this track, seed and screen are played from GO); the
+// finished race's score is on disk before anything is pressed; Esc is the finish box's
+// OK, Enter the replay question's Yes, Esc leaves the replay, and the score board shows
+// the race. Every process leaves its own desktop-quality capture.
 TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   GameRun run;
+  const std::string journal = run.dir() + "/newcomer.txt";
+  ASSERT_TRUE(recordNewcomerJournal(journal, 0));
   const std::string game = copyGame(run.dir() + "/game");
   const std::string shots = shotsFolder();
   run.env["KESTRUNE_DEVICE"] = "240x320";
+  run.env["KESTRUNE_SEED"] = "1";
+  // Both processes read it; only the race has the GO it waits for.
+  run.env["KESTRUNE_SCRIPT"] = journal;
   run.env["KESTRUNE_AUDIO_RATE"] = "22050";
   run.env["KESTRUNE_AUDIO_CAPTURE"] = run.dir() + "/play.wav";
   int presses = 0;
@@ -195,78 +185,50 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:race /Level:0, Racer:0,PlayerName:zoe, useOpenGL:0", 60));
   EXPECT_EQ(run.wait(first, 60), 0);
 
-  // The race, driven with the arrow keys.
+  // The race, driven with the arrow keys: the newcomer's presses, played from GO.
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(run.waitForEvent("race", "go", 120));
-  ASSERT_EQ(run.ctl({"key", "UP", "down"}), 0);
-  const std::string look = run.dir() + "/look.png";
-  const char* held = nullptr;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(420);
-  int steps = 0, sinceCheckpoint = 0;
-  size_t checkpoints = 0;
-  // 100 ms of game time or more a step; a car that reaches no checkpoint in 400 steps is
-  // stuck (they come every 15 to 25 s of a lap).
-  while (raceEvents(run, "finish") == 0 && sinceCheckpoint < 400 && std::chrono::steady_clock::now() < giveUp) {
-    ++steps;
-    ++sinceCheckpoint;
-    if (raceEvents(run, "checkpoint") != checkpoints) {
-      checkpoints = raceEvents(run, "checkpoint");
-      sinceCheckpoint = 0;
-    }
-    RgbPicture picture;
-    ASSERT_EQ(run.ctl({"screenshot", look}), 0);
-    ASSERT_TRUE(readRgbPng(look, picture));
-    const int arrow = navigatorArrow(picture);
-    const char* wanted = arrow < 0 ? "LEFT" : (arrow > 0 ? "RIGHT" : nullptr);
-    if (wanted != held) {
-      if (held) {
-        ASSERT_EQ(run.ctl({"key", held, "up"}), 0);
-      }
-      if (wanted) {
-        ASSERT_EQ(run.ctl({"key", wanted, "down"}), 0);
-      }
-      held = wanted;
-    }
-    if (steps == 40) shot("4-racing");
-    ASSERT_EQ(run.ctl({"wait-ms", "100"}), 0);
-  }
-  if (held) run.ctl({"key", held, "up"});
-  run.ctl({"key", "UP", "up"});
-  const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
+  ASSERT_EQ(run.ctl({"wait-ms", "4000"}), 0);
+  shot("4-racing");
+  ASSERT_TRUE(run.waitForEvent("race", "finish", 200)) << "the keyboard player did not finish; checkpoints passed: "
+                                                        << raceEvents(run, "checkpoint");
+  EXPECT_EQ(raceEvents(run, "checkpoint"), 10u);  // five a lap, two laps
 
-  if (raceEvents(run, "finish") == 0) {
-    // Not finished by the simple player (a track it cannot get round): the race still ran
-    // under the keys, and the keyboard still leads out of it, without a score.
-    std::printf("[ NOTE ] the keyboard player did not finish the track in %d steps; checkpoints passed: %zu\n",
-                steps, raceEvents(run, "checkpoint"));
-    key("ESCAPE");  // the quit question
-    ASSERT_TRUE(run.waitForEvent("race", "paused", 60));
-    EXPECT_GT(std::atof(raceEventValue(run, "paused").c_str()), 10.0);
-    run.ctl({"key", "RETURN"});  // Yes (focused)
-    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
-    run.ctl({"key", "ESCAPE"});  // No to the replay, if asked
-    ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:intro", 60));
-    EXPECT_FALSE(fs::exists(scoreFile) && readAll(scoreFile).find("zoe") != std::string::npos);
-  } else {
-    // The score is kept before anything is pressed: closing the window here loses nothing.
-    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
-    shot("5-finish");
-    const std::string scores = readAll(scoreFile);
-    EXPECT_NE(scores.find("racer:zoe"), std::string::npos) << scores;
-    run.ctl({"key", "ESCAPE"});  // OK of the finish box
-    ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
-    run.ctl({"key", "RETURN"});  // Yes: watch the replay
-    ASSERT_EQ(run.ctl({"wait-ms", "4000"}), 0);
-    shot("6-replay");
-    run.ctl({"key", "ESCAPE"});  // the replay's Exit
-    ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
-    ASSERT_TRUE(waitForPageEvent(run, "KS.scoreboard.properties"));
-    ASSERT_EQ(run.ctl({"wait-ms", "2500"}), 0);
-    shot("7-scoreboard");
-    // Written once: the record is not doubled by leaving.
-    const std::string after = readAll(scoreFile);
-    EXPECT_EQ(after.find("racer:zoe"), after.rfind("racer:zoe")) << after;
-  }
+  // The score is kept before anything is pressed: closing the window here loses nothing.
+  const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
+  ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
+  shot("5-finish");
+  const std::string finishTime = raceEventValue(run, "finish");
+  ASSERT_FALSE(finishTime.empty());
+  char time[32];
+  std::snprintf(time, sizeof time, "time:%8.3f", std::atof(finishTime.c_str()));
+  const std::string scores = readFile(scoreFile);
+  EXPECT_NE(scores.find("track:Alberta, racer:zoe, vehicle:Cheetah"), std::string::npos) << scores;
+  EXPECT_NE(scores.find(time), std::string::npos) << scores << " / " << time;
+  key("ESCAPE");  // OK of the finish box
+  ASSERT_EQ(run.ctl({"wait-ms", "500"}), 0);
+  key("RETURN");  // Yes: watch the replay
+  ASSERT_EQ(run.ctl({"wait-ms", "4000"}), 0);
+  shot("6-replay");
+  EXPECT_EQ(run.eventsNamed("relaunch").size(), 1u) << "the replay ended by itself";
+  key("ESCAPE");  // the replay's Exit
+  ASSERT_TRUE(run.waitForEvent("relaunch", "ARG:scoreboard", 60));
+  ASSERT_TRUE(waitForPageEvent(run, "KS.scoreboard.properties"));
+  ASSERT_EQ(run.ctl({"wait-ms", "2500"}), 0);
+  shot("7-scoreboard");
+  // Written once: the latest race (-1) and its one place in the list, not doubled by
+  // leaving.
+  const std::string after = readFile(scoreFile);
+  size_t named = 0;
+  for (size_t at = after.find("racer:zoe"); at != std::string::npos; at = after.find("racer:zoe", at + 1)) ++named;
+  EXPECT_EQ(named, 2u) << after;
+  // The board's objects: the latest race's row and one list row carry text (the name is
+  // read from the score file above and seen in the picture); "No race recorded" is hidden.
+  EXPECT_EQ(objectState(run, "SceneGUI/racer-1"), "visible");
+  EXPECT_EQ(objectState(run, "SceneGUI/score-1"), "visible");
+  EXPECT_EQ(objectState(run, "SceneGUI/racer0"), "visible");
+  EXPECT_EQ(objectState(run, "SceneGUI/racer1"), "");  // the only record on Alberta
+  EXPECT_EQ(objectState(run, "SceneGUI/txtNoScores"), "hidden");
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_EQ(run.ctl({"wait-ms", "1500"}), 0);  // the last page's music plays a little
   EXPECT_EQ(run.ctl({"close"}), 0);
@@ -285,7 +247,7 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
   const std::string menusCapture = run.dir() + "/play-" + std::to_string(first) + ".wav";
   bool panned = false;
   for (const std::string& capture : captures) {
-    const CaptureLook l = lookAt(readAll(capture));
+    const CaptureLook l = lookAt(readFile(capture));
     SCOPED_TRACE(capture);
     EXPECT_EQ(l.rate, 22050u);
     EXPECT_EQ(l.channels, 2);
