@@ -165,3 +165,20 @@ inline bool waitForPageEvent(const GameRun& run, const std::string& name, int se
   }
   return false;
 }
+
+#ifdef KS_RACE_TESTS_PATH
+// The keys of the race tests' scripted newcomer on track `level` (0 is Alberta), written
+// as an input script by running that in-process race with KS_NEWCOMER_JOURNAL. Played
+// through KESTRUNE_SCRIPT into the real game (KESTRUNE_SEED=1, the 240x320 handheld,
+// "ARG:race /Level:<level>, Racer:0,...") it finishes the race: the script waits for the
+// race's GO and replays the same frames' keys. False when the recording failed.
+inline bool recordNewcomerJournal(const std::string& journal, int level = 0) {
+  GameRun recorder;
+  recorder.env["KS_NEWCOMER_JOURNAL"] = journal;
+  recorder.env["KESTRUNE_SEED"] = "1";
+  const std::string filter = "--gtest_filter=EveryTrack/Newcomer.FinishesTwoLaps*/" + std::to_string(level);
+  if (recorder.wait(recorder.start(KS_RACE_TESTS_PATH, {filter}), 300) != 0) return false;
+  std::ifstream in(journal);
+  return in && in.peek() != std::ifstream::traits_type::eof();
+}
+#endif
