@@ -51,13 +51,7 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   run.env["KESTRUNE_DEVICE"] = "240x320";
   run.env["KESTRUNE_SEED"] = "1";
   const std::string journal = run.dir() + "/newcomer.txt";
-  {
-    GameRun recorder;
-    recorder.env["KS_NEWCOMER_JOURNAL"] = journal;
-    pid_t tests = recorder.start(KS_RACE_TESTS_PATH, {"--gtest_filter=EveryTrack/Newcomer.FinishesTwoLaps*/0"});
-    ASSERT_EQ(recorder.wait(tests, 300), 0);
-  }
-  ASSERT_FALSE(readAll(journal).empty());
+  ASSERT_TRUE(recordNewcomerJournal(journal));
   run.env["KESTRUNE_SCRIPT"] = journal;
   const std::string game = copyGame(run.dir() + "/game");
   const std::string scoreFile = run.dir() + "/game/resources/GUI/KS.racescore.txt";
