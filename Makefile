@@ -29,12 +29,15 @@ bench: build
 tsan: deps
 	@./tests/sound/run-tsan.sh
 
-# Every fuzz harness for FUZZ_SECONDS each (default 5 minutes), with clang, ASan and
-# UBSan in $(BUILD)/fuzz; prints executions and coverage per harness.
+# Every fuzz harness (or only FUZZ_HARNESS, e.g. zip) for FUZZ_SECONDS each (default 5
+# minutes), with clang, ASan and UBSan in $(BUILD)/fuzz; prints executions and coverage
+# per harness.
 FUZZ_SECONDS ?= 300
+FUZZ_HARNESS ?=
 fuzz: build
 	@JOBS=$(JOBS) ./tests/fuzz/run.sh build $(BUILD)/fuzz $(CURDIR)/$(BUILD)/resources
-	@./tests/fuzz/run.sh all $(BUILD)/fuzz $(FUZZ_SECONDS)
+	@if [ -n "$(FUZZ_HARNESS)" ]; then ./tests/fuzz/run.sh fuzz $(BUILD)/fuzz $(FUZZ_HARNESS) $(FUZZ_SECONDS); \
+	else ./tests/fuzz/run.sh all $(BUILD)/fuzz $(FUZZ_SECONDS); fi
 
 # Installs the game under PREFIX (default /usr/local), honouring DESTDIR.
 PREFIX ?= /usr/local

@@ -1,14 +1,18 @@
 // Killed while saving: the game (SIGKILL) at random moments while the player switches
-// an option back and forth (every switch saves the options page), and the game's score
-// code at random moments while it rewrites a score list of hundreds of records. After
-// every kill the file must be the old one or the new one, whole, and the next start
-// must work. KS_KILL_ROUNDS sets the rounds (default 20 for the score list and 4 for
-// the game, whose start takes long on a loaded machine; 100 is the full check).
+// an option back and forth (every switch saves the options page); the real game at
+// random moments around the score write of a race it really finished (the newcomer's
+// recorded keys played in); and the game's score code alone, many times faster, while it
+// rewrites a score list of hundreds of records. After every kill the file must be the old
+// one or the new one, whole, and the next start must work. KS_KILL_ROUNDS sets the
+// rounds (by default 4 for the options page, 2 for the finished race, whose race takes
+// half a minute on a loaded machine, and 20 for the score code; 100 is the full check).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,8 +20,11 @@
 #include <set>
 #include <sstream>
 #include <cstring>
+#include <ctime>
+#include <sys/stat.h>
 
 #include "GameProcess.h"
+#include "RaceJournal.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +41,13 @@ int rounds(int fallback = 20) {
 std::string readAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> temporaryNames(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".~save") != std::string::npos) names.insert(e.path().filename().string());
+  return names;
 }
 
 size_t temporariesIn(const fs::path& folder) {
@@ -75,6 +89,45 @@ bool isWholePage(const std::string& text, const std::string& shipped) {
 void killAfter(pid_t pid, int microseconds) {
   std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   kill(pid, SIGKILL);
+}
+
+// Waits, looking at the event log every 100 µs, until the race logs its finish (the
+// score write follows at once); the finish time as logged, or empty when the game
+// ended first or the time ran out.
+std::string waitForFinish(const GameRun& run, pid_t pid, int seconds) {
+  const std::string log = run.dir() + "/events.log";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  off_t seen = -1;
+  for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+    struct stat info;
+    if (::stat(log.c_str(), &info) == 0 && info.st_size != seen) {
+      seen = info.st_size;
+      for (auto& e : run.eventsNamed("race"))
+        if (e.size() > 2 && e[1] == "finish") return e[2];
+    }
+    if (i % 1000 == 0) {
+      siginfo_t ended{};
+      if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) return "";
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return "";
+}
+
+std::string localDate() {
+  const std::time_t now = std::time(nullptr);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y/%m/%d", std::localtime(&now));
+  return text;
+}
+
+// One line of the score list as the game writes it.
+std::string scoreLine(int key, const std::string& track, const std::string& racer, const std::string& vehicle,
+                      const std::string& date, double time) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%d=track:%s, racer:%s, vehicle:%s, date:%s, time:%8.3f, speed:0\n", key,
+                track.c_str(), racer.c_str(), vehicle.c_str(), date.c_str(), time);
+  return line;
 }
 
 }  // namespace
@@ -195,4 +248,117 @@ TEST(Kill, ScoreListKeepsEveryRecordAfterAKillAtAnyMoment) {
   EXPECT_GT(changed, 0) << "no writer got as far as a record before its kill";
   std::printf("%d of %d kills left a temporary behind (killed while writing); the list changed in %d rounds\n",
               cutWhileWriting, rounds(), changed);
+}
+
+// The real game finishes a race (the newcomer's keys played in from GO) and writes its
+// score into a list of 300 records, which takes tens of milliseconds: it is killed at a
+// random moment of that write, from the logged finish to well past the rename. The list
+// must then be the old one or the new one to the byte (the new one is known in advance:
+// the old records, the new race last among Alberta's slower times and as the latest),
+// and the next start, the score board, reads it. A last race, not killed, starts from
+// the old list among the dead writers' leftovers and must write the new list and clear
+// them.
+TEST(Kill, ScoreOfARealFinishedRaceIsOldOrNewAfterAKillAroundItsWrite) {
+  GameRun run;
+  run.env["KESTRUNE_DEVICE"] = "240x320";
+  run.env["KESTRUNE_SEED"] = "1";
+  const std::string journal = run.dir() + "/newcomer.txt";
+  ASSERT_TRUE(recordNewcomerJournal(journal)) << "the newcomer's keys were not recorded";
+  const std::string game = copyGame(run.dir() + "/game");
+  const fs::path gui = run.dir() + "/game/resources/GUI";
+  const fs::path list = gui / "KS.racescore.txt";
+  { std::ofstream(run.dir() + "/board.txt") << "1500 close\n"; }
+
+  // The old list: 300 races on sixty other tracks around two faster Alberta races, and
+  // the latest race before this one.
+  std::string old = scoreLine(-1, "Track 7", "Racer 299", "Snow Cat", "2026/12/01", 77.0);
+  int key = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (i == 0 || i == 150) old += scoreLine(key++, "Alberta", i ? "Hal" : "Fay", "Rocky", "2026/12/01", 40.0 + i / 100.0);
+    old += scoreLine(key++, "Track " + std::to_string(i % 60), "Racer " + std::to_string(i), "Snow Cat", "2026/12/01",
+                     50.0 + i % 97);
+  }
+  auto newList = [&](const std::string& finish, const std::string& date) {
+    const double time = std::stod(finish);
+    return scoreLine(-1, "Alberta", "Eve", "Cheetah", date, time) + old.substr(old.find('\n') + 1) +
+           scoreLine(key, "Alberta", "Eve", "Cheetah", date, time);
+  };
+  auto writeOld = [&] {
+    std::ofstream out(list, std::ios::binary | std::ios::trunc);
+    out << old;
+  };
+  auto startRace = [&] {
+    std::remove((run.dir() + "/events.log").c_str());
+    run.env["KESTRUNE_SCRIPT"] = journal;
+    return run.start(game, {"ARG:race /Level:0, Racer:0,PlayerName:Eve, useOpenGL:0"});
+  };
+
+  // How long a score write of this list takes here: the game's score code adding one
+  // record to a copy (its start included, which stands for the race's reading). The
+  // kills are spread over twice that from the finish at first; a kill that came after
+  // the rename shows the write is over by then, and the window narrows to one and a half
+  // times that moment, so most kills land in the write and some after it.
+  fs::create_directories(run.dir() + "/timing");
+  { std::ofstream(run.dir() + "/timing/KS.racescore.txt", std::ios::binary) << old; }
+  const auto timingStart = std::chrono::steady_clock::now();
+  ASSERT_EQ(run.wait(run.start(KS_SCORE_WRITER_PATH, {run.dir() + "/timing/", "0", "1"}), 60), 0);
+  const long writeMicros =
+      long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timingStart).count());
+  long window = std::max(20000L, 2 * writeMicros);
+
+  std::mt19937 random(std::random_device{}());
+  int keptOld = 0, cutWhileWriting = 0, tookNew = 0;
+  const int n = rounds(2);
+  for (int round = 0; round < n; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    writeOld();
+    const std::set<std::string> before = temporaryNames(gui);
+    const pid_t pid = startRace();
+    const std::string finish = waitForFinish(run, pid, 600);
+    ASSERT_FALSE(finish.empty()) << "the newcomer's keys did not finish the race";
+    const std::string dateAtFinish = localDate();
+    const long delay = long(random() % unsigned(window));
+    killAfter(pid, int(delay));
+    run.wait(pid, 30);
+
+    const std::string now = readAll(list);
+    if (now == old) {
+      ++keptOld;
+      for (const std::string& name : temporaryNames(gui)) cutWhileWriting += before.count(name) == 0;
+    } else {
+      ASSERT_TRUE(now == newList(finish, dateAtFinish) || now == newList(finish, localDate()))
+          << "neither the old list nor the new one:\n"
+          << now;
+      ++tookNew;
+      window = std::min(window, std::max(2000L, delay * 3 / 2));
+    }
+    // The next start: the score board reads the list as the kill left it.
+    std::remove((run.dir() + "/events.log").c_str());
+    run.env["KESTRUNE_SCRIPT"] = run.dir() + "/board.txt";
+    ASSERT_EQ(run.wait(run.start(game, {"ARG:scoreboard"}), 120), 0);
+    ASSERT_TRUE(waitForPageEvent(run, "KS.scoreboard.properties", 1));
+    EXPECT_TRUE(run.eventsNamed("msgbox").empty());
+    ASSERT_EQ(readAll(list), now) << "the score board changed the list";
+  }
+  std::printf("%d kills (at last within %.1f ms of the finish; the score code alone took %.1f ms): %d kept the old "
+              "list (%d of them while writing), %d the new one\n",
+              n, window / 1000.0, writeMicros / 1000.0, keptOld, cutWhileWriting, tookNew);
+  // Enough rounds must have hit both sides of the rename, or the window misses the write.
+  if (n >= 20) {
+    EXPECT_GT(keptOld, 0);
+    EXPECT_GT(tookNew, 0);
+  }
+
+  // A race that is not killed, among whatever the killed ones left behind.
+  writeOld();
+  const pid_t pid = startRace();
+  const std::string finish = waitForFinish(run, pid, 600);
+  ASSERT_FALSE(finish.empty());
+  const std::string date = localDate();
+  for (int i = 0; i < 600 && readAll(list) == old; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGKILL);
+  run.wait(pid, 30);
+  const std::string now = readAll(list);
+  EXPECT_TRUE(now == newList(finish, date) || now == newList(finish, localDate())) << now;
+  EXPECT_EQ(temporariesIn(gui), 0u) << "the dead writers' temporaries were not cleared";
 }

@@ -26,6 +26,31 @@ corpora() {
   return 0
 }
 
+# libFuzzer cuts every input to its length limit (1 MB unless given), and a shipped
+# archive cut short is no archive: a replay sets the limit to its largest input, so
+# every file runs whole.
+largest() {
+  # shellcheck disable=SC2046
+  size=$(find $(corpora "$1") -type f -printf '%s\n' 2>/dev/null | sort -n | tail -n 1)
+  [ "${size:-0}" -gt 4096 ] && echo "$size" || echo 4096
+}
+
+# Fuzzing keeps libFuzzer's 1 MB limit (longer inputs make every run slow): seeds above
+# it are left out rather than cut into garbage; small hand-made seeds stand in for them
+# (corpus/<name>/). Prints the corpus folders to pass.
+fuzzCorpora() {
+  name=$1
+  small="$dir/work/$name.seeds"
+  rm -rf "$small"
+  mkdir -p "$small"
+  if [ -d "$dir/seeds/$name" ]; then
+    find "$dir/seeds/$name" -maxdepth 1 -type f -size -1048577c -exec ln -s {} "$small/" \;
+  fi
+  printf '%s\n' "$small"
+  corpora "$name" | grep -v "^$dir/seeds/"
+  return 0
+}
+
 case "$mode" in
   build)
     content=$(cd "$3" && pwd)
@@ -44,7 +69,7 @@ case "$mode" in
     log=$(mktemp)
     status=0
     # shellcheck disable=SC2046,SC2086
-    "$exe" -runs=0 $limits $(corpora "$name") >"$log" 2>&1 || status=$?
+    "$exe" -runs=0 -max_len="$(largest "$name")" $limits $(corpora "$name") >"$log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
       tail -60 "$log"
       rm -f "$log"
@@ -64,7 +89,7 @@ case "$mode" in
     status=0
     # shellcheck disable=SC2046,SC2086
     "$exe" -max_total_time="$seconds" -print_final_stats=1 $limits -artifact_prefix="$dir/artifacts/$name/" \
-      "$dir/work/$name" $(corpora "$name") >"$log" 2>&1 || status=$?
+      "$dir/work/$name" $(fuzzCorpora "$name") >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     last=$(grep -E '^#[0-9]+' "$log" | tail -1)
     cov=$(printf '%s' "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
