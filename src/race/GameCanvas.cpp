@@ -49,9 +49,13 @@ void finishMinutesSeconds(float t, int& minutes, int& seconds) {
 
 int speedometerFrame(float speed) { return truncToInt(double(speed * 0.23240937f)); }
 
+// Near track faces are split so their affine texturing does not swim: twice (16 pieces)
+// closer than 32 units, once up to 45. A third split (64 pieces) near the camera cost
+// half the race frame in triangle set-up and left the picture the same to the eye: the
+// road and snow textures have no straight lines that would show the bend.
 bool TrackFaceHook::subdivide() {
   const int m = std::min(vertex0->depth, std::min(vertex1->depth, vertex2->depth));
-  return depth < 3 - ((m * m) >> 10);
+  return depth < 2 - ((m * m) >> 10);
 }
 
 bool StripFaceHook::subdivide() { return depth < 2 - ((vertex0->depth + vertex2->depth) >> 6); }
