@@ -191,7 +191,7 @@ void createGroup3D(Canvas& canvas, const os::WString& key, const ValueList& item
                                                     items.lookup(u"wantedObjectsWhenNormalize"),
                                                     items.lookup(u"unwantedObjectsWhenNormalize"));
   if (object == nullptr) return;
-  object->type = ObjectTypeGroup3D;
+  object->type = kObjectTypeGroup3D;
   placeObject(canvas, *scene, key, items, object, false);
 }
 
@@ -203,7 +203,7 @@ void createChip3D(Canvas& canvas, const os::WString& key, const ValueList& items
                      items.getInt(u"orientation", 2), picture3D(canvas, items, u"texture"),
                      picture3D(canvas, items, u"alpha"), items.getInt(u"mirror", 0) != 0);
   if (!chip) return;
-  chip->type = ObjectTypeGroup3D;
+  chip->type = kObjectTypeGroup3D;
   placeObject(canvas, *scene, key, items, chip.release(), true);
 }
 

@@ -165,7 +165,7 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
     return;
   }
   if (track_.model) {
-    track_.model->type = ObjectTypeGroup3D;
+    track_.model->type = kObjectTypeGroup3D;
     scene3D_->add3DObject(u"grpTrack", track_.model, false);
   }
   // 10.

@@ -363,7 +363,7 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
       MaterialTexture* mt = adapt(texture);
       std::unique_ptr<Chip3D> chip =
           Chip3D::create(0.005f + 0.01f * r, truncToInt(double(items.getFloat(u"width", 1.0f) * 100)),
-                         truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::Upright, mt, mt, false);
+                         truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::kUpright, mt, mt, false);
       if (!chip) continue;
       for (auto& m : chip->materials) m->applyColourKey();
       widthValue = chip->width;
@@ -395,10 +395,10 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
             object->materials[size_t(index)]->texture = adapt(texture);
         }
       }
-      object->type = ObjectTypeGroup3D;
+      object->type = kObjectTypeGroup3D;
       scene.add3DObject(key, object, false);
     }
-    object->type = ObjectTypeGroup3D;
+    object->type = kObjectTypeGroup3D;
     object->setDetailLevel(items.getInt(u"detailLevel", 1));
     object->billboard = items.getInt(u"billboard", 0);
     DecorationPlacement placement;
@@ -414,7 +414,7 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
       if (c > 0) {
         std::unique_ptr<Group3D> copy = object->clone();
         instance = copy.release();
-        instance->type = ObjectTypeGroup3D;
+        instance->type = kObjectTypeGroup3D;
         scene.add3DObject(key, instance, true);
       }
       decorations.push_back(Decoration{instance, placement});
@@ -434,7 +434,7 @@ bool RaceTrack::build(Canvas& page, Scene3DPage& scene, const os::WString& scene
     Texture* banner = page.imageCache().get(folder, u"..\\common\\checkpoint.jpg", true, false);
     tintTexture(banner, true);
     if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
-    arch->type = ObjectTypeGroup3D;
+    arch->type = kObjectTypeGroup3D;
     scene.add3DObject(u"checkpoint", arch, false);
   }
 

@@ -39,27 +39,27 @@ void GameCanvas::chooseView(int v) {
     case -1:
       camera.setPosition(transformPoint(vehicle_->body.orientation, Vector3{0, 10, 70}));
       viewDirection_ = Vector3{0, 0.2f, -1};
-      camera.follow(Camera::FollowChase, followed, 15, 90, viewDirection_, &viewOffset_);
+      camera.follow(Camera::kFollowChase, followed, 15, 90, viewDirection_, &viewOffset_);
       break;
     case 0:
       viewDirection_ = Vector3{0, 0.2f, -1};
-      camera.follow(Camera::FollowChase, followed, 5, 80, viewDirection_, &viewOffset_);
+      camera.follow(Camera::kFollowChase, followed, 5, 80, viewDirection_, &viewOffset_);
       break;
     case 1:
       viewDirection_ = Vector3{randi(0, 100) < 50 ? -0.2f : 0.2f, 0.1f, 0.9f};
-      camera.follow(Camera::FollowChase, followed, 10, 20, viewDirection_, &viewOffset_);
+      camera.follow(Camera::kFollowChase, followed, 10, 20, viewDirection_, &viewOffset_);
       break;
     case 2: case 3: case 4: case 5: {
       const float x = (v == 2 || v == 4) ? -0.5f : 0.5f;
       const float z = v <= 3 ? -0.7f : 0.7f;
       viewDirection_ = Vector3{x, 0.1f, z};
-      camera.follow(Camera::FollowChase, followed, 10, 20, viewDirection_, &viewOffset_);
+      camera.follow(Camera::kFollowChase, followed, 10, 20, viewDirection_, &viewOffset_);
       break;
     }
     case 6:
       camera.setCallback(this);
       viewDirection_ = Vector3{0, -0.05f, -0.95f};
-      camera.follow(Camera::FollowLoose, followed, 65, 95, viewDirection_, nullptr);
+      camera.follow(Camera::kFollowLoose, followed, 65, 95, viewDirection_, nullptr);
       break;
     default:
       break;
@@ -101,7 +101,7 @@ void GameCanvas::cameraStep(float dt) {
   Camera& camera = *scene3D_->camera;
   previousCameraPosition_ = camera.position();
   camera.update(dt);
-  if (raceRunning_ && camera.followMode() == Camera::FollowChase) {
+  if (raceRunning_ && camera.followMode() == Camera::kFollowChase) {
     const float d = camera.distance();
     const float d2 = d * d;
     const float l2 = lengthSquared(camera.target() - camera.position());
@@ -142,7 +142,7 @@ void GameCanvas::windowUpdate() {
   const int n = track_.n;
   if (n <= 0 || !vehicle_) return;
   const int s = vehicle_->section, T = vehicle_->travelled;
-  const int k = (scene3D_ && scene3D_->camera && scene3D_->camera->followMode() == Camera::FollowLoose) ? 3 : 2;
+  const int k = (scene3D_ && scene3D_->camera && scene3D_->camera->followMode() == Camera::kFollowLoose) ? 3 : 2;
   const bool forward = dot(cameraForward_, track_.back[size_t(s)]) < 0;
   const SectionWindow w = sectionWindow(T, track_.viewDepth, k, forward, n);
   lo_ = w.lo;
@@ -225,7 +225,7 @@ void GameCanvas::placeDecoration(Decoration& d, int s) {
   P.y = probe.y + 0.49f * pl.heightValue;
   Matrix4 m;
   if (pl.aspectAngle > -100) {
-    const float a = Pi * pl.aspectAngle / 180.0f;
+    const float a = kPi * pl.aspectAngle / 180.0f;
     Vector3 dir{sinT(a), 0, cosT(a)};
     if (pl.lateral > 0) dir.x = -dir.x;
     Vector3 b = track_.back[size_t(s)];
