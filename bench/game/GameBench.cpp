@@ -3,7 +3,8 @@
 // of processor time and in instructions (callgrind), a menu frame (the intro page), start
 // to the first cover frame, and start with the race argument to the first race frame.
 // Children of this program do the work, one screen size each, so every figure comes from a
-// fresh process like the game's own. Prints figures only; nothing is judged.
+// fresh process like the game's own (`game_bench --race N` alone runs one; with
+// KS_BENCH_PICTURE=file.png it also saves its last frame). Prints figures only.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -18,6 +19,7 @@
 
 #include "AllocationCounter.h"
 #include "menus/MenuCanvas.h"
+#include "platform/PngWriter.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
 #include "shell/Application.h"
@@ -51,6 +53,21 @@ uint32_t pictureSum(const Image* image) {
     for (int i = 0; i < image->width() * image->pixelStep(); ++i) h = (h ^ row[i]) * 16777619u;
   }
   return h;
+}
+
+// Saves a picture as PNG, for looking at a race frame before and after a change.
+void savePicture(const Image* image, const char* path) {
+  if (!image || !image->valid() || !path) return;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(image->width()) * size_t(image->height()) * 3);
+  for (int y = 0; y < image->height(); ++y)
+    for (int x = 0; x < image->width(); ++x) {
+      const uint32_t c = image->getPixel(x, y);
+      rgb.push_back(uint8_t(c >> 16));
+      rgb.push_back(uint8_t(c >> 8));
+      rgb.push_back(uint8_t(c));
+    }
+  if (!os::writePng(path, rgb, image->width(), image->height())) std::fprintf(stderr, "could not write %s\n", path);
 }
 
 // The process's own resident memory (heap, stacks, buffers) in KiB, without the pages of
@@ -112,6 +129,7 @@ int raceChild(int frames) {
       cpu = cpuSeconds() - start;
     }
   }
+  if (const char* png = std::getenv("KS_BENCH_PICTURE")) savePicture(canvas->backBuffer(), png);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("frames %d cpu %.6f sum %08x allocating %d of %d anon %ld rss %ld\n", frames, cpu,

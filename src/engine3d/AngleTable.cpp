@@ -9,14 +9,14 @@
 
 namespace {
 
-const float IndexFactor = float(4096.0 / (double(Pi) * 2.0));
+const float IndexFactor = float(4096.0 / (double(kPi) * 2.0));
 
 struct Tables {
-  float sine[AngleTableSize];
-  float cosine[AngleTableSize];
+  float sine[kAngleTableSize];
+  float cosine[kAngleTableSize];
   Tables() {
     double step = 1.0 / double(IndexFactor);
-    for (int i = 0; i < AngleTableSize; ++i) {
+    for (int i = 0; i < kAngleTableSize; ++i) {
       sine[i] = float(std::sin(double(i) * step));
       cosine[i] = float(std::cos(double(i) * step));
     }
@@ -34,9 +34,9 @@ void initAngleTable() { (void)tables(); }
 
 float angleIndexFactor() { return IndexFactor; }
 
-int angleIndex(float angle) { return truncToInt(double(angle * IndexFactor)) & (AngleTableSize - 1); }
+int angleIndex(float angle) { return truncToInt(double(angle * IndexFactor)) & (kAngleTableSize - 1); }
 
 float sinT(float angle) { return tables().sine[angleIndex(angle)]; }
 float cosT(float angle) { return tables().cosine[angleIndex(angle)]; }
-float sineAt(int index) { return tables().sine[index & (AngleTableSize - 1)]; }
-float cosineAt(int index) { return tables().cosine[index & (AngleTableSize - 1)]; }
+float sineAt(int index) { return tables().sine[index & (kAngleTableSize - 1)]; }
+float cosineAt(int index) { return tables().cosine[index & (kAngleTableSize - 1)]; }

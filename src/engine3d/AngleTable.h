@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-constexpr float Pi = 3.1415927f;
-constexpr float Epsilon = 1e-10f;
-constexpr float HugeReciprocal = 1e30f;  // stands in for an infinite reciprocal
-constexpr int AngleTableSize = 4096;
+constexpr float kPi = 3.1415927f;
+constexpr float kEpsilon = 1e-10f;
+constexpr float kHugeReciprocal = 1e30f;  // stands in for an infinite reciprocal
+constexpr int kAngleTableSize = 4096;
 
 // Fills the tables when they are not filled yet; later calls do nothing.
 void initAngleTable();

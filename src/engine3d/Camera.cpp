@@ -10,9 +10,9 @@
 std::unique_ptr<Camera> Camera::create(int kind, Scene3D* scene, int width, int height, float fieldOfView,
                                        float nearDistance, float farDistance, int followMode) {
   std::unique_ptr<Camera> camera;
-  if (kind == KindPerspective) {
+  if (kind == kKindPerspective) {
     camera.reset(new PerspectiveCamera(scene, followMode));
-  } else if (kind == KindViewport) {
+  } else if (kind == kKindViewport) {
     camera.reset(new ViewportCamera(scene, followMode));
   } else {
     return nullptr;
@@ -99,7 +99,7 @@ const Matrix4& Camera::viewMatrix() {
 void Camera::follow(int mode, const Matrix4* followed, float distance, float stiffness, Vector3& direction,
                     const Vector3* offset) {
   followMode_ = mode;
-  if (mode == FollowDetached) {
+  if (mode == kFollowDetached) {
     followed_ = nullptr;
     return;
   }
@@ -107,10 +107,10 @@ void Camera::follow(int mode, const Matrix4* followed, float distance, float sti
   distance_ = distance;
   stiffness_ = stiffness;
   baseStiffness_ = stiffness;
-  if (mode != FollowLookAt) normalize(direction);
+  if (mode != kFollowLookAt) normalize(direction);
   direction_ = direction;
   offset_ = offset ? *offset : Vector3();
-  if (mode == FollowLoose) reposition();
+  if (mode == kFollowLoose) reposition();
 }
 
 void Camera::reposition() {
@@ -125,14 +125,14 @@ void Camera::reposition() {
 }
 
 void Camera::update(float seconds) {
-  if (followMode_ == FollowDetached || followed_ == nullptr) return;
+  if (followMode_ == kFollowDetached || followed_ == nullptr) return;
   const Matrix4& m = *followed_;
   Vector3 p = getTranslation(m);
   switch (followMode_) {
-    case FollowLookAt:
+    case kFollowLookAt:
       setTarget(p + direction_ + offset_);
       break;
-    case FollowLoose: {
+    case kFollowLoose: {
       setTarget(p + offset_);
       if (callback_) {
         if (callback_->needsReposition()) reposition();
@@ -142,12 +142,12 @@ void Camera::update(float seconds) {
       }
       break;
     }
-    case FollowBehind:
-    case FollowAbove:
-    case FollowBehindLevel: {
+    case kFollowBehind:
+    case kFollowAbove:
+    case kFollowBehindLevel: {
       setTarget(p + offset_);
       Vector3 d = rotateDirection(m, direction_);
-      if (followMode_ == FollowAbove) {
+      if (followMode_ == kFollowAbove) {
         d.x = 0.0f;
         d.z = -0.001f;
       } else {
@@ -161,25 +161,25 @@ void Camera::update(float seconds) {
       resetUp();
       break;
     }
-    case FollowMounted: {
+    case kFollowMounted: {
       setPosition(transformPoint(m, direction_ * distance_));
       float a = (std::fabs(position_.x) + std::fabs(position_.y) + std::fabs(position_.z)) * 0.33333f;
       setTarget(transformPoint(m, direction_ * (a > 10.0f ? a : 10.0f)));
       setUp(rotateDirection(m, Vector3{0, 1, 0}));
       break;
     }
-    case FollowChase:
-    case FollowChaseLean:
-    case FollowChaseWorld: {
+    case kFollowChase:
+    case kFollowChaseLean:
+    case kFollowChaseWorld: {
       float k = 1.0f - stiffness_ * 0.01f;
       setTarget(p + offset_);
-      Vector3 desired = followMode_ == FollowChaseWorld ? target_ + direction_ * distance_
+      Vector3 desired = followMode_ == kFollowChaseWorld ? target_ + direction_ * distance_
                                                         : transformPoint(m, direction_ * distance_);
       setPosition(position_ + (desired - position_) * k);
       float dd = lengthSquared(position_ - target_);
       float d2 = distance_ * distance_;
       if (d2 > 0.0f) stiffness_ = clamp(baseStiffness_ - ((dd - d2) / d2) * seconds, 0.0f, 100.0f);
-      if (followMode_ == FollowChaseLean) {
+      if (followMode_ == kFollowChaseLean) {
         Vector3 u = rotateDirection(m, Vector3{0, 1, 0});
         setUp(u + (up_ - u) * (1.0f - k));
       } else {

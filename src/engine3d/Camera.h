@@ -23,18 +23,18 @@ class CameraCallback {
 
 class Camera {
  public:
-  enum Kind { KindPerspective = 0, KindViewport = 1 };
+  enum Kind { kKindPerspective = 0, kKindViewport = 1 };
   enum FollowMode {
-    FollowDetached = -2,
-    FollowLookAt = -1,   // target = object + direction + offset; position stays
-    FollowLoose = 0,     // reposition when the object gets too far away
-    FollowBehind = 1,    // rotated direction, unrotated height
-    FollowAbove = 2,     // straight above or below
-    FollowBehindLevel = 3,
-    FollowMounted = 4,   // fixed to the object
-    FollowChase = 5,     // smoothed chase
-    FollowChaseLean = 6, // smoothed chase that leans with the object
-    FollowChaseWorld = 7 // smoothed chase along a world direction
+    kFollowDetached = -2,
+    kFollowLookAt = -1,   // target = object + direction + offset; position stays
+    kFollowLoose = 0,     // reposition when the object gets too far away
+    kFollowBehind = 1,    // rotated direction, unrotated height
+    kFollowAbove = 2,     // straight above or below
+    kFollowBehindLevel = 3,
+    kFollowMounted = 4,   // fixed to the object
+    kFollowChase = 5,     // smoothed chase
+    kFollowChaseLean = 6, // smoothed chase that leans with the object
+    kFollowChaseWorld = 7 // smoothed chase along a world direction
   };
 
   // kind 0: PerspectiveCamera, kind 1: ViewportCamera, any other kind: none.
@@ -130,7 +130,7 @@ class Camera {
 
 class PerspectiveCamera : public Camera {
  public:
-  PerspectiveCamera(Scene3D* scene, int followMode) : Camera(KindPerspective, scene, followMode) {}
+  PerspectiveCamera(Scene3D* scene, int followMode) : Camera(kKindPerspective, scene, followMode) {}
   void setProjection(float fieldOfView, float nearDistance, float farDistance) override;
   void getProjection(float& fieldOfView, float& nearDistance, float& farDistance) const override;
   void setViewport(int width, int height) override { storeViewport(width, height); }
@@ -140,7 +140,7 @@ class PerspectiveCamera : public Camera {
 // For a renderer kind that this game does not provide: only the viewport is kept.
 class ViewportCamera : public Camera {
  public:
-  ViewportCamera(Scene3D* scene, int followMode) : Camera(KindViewport, scene, followMode) {}
+  ViewportCamera(Scene3D* scene, int followMode) : Camera(kKindViewport, scene, followMode) {}
   void setProjection(float, float, float) override {}
   void getProjection(float& fieldOfView, float& nearDistance, float& farDistance) const override;
   void setViewport(int width, int height) override { storeViewport(width, height); }

@@ -19,12 +19,12 @@ std::unique_ptr<Chip3D> Chip3D::create(float radius, int width, int height, int 
   float hw = float(std::abs(width)) / 2.0f;
   float hh = float(std::abs(height)) / 2.0f;
   Vector3 corners[4];
-  if (orientation == Upright) {
+  if (orientation == kUpright) {
     corners[0] = {hw, hh, 0};
     corners[1] = {hw, -hh, 0};
     corners[2] = {-hw, -hh, 0};
     corners[3] = {-hw, hh, 0};
-  } else if (orientation == FacingX) {
+  } else if (orientation == kFacingX) {
     corners[0] = {0, hh, hw};
     corners[1] = {0, -hh, hw};
     corners[2] = {0, -hh, -hw};
@@ -35,10 +35,10 @@ std::unique_ptr<Chip3D> Chip3D::create(float radius, int width, int height, int 
     corners[2] = {-hw, 0, -hh};
     corners[3] = {-hw, 0, hh};
   }
-  const int32_t vs[4] = {0, FixedOne, FixedOne, 0};
-  const int32_t us[4] = {0, 0, FixedOne, FixedOne};
+  const int32_t vs[4] = {0, kFixedOne, kFixedOne, 0};
+  const int32_t us[4] = {0, 0, kFixedOne, kFixedOne};
   for (int i = 0; i < 4; ++i) {
-    int32_t u = mirror ? FixedOne - us[i] : us[i];
+    int32_t u = mirror ? kFixedOne - us[i] : us[i];
     mesh->addVertex(corners[i].x, corners[i].y, corners[i].z, u, vs[i]);
   }
   mesh->addFace(0, 1, 2);

@@ -11,7 +11,7 @@ class MaterialTexture;
 
 class Chip3D : public Group3D {
  public:
-  enum Orientation { FacingX = 0, Flat = 1, Upright = 2 };
+  enum Orientation { kFacingX = 0, kFlat = 1, kUpright = 2 };
 
   float width = 0;   // world size: 2 * width * radius
   float height = 0;

@@ -8,8 +8,8 @@
 
 using fixed16 = int32_t;  // value x 65536
 
-constexpr fixed16 FixedOne = 65536;
-constexpr float FixedToFloat = 1.52587890625e-05f;  // 1/65536, exact
+constexpr fixed16 kFixedOne = 65536;
+constexpr float kFixedToFloat = 1.52587890625e-05f;  // 1/65536, exact
 
 // Truncates toward zero; saturates outside the int32 range; NaN gives 0.
 int32_t truncToInt(double value);
@@ -19,7 +19,7 @@ uint32_t truncToUnsigned(double value);
 // float -> 16.16: multiply by 65536 and truncate toward zero.
 inline fixed16 toFixed(float value) { return truncToInt(double(value * 65536.0f)); }
 // 16.16 -> float.
-inline float fromFixed(fixed16 value) { return float(value) * FixedToFloat; }
+inline float fromFixed(fixed16 value) { return float(value) * kFixedToFloat; }
 
 // Three 16.16 components.
 struct FixedVector {

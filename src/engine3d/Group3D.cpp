@@ -5,7 +5,7 @@
 
 #include "engine3d/MaterialTexture.h"
 
-Group3D::Group3D() { type = ObjectTypeGroup3D; }
+Group3D::Group3D() { type = kObjectTypeGroup3D; }
 
 Mesh* Group3D::addMesh(os::WStringView name, std::shared_ptr<Mesh> mesh) {
   if (!mesh) return nullptr;

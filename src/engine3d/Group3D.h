@@ -27,14 +27,14 @@ struct LevelSet {
 
 class Group3D : public SceneObject {
  public:
-  enum Billboard { BillboardNone = 0, BillboardUpright = 1, BillboardScreen = 2 };
-  enum Culling { CullNever = 0, CullObject = 1, CullEachMesh = 2 };
+  enum Billboard { kBillboardNone = 0, kBillboardUpright = 1, kBillboardScreen = 2 };
+  enum Culling { kCullNever = 0, kCullObject = 1, kCullEachMesh = 2 };
 
   MeshList meshes;
   std::vector<std::shared_ptr<Material>> materials;
   Matrix4 placement;             // object to world
-  int billboard = BillboardNone;
-  int culling = CullObject;
+  int billboard = kBillboardNone;
+  int culling = kCullObject;
   float nearOverride = -1;       // replaces the camera's near distance when positive
   float farOverride = -1;
   float radius = 0;              // the size normalized to; also the culling radius

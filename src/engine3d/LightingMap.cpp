@@ -40,8 +40,8 @@ void LightingMap::build(std::vector<LightRecord>& lights, uint32_t ambient, int 
     prepared.push_back(p);
   }
   const int ar = int((ambient >> 16) & 0xFF), ag = int((ambient >> 8) & 0xFF), ab = int(ambient & 0xFF);
-  for (int row = 0; row < Size; ++row) {
-    for (int column = 0; column < Size; ++column) {
+  for (int row = 0; row < kSize; ++row) {
+    for (int column = 0; column < kSize; ++column) {
       float x = float(column - 32) / 32.0f;
       float y = float(row - 32) / 32.0f;
       float z = 1.0f - fixedSqrt(x * x + y * y, 30);
@@ -62,8 +62,8 @@ void LightingMap::build(std::vector<LightRecord>& lights, uint32_t ambient, int 
         sg += truncToInt(double(float(p.sg) * w));
         sb += truncToInt(double(float(p.sb) * w));
       }
-      diffuse_[row * Size + column] = pack(clampByte(dr), clampByte(dg), clampByte(db), bits_);
-      specular_[row * Size + column] = pack(clampByte(sr), clampByte(sg), clampByte(sb), bits_);
+      diffuse_[row * kSize + column] = pack(clampByte(dr), clampByte(dg), clampByte(db), bits_);
+      specular_[row * kSize + column] = pack(clampByte(sr), clampByte(sg), clampByte(sb), bits_);
     }
   }
 }

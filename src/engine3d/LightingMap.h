@@ -12,7 +12,7 @@
 
 class LightingMap {
  public:
-  static constexpr int Size = 64;  // rows and columns
+  static constexpr int kSize = 64;  // rows and columns
 
   // Both tables from the ambient colour (0xRRGGBB) and the lights in list order, in 16-bit
   // RGB 5-6-5 (bits 16) or 0x00RRGGBB (any other value). The lights' directions are
@@ -25,7 +25,7 @@ class LightingMap {
   int bits() const { return bits_; }
 
  private:
-  uint32_t diffuse_[Size * Size] = {};
-  uint32_t specular_[Size * Size] = {};
+  uint32_t diffuse_[kSize * kSize] = {};
+  uint32_t specular_[kSize * kSize] = {};
   int bits_ = 16;
 };

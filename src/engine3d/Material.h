@@ -34,7 +34,7 @@ struct Material {
 };
 
 // Names of meshes, materials, objects and lights are cut to 63 characters.
-constexpr size_t MaxNameLength = 63;
+constexpr size_t kMaxNameLength = 63;
 inline os::WString limitName(os::WStringView name) {
-  return os::WString(name.substr(0, name.size() < MaxNameLength ? name.size() : MaxNameLength));
+  return os::WString(name.substr(0, name.size() < kMaxNameLength ? name.size() : kMaxNameLength));
 }

@@ -55,8 +55,8 @@ void invert(Matrix4& matrix) {
         m22 = e[10];
   float det = m00 * (m11 * m22 - m12 * m21) - m01 * (m10 * m22 - m12 * m20) + m02 * (m10 * m21 - m11 * m20);
   float r;
-  if (std::fabs(det) < Epsilon) {
-    r = det > 0.0f ? HugeReciprocal : -HugeReciprocal;
+  if (std::fabs(det) < kEpsilon) {
+    r = det > 0.0f ? kHugeReciprocal : -kHugeReciprocal;
   } else {
     r = 1.0f / det;
   }
@@ -115,7 +115,7 @@ Matrix4 rotationFromAxisAngle(const AxisAngle& a) {
   Matrix4 m;
   Vector3 axis{a.x, a.y, a.z};
   float len = length(axis);
-  if (len < Epsilon) return m;
+  if (len < kEpsilon) return m;
   float nx = axis.x / len, ny = axis.y / len, nz = axis.z / len;
   float s = sinT(a.angle), c = cosT(a.angle), k = 1.0f - c;
   m.m[0] = k * nx * nx + c;

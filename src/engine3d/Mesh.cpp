@@ -71,7 +71,7 @@ Vector3 Mesh::faceNormal(const MeshFace& face) const {
   int64_t nx = e1y * e2z - e1z * e2y;
   int64_t ny = e1z * e2x - e1x * e2z;
   int64_t nz = e1x * e2y - e1y * e2x;
-  Vector3 n{float(nx) * FixedToFloat, float(ny) * FixedToFloat, float(nz) * FixedToFloat};
+  Vector3 n{float(nx) * kFixedToFloat, float(ny) * kFixedToFloat, float(nz) * kFixedToFloat};
   float len = length(n);
   if (len > 0.0f) n = Vector3{n.x / len, n.y / len, n.z / len};
   return n;

@@ -18,7 +18,7 @@ class Group3D;
 class Mesh;
 struct Material;
 
-constexpr int MaxMeshVertices = 32768;
+constexpr int kMaxMeshVertices = 32768;
 
 struct MeshVertex {
   int32_t x, y, z;     // object space, 16.16

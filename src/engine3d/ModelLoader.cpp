@@ -61,34 +61,34 @@ os::WString ModelStream::readString(size_t end, size_t limit) {
 namespace {
 
 enum ChunkId : uint16_t {
-  ChunkMain = 0x4D4D,
-  ChunkEditor = 0x3D3D,
-  ChunkNamedObject = 0x4000,
-  ChunkTriangleMesh = 0x4100,
-  ChunkVertexList = 0x4110,
-  ChunkFaceList = 0x4120,
-  ChunkFaceMaterial = 0x4130,
-  ChunkTextureCoords = 0x4140,
-  ChunkMaterialBlock = 0xAFFF,
-  ChunkMaterialName = 0xA000,
-  ChunkDiffuse = 0xA020,
-  ChunkSelfIllumination = 0xA080,
-  ChunkShininess = 0xA040,
-  ChunkShininessStrength = 0xA041,
-  ChunkTransparency = 0xA050,
-  ChunkTwoSided = 0xA081,
-  ChunkWire = 0xA085,
-  ChunkShading = 0xA100,
-  ChunkTextureMap = 0xA200,
-  ChunkOpacityMap = 0xA210,
-  ChunkReflectionMap = 0xA220,
-  ChunkColourFloat = 0x0010,
-  ChunkColour24 = 0x0011,
-  ChunkPercentInt = 0x0030,
-  ChunkPercentFloat = 0x0031,
+  kChunkMain = 0x4D4D,
+  kChunkEditor = 0x3D3D,
+  kChunkNamedObject = 0x4000,
+  kChunkTriangleMesh = 0x4100,
+  kChunkVertexList = 0x4110,
+  kChunkFaceList = 0x4120,
+  kChunkFaceMaterial = 0x4130,
+  kChunkTextureCoords = 0x4140,
+  kChunkMaterialBlock = 0xAFFF,
+  kChunkMaterialName = 0xA000,
+  kChunkDiffuse = 0xA020,
+  kChunkSelfIllumination = 0xA080,
+  kChunkShininess = 0xA040,
+  kChunkShininessStrength = 0xA041,
+  kChunkTransparency = 0xA050,
+  kChunkTwoSided = 0xA081,
+  kChunkWire = 0xA085,
+  kChunkShading = 0xA100,
+  kChunkTextureMap = 0xA200,
+  kChunkOpacityMap = 0xA210,
+  kChunkReflectionMap = 0xA220,
+  kChunkColourFloat = 0x0010,
+  kChunkColour24 = 0x0011,
+  kChunkPercentInt = 0x0030,
+  kChunkPercentFloat = 0x0031,
 };
 
-constexpr size_t HeaderSize = 6;
+constexpr size_t kHeaderSize = 6;
 
 struct OpenChunk {
   uint16_t id;
@@ -132,10 +132,10 @@ class Parser {
 
 bool Parser::readHeader(size_t limit, uint16_t& id, size_t& end) {
   size_t start = in_.position();
-  if (limit < start || limit - start < HeaderSize) return false;
+  if (limit < start || limit - start < kHeaderSize) return false;
   uint32_t length = 0;
   if (!in_.readU16(id) || !in_.readU32(length)) return false;
-  if (length < HeaderSize) return false;  // a chunk cannot be shorter than its header
+  if (length < kHeaderSize) return false;  // a chunk cannot be shorter than its header
   end = (length > limit - start) ? limit : start + length;
   return true;
 }
@@ -144,8 +144,8 @@ void Parser::closeChunksEndingBefore(size_t position) {
   while (!open_.empty() && position >= open_.back().end) {
     uint16_t id = open_.back().id;
     open_.pop_back();
-    if (id == ChunkTriangleMesh) mesh_ = nullptr;
-    if (id == ChunkMaterialBlock) {
+    if (id == kChunkTriangleMesh) mesh_ = nullptr;
+    if (id == kChunkMaterialBlock) {
       material_.reset();
       materialAdded_ = false;
     }
@@ -162,7 +162,7 @@ void Parser::readVertices(size_t end) {
     in_.readFloat(x);
     in_.readFloat(y);
     in_.readFloat(z);
-    if (mesh_->vertices.size() >= size_t(MaxMeshVertices)) {
+    if (mesh_->vertices.size() >= size_t(kMaxMeshVertices)) {
       // Face indices are signed 16-bit: such a mesh cannot be drawn and is dropped.
       oversized_.push_back(mesh_);
       return;
@@ -210,14 +210,14 @@ uint32_t Parser::readColour(size_t end) {
   uint16_t id;
   size_t subEnd;
   if (!readHeader(end, id, subEnd)) return 0;
-  if (id == ChunkColour24 && subEnd - in_.position() >= 3) {
+  if (id == kChunkColour24 && subEnd - in_.position() >= 3) {
     uint8_t r = 0, g = 0, b = 0;
     in_.readU8(r);
     in_.readU8(g);
     in_.readU8(b);
     return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
   }
-  if (id == ChunkColourFloat && subEnd - in_.position() >= 12) {
+  if (id == kChunkColourFloat && subEnd - in_.position() >= 12) {
     float c[3] = {0, 0, 0};
     for (float& k : c) in_.readFloat(k);
     uint32_t rgb = 0;
@@ -231,12 +231,12 @@ int Parser::readPercentage(size_t end) {
   uint16_t id;
   size_t subEnd;
   if (!readHeader(end, id, subEnd)) return 0;
-  if (id == ChunkPercentInt && subEnd - in_.position() >= 2) {
+  if (id == kChunkPercentInt && subEnd - in_.position() >= 2) {
     uint16_t p = 0;
     in_.readU16(p);
     return int(p) * 255 / 100;
   }
-  if (id == ChunkPercentFloat && subEnd - in_.position() >= 4) {
+  if (id == kChunkPercentFloat && subEnd - in_.position() >= 4) {
     float f = 0;
     in_.readFloat(f);
     return truncToInt(double(f * 255.0f));
@@ -257,41 +257,41 @@ MaterialTexture* Parser::readMap(size_t end) {
 
 void Parser::handle(uint16_t id, size_t end) {
   switch (id) {
-    case ChunkMain:
-    case ChunkEditor:
+    case kChunkMain:
+    case kChunkEditor:
       enter(id, end);
       return;
-    case ChunkNamedObject:
+    case kChunkNamedObject:
       objectName_ = in_.readString(end);
       mesh_ = nullptr;
       enter(id, end);
       return;
-    case ChunkTriangleMesh:
+    case kChunkTriangleMesh:
       mesh_ = model_->addMesh(objectName_);
       enter(id, end);
       return;
-    case ChunkVertexList:
+    case kChunkVertexList:
       if (mesh_) readVertices(end);
       break;
-    case ChunkFaceList:
+    case kChunkFaceList:
       if (mesh_) {
         readFaces(end);
         enter(id, end);  // the material groups and smoothing groups follow inside
         return;
       }
       break;
-    case ChunkFaceMaterial:
+    case kChunkFaceMaterial:
       if (mesh_) readFaceMaterial(end);
       break;
-    case ChunkTextureCoords:
+    case kChunkTextureCoords:
       if (mesh_) readTextureCoordinates(end);
       break;
-    case ChunkMaterialBlock:
+    case kChunkMaterialBlock:
       material_ = std::make_shared<Material>();
       materialAdded_ = false;
       enter(id, end);
       return;
-    case ChunkShininess:
+    case kChunkShininess:
       enter(id, end);  // its percentage is then passed over as an unknown chunk
       return;
     default:
@@ -299,7 +299,7 @@ void Parser::handle(uint16_t id, size_t end) {
   }
   if (material_) {
     switch (id) {
-      case ChunkMaterialName: {
+      case kChunkMaterialName: {
         os::WString name = in_.readString(end);
         if (!materialAdded_) {
           model_->addMaterial(name, material_);
@@ -307,20 +307,20 @@ void Parser::handle(uint16_t id, size_t end) {
         }
         break;
       }
-      case ChunkDiffuse: material_->colour = readColour(end); break;
-      case ChunkSelfIllumination: material_->selfIllumination = readColour(end); break;
-      case ChunkShininessStrength: material_->specularLevel = readPercentage(end); break;
-      case ChunkTransparency: material_->transparency = readPercentage(end); break;
-      case ChunkTwoSided: material_->twoSided = 1; break;
-      case ChunkWire: material_->wire = 1; break;
-      case ChunkShading: {
+      case kChunkDiffuse: material_->colour = readColour(end); break;
+      case kChunkSelfIllumination: material_->selfIllumination = readColour(end); break;
+      case kChunkShininessStrength: material_->specularLevel = readPercentage(end); break;
+      case kChunkTransparency: material_->transparency = readPercentage(end); break;
+      case kChunkTwoSided: material_->twoSided = 1; break;
+      case kChunkWire: material_->wire = 1; break;
+      case kChunkShading: {
         uint16_t shading = 0;
         if (end - in_.position() >= 2 && in_.readU16(shading) && shading == 1) material_->flat = 1;
         break;
       }
-      case ChunkTextureMap: material_->texture = readMap(end); break;
-      case ChunkOpacityMap: material_->alphaTexture = readMap(end); break;
-      case ChunkReflectionMap: material_->reflectionMap = readMap(end); break;
+      case kChunkTextureMap: material_->texture = readMap(end); break;
+      case kChunkOpacityMap: material_->alphaTexture = readMap(end); break;
+      case kChunkReflectionMap: material_->reflectionMap = readMap(end); break;
       default: break;
     }
   }
@@ -359,7 +359,7 @@ void Parser::finish() {
 std::unique_ptr<Group3D> Parser::run(float radius, const char16_t* wanted, const char16_t* unwanted) {
   uint16_t id = 0;
   size_t end = 0;
-  if (!readHeader(in_.size(), id, end) || id != ChunkMain) {
+  if (!readHeader(in_.size(), id, end) || id != kChunkMain) {
     showModelMessage(u"Error: this is not a valid 3DS file.", u"Error", os::MB_OK | os::MB_ICONEXCLAMATION);
     return nullptr;
   }
@@ -370,7 +370,7 @@ std::unique_ptr<Group3D> Parser::run(float radius, const char16_t* wanted, const
     if (open_.empty()) break;
     size_t limit = open_.back().end;
     size_t start = in_.position();
-    if (limit - start < HeaderSize) {
+    if (limit - start < kHeaderSize) {
       in_.seek(limit);  // a few stray bytes at the end of a chunk
       continue;
     }

@@ -12,7 +12,7 @@ Quaternion identityQuaternion() { return Quaternion(); }
 Quaternion quaternionFromAxisAngle(const AxisAngle& a) {
   Vector3 axis{a.x, a.y, a.z};
   float len = length(axis);
-  if (len < Epsilon) return Quaternion{0, 0, 0, 0};
+  if (len < kEpsilon) return Quaternion{0, 0, 0, 0};
   float h = a.angle * 0.5f;
   float s = sinT(h);
   return Quaternion{a.x * s / len, a.y * s / len, a.z * s / len, cosT(h)};
@@ -43,7 +43,7 @@ void slerp(Quaternion& q0, Quaternion& q1, float t) {
     d = -d;
   }
   float w0 = 1.0f - t, w1 = t;
-  if (1.0f - d > Epsilon) {
+  if (1.0f - d > kEpsilon) {
     float theta = float(std::acos(double(d)));
     float sine = sinT(theta);
     // Below one table step the table sine is 0; the linear weights stand in there.
@@ -61,9 +61,9 @@ void slerp(Quaternion& q0, Quaternion& q1, float t) {
 
 Quaternion shortestArc(const Vector3& a, const Vector3& b, const Vector3* fallback) {
   float alpha = angleBetween(a, b);
-  if (alpha <= Epsilon) return Quaternion();
+  if (alpha <= kEpsilon) return Quaternion();
   Vector3 axis;
-  if (alpha >= Pi - Epsilon) {
+  if (alpha >= kPi - kEpsilon) {
     axis = fallback ? *fallback : Vector3{0, 1, 0};
   } else {
     axis = cross(a, b);
@@ -74,7 +74,7 @@ Quaternion shortestArc(const Vector3& a, const Vector3& b, const Vector3* fallba
 AxisAngle quaternionToAxisAngle(const Quaternion& q) {
   float len = length(Vector3{q.x, q.y, q.z});
   AxisAngle r{0, 0, 0, 0};
-  if (len >= Epsilon) {
+  if (len >= kEpsilon) {
     r.x = q.x / len;
     r.y = q.y / len;
     r.z = q.z / len;
@@ -86,7 +86,7 @@ AxisAngle quaternionToAxisAngle(const Quaternion& q) {
 AxisAngle axisAngleFromMatrix(const Matrix4& m, bool keepYNonNegative) {
   Vector3 v{m.at(2, 1) - m.at(1, 2), m.at(0, 2) - m.at(2, 0), m.at(1, 0) - m.at(0, 1)};
   float q = dot(v, v);
-  if (q <= Epsilon) return AxisAngle{0, 1, 0, 0};
+  if (q <= kEpsilon) return AxisAngle{0, 1, 0, 0};
   float len = float(std::sqrt(double(q)));
   AxisAngle r{v.x / len, v.y / len, v.z / len, 0};
   r.angle = float(std::atan2(double(len), double(m.at(0, 0) + m.at(1, 1) + m.at(2, 2) - 1.0f)));

@@ -18,7 +18,7 @@ namespace {
 // 16-bit RGB 5-6-5 channel arithmetic.
 struct Px16 {
   using Type = uint16_t;
-  static constexpr uint32_t White = 0xFFFF;
+  static constexpr uint32_t kWhite = 0xFFFF;
   static uint32_t modulate(uint32_t x, uint32_t y) {
     return ((((x >> 11) * (y >> 11)) >> 5) << 11) | (((((x >> 5) & 63) * ((y >> 5) & 63)) >> 6) << 5) |
            (((x & 31) * (y & 31)) >> 5);
@@ -53,7 +53,7 @@ struct Px16 {
 // 32-bit 0x00RRGGBB channel arithmetic.
 struct Px32 {
   using Type = uint32_t;
-  static constexpr uint32_t White = 0xFFFFFF;
+  static constexpr uint32_t kWhite = 0xFFFFFF;
   static uint32_t modulate(uint32_t x, uint32_t y) {
     return (((((x >> 16) & 255) * ((y >> 16) & 255)) >> 8) << 16) |
            (((((x >> 8) & 255) * ((y >> 8) & 255)) >> 8) << 8) | (((x & 255) * (y & 255)) >> 8);
@@ -191,7 +191,7 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
     }
     if (alpha != nullptr) {
       uint32_t a = alpha[index];
-      if (a != P::White) c = P::lerp(dst, c, P::opacity(a));
+      if (a != P::kWhite) c = P::lerp(dst, c, P::opacity(a));
     }
     px[i] = T(c);
     if (write) depth[i] = uint32_t(z);
@@ -348,7 +348,7 @@ void Rasterizer::setMaterial(const Material& m) {
     s_.rowShift = 0;
   }
   s_.textured = s_.texture != nullptr || s_.alpha != nullptr;
-  s_.key = (m.colourKeyed && s_.texture != nullptr) ? toPixel(m.keyColour, bits) : NoKey;
+  s_.key = (m.colourKeyed && s_.texture != nullptr) ? toPixel(m.keyColour, bits) : kNoKey;
   s_.lighting = s_.level >= 3;
 
   s_.reflection = nullptr;

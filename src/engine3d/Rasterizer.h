@@ -80,7 +80,7 @@ class Rasterizer {
     int log2w = 0, log2h = 0;
     int32_t wmask = 0, hmask = 0;
     int rowShift = 0;           // log2 of the texture's row length in pixels
-    uint32_t key = NoKey;
+    uint32_t key = kNoKey;
     bool textured = false;
     bool lighting = false;
     const uint8_t* reflection = nullptr;
@@ -103,7 +103,7 @@ class Rasterizer {
     const uint32_t* specular = nullptr;
     bool depthWrite = true;
   };
-  static constexpr uint32_t NoKey = 0xFFFFFFFFu;
+  static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
   using SpanFunction = void (*)(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, const int32_t* q);
 

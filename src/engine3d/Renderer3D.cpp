@@ -182,10 +182,10 @@ void Renderer3D::gather(float seconds) {
     const int32_t farFixed = g->farOverride > 0 ? fixedOf(g->farOverride) : cameraFar_;
     g->drawnPlacement = g->placement;
     multiply(g->modelView, view, g->drawnPlacement);
-    if (g->billboard == Group3D::BillboardScreen) {
+    if (g->billboard == Group3D::kBillboardScreen) {
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) g->modelView.at(r, c) = r == c ? 1.0f : 0.0f;
-    } else if (g->billboard == Group3D::BillboardUpright) {
+    } else if (g->billboard == Group3D::kBillboardUpright) {
       const Vector3 up{0, 1, 0};
       Vector3 f = rotateDirection(g->modelView, Vector3{0, 0, 1});
       Vector3 s = normalized(cross(up, f));
@@ -198,7 +198,7 @@ void Renderer3D::gather(float seconds) {
       multiply(g->modelView, view, g->drawnPlacement);
     }
     const Vector3 position = getTranslation(g->modelView);
-    if (g->culling == Group3D::CullObject && outsideView(position, g->radius, nearFixed, farFixed)) continue;
+    if (g->culling == Group3D::kCullObject && outsideView(position, g->radius, nearFixed, farFixed)) continue;
 
     const MeshList* meshes = &g->meshes;
     if (g->levels && g->levelCount > 0 && g->levelSegment > 0) {
@@ -218,7 +218,7 @@ void Renderer3D::gather(float seconds) {
       const Vector3 c = transformPoint(meshView, mesh->centre);
       const int k = truncToInt(double(c.z * 10.0f));
       const int key = opaque ? 65536 - k : k;
-      if (g->culling == Group3D::CullEachMesh && outsideView(c, mesh->radius, nearFixed, farFixed)) continue;
+      if (g->culling == Group3D::kCullEachMesh && outsideView(c, mesh->radius, nearFixed, farFixed)) continue;
       mesh->sortKey = key;
       list_.push_back(Entry{mesh, g, key});
       any = true;
@@ -496,7 +496,7 @@ void Renderer3D::drawTriangle(MeshVertex& a, MeshVertex& b, MeshVertex& c) {
     hook_->vertex1 = &b;
     hook_->vertex2 = &c;
     hookMaxDepth_ = hook_->maxDepth();
-    if (hookMaxDepth_ > MaxSubdivision) hookMaxDepth_ = MaxSubdivision;
+    if (hookMaxDepth_ > kMaxSubdivision) hookMaxDepth_ = kMaxSubdivision;
     subdivideDraw(a, b, c, 0);
     return;
   }
@@ -532,7 +532,7 @@ void Renderer3D::subdivideDraw(MeshVertex& a, MeshVertex& b, MeshVertex& c, int 
   hook_->vertex0 = &a;
   hook_->vertex1 = &b;
   hook_->vertex2 = &c;
-  if (level < MaxSubdivision && hook_->depth < hookMaxDepth_ && hook_->subdivide()) {
+  if (level < kMaxSubdivision && hook_->depth < hookMaxDepth_ && hook_->subdivide()) {
     hook_->depth += 1;
     MeshVertex* m = &scratch_[2 + 3 * level];
     midpoint(a, b, m[0]);

@@ -50,7 +50,7 @@ class Renderer3D : public RenderPipeline {
     int trianglesRejected = 0;
   };
   // Deepest subdivision a face hook can ask for (deeper requests stop here).
-  static constexpr int MaxSubdivision = 12;
+  static constexpr int kMaxSubdivision = 12;
 
   Renderer3D(Scene3D& scene, RenderHost& host);
   ~Renderer3D() override;
@@ -129,7 +129,7 @@ class Renderer3D : public RenderPipeline {
   std::vector<uint32_t> stamps_;
   uint32_t generation_ = 0;
   // Clipping points (2) and subdivision midpoints (3 per level).
-  MeshVertex scratch_[2 + 3 * (MaxSubdivision + 1)] = {};
+  MeshVertex scratch_[2 + 3 * (kMaxSubdivision + 1)] = {};
 };
 
 // Makes a scene drawable (once; a scene that already has a renderer is left alone). With

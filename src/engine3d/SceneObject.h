@@ -8,7 +8,7 @@
 #include "platform/Text.h"
 
 // Type codes of scene objects that the 3D engine knows.
-constexpr int ObjectTypeGroup3D = 2;
+constexpr int kObjectTypeGroup3D = 2;
 
 class SceneObject {
  public:

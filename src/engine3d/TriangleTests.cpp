@@ -27,10 +27,10 @@ int axisTriangleTest(const Vector3& p, int axis, const Vector3& a, const Vector3
   float c0 = planeCross(e0, d0, axis);
   float c1 = planeCross(e1, d1, axis);
   float c2 = planeCross(e2, d2, axis);
-  if (!(c1 * c0 >= -Epsilon && c2 * c0 >= -Epsilon)) return 0;
+  if (!(c1 * c0 >= -kEpsilon && c2 * c0 >= -kEpsilon)) return 0;
   Vector3 n = cross(b - a, c - a);
   float nk = component(n, axis);
-  if (std::fabs(nk) < Epsilon) return 0;
+  if (std::fabs(nk) < kEpsilon) return 0;
   // dot(n, hit) = dot(n, a), with hit equal to p except along the axis.
   float rest = dot(n, a);
   Vector3 h = p;
@@ -50,8 +50,8 @@ int lineTriangleTest(const Vector3& o, const Vector3& p, const Vector3& a, const
   Vector3 u = b - a, w = c - a, r = p - o, s = o - a;
   float num = -dot(n, s);
   float den = dot(n, r);
-  if (std::fabs(den) < Epsilon) {
-    if (std::fabs(num) < Epsilon) {
+  if (std::fabs(den) < kEpsilon) {
+    if (std::fabs(num) < kEpsilon) {
       hit = p;
       return 1;
     }

@@ -17,7 +17,7 @@ namespace {
 // The reciprocal length, or 0 when the vector stays as it is.
 float normalizeFactor(const Vector3& v) {
   float q = dot(v, v);
-  if (q == 0.0f || std::fabs(q - 1.0f) < Epsilon) return 0.0f;
+  if (q == 0.0f || std::fabs(q - 1.0f) < kEpsilon) return 0.0f;
   return float(1.0 / std::sqrt(double(q)));
 }
 
@@ -58,7 +58,7 @@ void lerpPoint(Vector3& p, const Vector3& q, float t) { addScaled(p, q - p, t); 
 
 void moveToward(Vector3& p, const Vector3& q, float d) {
   Vector3 r = q - p;
-  if (length(r) <= Epsilon) {
+  if (length(r) <= kEpsilon) {
     p = q;
     return;
   }

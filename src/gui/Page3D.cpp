@@ -190,7 +190,7 @@ void createGroup3D(PageContent& page, const os::WString& key, const ValueList& i
                                                     items.lookup(u"wantedObjectsWhenNormalize"),
                                                     items.lookup(u"unwantedObjectsWhenNormalize"));
   if (object == nullptr) return;
-  object->type = ObjectTypeGroup3D;
+  object->type = kObjectTypeGroup3D;
   placeObject(*scene, key, items, object, false);
 }
 
@@ -202,7 +202,7 @@ void createChip3D(PageContent& page, const os::WString& key, const ValueList& it
                      items.getInt(u"orientation", 2), picture3D(page, items, u"texture"),
                      picture3D(page, items, u"alpha"), items.getInt(u"mirror", 0) != 0);
   if (!chip) return;
-  chip->type = ObjectTypeGroup3D;
+  chip->type = kObjectTypeGroup3D;
   placeObject(*scene, key, items, chip.release(), true);
 }
 

@@ -126,6 +126,27 @@ inline bool sample(const Image& src, const StretchPlan& plan, int32_t i, int32_t
   return true;
 }
 
+// The samples of sample() without averaging, a row at a time, for pictures of one
+// format.
+template <class T>
+void stretchRows(const Image& src, Image& dst, const StretchPlan& plan, bool keyed, uint32_t key) {
+  const int32_t lastX = src.width() - 1, lastY = src.height() - 1;
+  for (int32_t j = plan.rows - 1; j >= 0; --j) {
+    int32_t srcY = plan.sy + int32_t((int64_t(j) * plan.stepY) >> 12);
+    if (srcY > lastY) srcY = lastY;
+    const T* from = reinterpret_cast<const T*>(src.pixelAddress(0, srcY));
+    T* to = reinterpret_cast<T*>(dst.pixelAddress(plan.dx, plan.dy + j));
+    int64_t offset = 0;
+    for (int32_t i = 0; i < plan.columns; ++i, offset += plan.stepX) {
+      int32_t srcX = plan.sx + int32_t(offset >> 12);
+      if (srcX > lastX) srcX = lastX;
+      const T v = from[srcX];
+      if (keyed && v == key) continue;
+      to[i] = v;
+    }
+  }
+}
+
 // Brightness 0-254 of a mask pixel.
 inline int32_t brightness(uint32_t m, int32_t bpp) {
   if (bpp == 16) return int32_t(2 * (rgb565::red(m) + rgb565::green(m) + rgb565::blue(m)));
@@ -373,6 +394,15 @@ void Image::stretchTo(const Image& src, Image& dst, int32_t dx, int32_t dy, int3
   int32_t sbpp = src.bitsPerPixel(), dbpp = dst.bitsPerPixel();
   bool keyed = !opaque && src.transparentColour() != -1;
   uint32_t key = nativeOf(uint32_t(src.transparentColour()), sbpp);
+  if (!plan.shrink && sbpp == dbpp) {
+    // Enlarging in one format (the HUD at every frame on big screens): whole rows with
+    // the column walk kept incrementally; the same samples as the general loop below.
+    if (sbpp == 16)
+      stretchRows<uint16_t>(src, dst, plan, keyed, key);
+    else
+      stretchRows<uint32_t>(src, dst, plan, keyed, key);
+    return;
+  }
   // From the last visible row upwards.
   for (int32_t j = plan.rows - 1; j >= 0; --j) {
     for (int32_t i = 0; i < plan.columns; ++i) {

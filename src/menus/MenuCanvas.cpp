@@ -451,7 +451,7 @@ void MenuCanvas::updateVehiclePreview(int index) {
   }
   setSpriteText(u"txtVehicleName", name);
 
-  spinAngle_ = Pi * 0.8f;
+  spinAngle_ = kPi * 0.8f;
   setVehicleTurn(spinAngle_);
 
   // The picture the player menu shows: this vehicle on a transparent background.

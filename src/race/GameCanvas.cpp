@@ -48,9 +48,13 @@ void finishMinutesSeconds(float t, int& minutes, int& seconds) {
 
 int speedometerFrame(float speed) { return truncToInt(double(speed * 0.23240937f)); }
 
+// Near track faces are split so their affine texturing does not swim: twice (16 pieces)
+// closer than 32 units, once up to 45. A third split (64 pieces) near the camera cost
+// half the race frame in triangle set-up and left the picture the same to the eye: the
+// road and snow textures have no straight lines that would show the bend.
 bool TrackFaceHook::subdivide() {
   const int m = std::min(vertex0->depth, std::min(vertex1->depth, vertex2->depth));
-  return depth < 3 - ((m * m) >> 10);
+  return depth < 2 - ((m * m) >> 10);
 }
 
 bool StripFaceHook::subdivide() { return depth < 2 - ((vertex0->depth + vertex2->depth) >> 6); }
@@ -189,7 +193,7 @@ bool GameCanvas::buildTrack() {
                              [this](os::WStringView text, int percent) { drawProgressBar(this, text, percent); }};
   if (!track_.build(sources)) return false;
   if (track_.model) {
-    track_.model->type = ObjectTypeGroup3D;
+    track_.model->type = kObjectTypeGroup3D;
     scene3D_->add3DObject(u"grpTrack", track_.model, false);
   }
   return true;

@@ -28,7 +28,7 @@ bool RaceCamera::attached() const {
   return camera_ != nullptr && track_ != nullptr && vehicle_ != nullptr && track_->n > 0;
 }
 
-bool RaceCamera::roadside() const { return camera_ != nullptr && camera_->followMode() == Camera::FollowLoose; }
+bool RaceCamera::roadside() const { return camera_ != nullptr && camera_->followMode() == Camera::kFollowLoose; }
 
 void RaceCamera::chooseView(int v) {
   if (camera_ == nullptr || vehicle_ == nullptr) return;
@@ -41,27 +41,27 @@ void RaceCamera::chooseView(int v) {
     case -1:
       camera.setPosition(transformPoint(vehicle_->body.orientation, Vector3{0, 10, 70}));
       direction_ = Vector3{0, 0.2f, -1};
-      camera.follow(Camera::FollowChase, followed, 15, 90, direction_, &offset_);
+      camera.follow(Camera::kFollowChase, followed, 15, 90, direction_, &offset_);
       break;
     case 0:
       direction_ = Vector3{0, 0.2f, -1};
-      camera.follow(Camera::FollowChase, followed, 5, 80, direction_, &offset_);
+      camera.follow(Camera::kFollowChase, followed, 5, 80, direction_, &offset_);
       break;
     case 1:
       direction_ = Vector3{randi(0, 100) < 50 ? -0.2f : 0.2f, 0.1f, 0.9f};
-      camera.follow(Camera::FollowChase, followed, 10, 20, direction_, &offset_);
+      camera.follow(Camera::kFollowChase, followed, 10, 20, direction_, &offset_);
       break;
     case 2: case 3: case 4: case 5: {
       const float x = (v == 2 || v == 4) ? -0.5f : 0.5f;
       const float z = v <= 3 ? -0.7f : 0.7f;
       direction_ = Vector3{x, 0.1f, z};
-      camera.follow(Camera::FollowChase, followed, 10, 20, direction_, &offset_);
+      camera.follow(Camera::kFollowChase, followed, 10, 20, direction_, &offset_);
       break;
     }
     case 6:
       camera.setCallback(this);
       direction_ = Vector3{0, -0.05f, -0.95f};
-      camera.follow(Camera::FollowLoose, followed, 65, 95, direction_, nullptr);
+      camera.follow(Camera::kFollowLoose, followed, 65, 95, direction_, nullptr);
       break;
     default:
       break;
@@ -96,7 +96,7 @@ bool RaceCamera::step(float dt, bool raceRunning) {
   Camera& camera = *camera_;
   previousPosition_ = camera.position();
   camera.update(dt);
-  if (raceRunning && camera.followMode() == Camera::FollowChase) {
+  if (raceRunning && camera.followMode() == Camera::kFollowChase) {
     const float d = camera.distance();
     const float d2 = d * d;
     const float l2 = lengthSquared(camera.target() - camera.position());

@@ -81,7 +81,7 @@ void GameCanvas::buildGhostModel() {
   for (auto& material : g->materials) material->transparency = kGhostTransparency;
   for (auto& mesh : g->meshes) mesh->prepared = 0;
   g->prepare(true);
-  g->type = ObjectTypeGroup3D;
+  g->type = kObjectTypeGroup3D;
   g->visible = 0;
   scene3D_->add3DObject(u"grpGhost", g, false);
   ghostModel_ = g;

@@ -59,15 +59,40 @@ uint32_t parseRaceColour(os::WStringView text) {
 }
 
 void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
-  if (ambient == 0xFFFFFF || !picture.valid()) return;
+  if (ambient == 0xFFFFFF || !picture.valid() || picture.pixels() == nullptr) return;
   const int32_t key = keepKey ? picture.transparentColour() : -1;
   const uint32_t ar = (ambient >> 16) & 255, ag = (ambient >> 8) & 255, ab = ambient & 255;
+  // Per-channel tables give what widening each pixel to 8 bits a channel, scaling and
+  // narrowing it back gives, without a call per pixel (textures are tinted at every start).
+  const bool wide = picture.bitsPerPixel() == 32;
+  uint8_t tr[256], tg[256], tb[256];
+  for (uint32_t v = 0; v < 256; ++v) {
+    if (wide) {
+      tr[v] = uint8_t((v * ar) >> 8);
+      tg[v] = uint8_t((v * ag) >> 8);
+      tb[v] = uint8_t((v * ab) >> 8);
+    } else {
+      tr[v] = uint8_t((((v & 31) << 3) * ar) >> 11);
+      tg[v] = uint8_t((((v & 63) << 2) * ag) >> 10);
+      tb[v] = uint8_t((((v & 31) << 3) * ab) >> 11);
+    }
+  }
   for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      const uint32_t c = picture.getPixel(x, y);
-      if (key >= 0 && c == uint32_t(key)) continue;
-      const uint32_t r = (((c >> 16) & 255) * ar) >> 8, g = (((c >> 8) & 255) * ag) >> 8, b = ((c & 255) * ab) >> 8;
-      picture.setPixel(x, y, (r << 16) | (g << 8) | b);
+    uint8_t* row = picture.pixelAddress(0, y);
+    if (wide) {
+      auto* px = reinterpret_cast<uint32_t*>(row);
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint32_t c = px[x] & 0xFFFFFF;
+        if (key >= 0 && c == uint32_t(key)) continue;
+        px[x] = (uint32_t(tr[c >> 16]) << 16) | (uint32_t(tg[(c >> 8) & 255]) << 8) | tb[c & 255];
+      }
+    } else {
+      auto* px = reinterpret_cast<uint16_t*>(row);
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint32_t c = px[x];
+        if (key >= 0 && (((c >> 11) << 19) | (((c >> 5) & 63) << 10) | ((c & 31) << 3)) == uint32_t(key)) continue;
+        px[x] = uint16_t((uint32_t(tr[c >> 11]) << 11) | (uint32_t(tg[(c >> 5) & 63]) << 5) | tb[c & 31]);
+      }
     }
   }
 }
@@ -259,7 +284,7 @@ Group3D* addPictureDecoration(const TrackSources& sources, const os::WString& ke
   MaterialTexture* mt = RaceTrack::adapt(texture);
   std::unique_ptr<Chip3D> chip =
       Chip3D::create(0.005f + 0.01f * r, truncToInt(double(items.getFloat(u"width", 1.0f) * 100)),
-                     truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::Upright, mt, mt, false);
+                     truncToInt(double(items.getFloat(u"height", 1.0f) * 100)), Chip3D::kUpright, mt, mt, false);
   if (!chip) return nullptr;
   for (auto& m : chip->materials) m->applyColourKey();
   placement.widthValue = chip->width;
@@ -308,7 +333,7 @@ Group3D* addModelDecoration(const TrackSources& sources, const os::WString& key,
         object->materials[size_t(index)]->texture = RaceTrack::adapt(texture);
     }
   }
-  object->type = ObjectTypeGroup3D;
+  object->type = kObjectTypeGroup3D;
   sources.scene.add3DObject(key, object, false);  // the model cache owns it
   return object;
 }
@@ -417,7 +442,7 @@ void RaceTrack::addDecorations(const TrackSources& sources, TextureTinter& tinte
     Group3D* object = items.lookup(u"model") ? addModelDecoration(sources, key, items, tinter, placement)
                                              : addPictureDecoration(sources, key, items, tinter, placement);
     if (object == nullptr) continue;
-    object->type = ObjectTypeGroup3D;
+    object->type = kObjectTypeGroup3D;
     object->setDetailLevel(items.getInt(u"detailLevel", 1));
     object->billboard = items.getInt(u"billboard", 0);
     placement.aspectAngle = items.getFloat(u"aspectAngle", -1000.0f);
@@ -429,7 +454,7 @@ void RaceTrack::addDecorations(const TrackSources& sources, TextureTinter& tinte
       Group3D* instance = object;
       if (c > 0) {
         instance = object->clone().release();
-        instance->type = ObjectTypeGroup3D;
+        instance->type = kObjectTypeGroup3D;
         sources.scene.add3DObject(key, instance, true);  // the scene owns each clone
       }
       decorations.push_back(Decoration{instance, placement});
@@ -451,6 +476,6 @@ void RaceTrack::addArch(const TrackSources& sources, TextureTinter& tinter) {
   Texture* banner = sources.images.get(sources.folder, u"..\\common\\checkpoint.jpg", true, false);
   tinter.tint(banner);
   if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
-  arch->type = ObjectTypeGroup3D;
+  arch->type = kObjectTypeGroup3D;
   sources.scene.add3DObject(u"checkpoint", arch, false);
 }

@@ -98,9 +98,9 @@ void ReplayRecorder::apply(int i, float f) {
     b.x = -b.x;
     b.y = -b.y;
     b.z = -b.z;
-    b.angle = 2 * Pi - b.angle;
+    b.angle = 2 * kPi - b.angle;
   }
-  if (std::fabs(b.angle - a.angle) > Pi) b.angle += b.angle > a.angle ? -2 * Pi : 2 * Pi;
+  if (std::fabs(b.angle - a.angle) > kPi) b.angle += b.angle > a.angle ? -2 * kPi : 2 * kPi;
   AxisAngle m{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, a.angle + (b.angle - a.angle) * f};
   v->body.orientation = rotationFromAxisAngle(m);
   setTranslation(v->body.orientation, v->body.position);

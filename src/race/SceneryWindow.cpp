@@ -101,7 +101,7 @@ void SceneryWindow::placeDecoration(RaceTrack& track, Decoration& d, int s) {
   P.y = probe.y + 0.49f * pl.heightValue;
   Matrix4 m;
   if (pl.aspectAngle > -100) {
-    const float a = Pi * pl.aspectAngle / 180.0f;
+    const float a = kPi * pl.aspectAngle / 180.0f;
     Vector3 dir{sinT(a), 0, cosT(a)};
     if (pl.lateral > 0) dir.x = -dir.x;
     Vector3 b = track.back[size_t(s)];

@@ -56,10 +56,10 @@ bool archVisible(const SectionWindow& w, int a, int lapsRemaining, int laps, int
 int skyOffset(float fx, float fz, int w) {
   if (w <= 0) return 0;
   float a = std::asin(std::max(-1.0f, std::min(1.0f, fx)));
-  if (fx > 0 && fz <= 0) a = Pi - a;
+  if (fx > 0 && fz <= 0) a = kPi - a;
   if (fx <= 0) {
-    if (fz <= 0) a = -Pi - a;
-    a += 2 * Pi;
+    if (fz <= 0) a = -kPi - a;
+    a += 2 * kPi;
   }
-  return ((truncToInt(double(float(w) * a / (2 * Pi))) * 2) % w + w) % w;
+  return ((truncToInt(double(float(w) * a / (2 * kPi))) * 2) % w + w) % w;
 }

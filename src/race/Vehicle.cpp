@@ -97,7 +97,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
       const Vector3 s = b->boundsSize();
       setDimensions(s.x, s.z, s.y, wheels_[0] ? 0.5f * wheels_[0]->boundsSize().y : 0.5f);
     }
-    model->type = ObjectTypeGroup3D;
+    model->type = kObjectTypeGroup3D;
     scene.add3DObject(name, model, false);
     body.body = model;
   }
@@ -105,7 +105,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
   // The shadow: a black flat quad whose opacity is the shadow picture's brightness.
   Texture* shadowPicture = page.imageCache().get(vehicleFolder, u"common\\shadow.jpg", true, false);
   std::unique_ptr<Chip3D> chip = Chip3D::create(0.01f, truncToInt(double(60 * width)), truncToInt(double(55 * length)),
-                                                Chip3D::Flat, nullptr, track.adapt(shadowPicture), false);
+                                                Chip3D::kFlat, nullptr, track.adapt(shadowPicture), false);
   if (chip) {
     for (auto& m : chip->materials) {
       m->colour = 0;
@@ -113,7 +113,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
       m->twoSided = 1;
     }
     chip->setDepthBias(hardware3D ? 0.05f : 1.5f);
-    chip->type = ObjectTypeGroup3D;
+    chip->type = kObjectTypeGroup3D;
     shadow = chip.release();
     scene.add3DObject(u"shadow", shadow, true);
   }
@@ -126,7 +126,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
     smoke[i] = page.imageCache().get(vehicleFolder, os::format(u"common\\smoke%d.jpg", i + 1).c_str(), true, false);
   for (int i = 0; i < PuffCount; ++i) {
     std::unique_ptr<Chip3D> puff =
-        Chip3D::create(0.7f * 0.012f, 120, 100, Chip3D::Upright, nullptr, track.adapt(smoke[i % 3]), false);
+        Chip3D::create(0.7f * 0.012f, 120, 100, Chip3D::kUpright, nullptr, track.adapt(smoke[i % 3]), false);
     if (!puff) continue;
     for (auto& m : puff->materials) {
       m->colour = smokeColour;
@@ -145,8 +145,8 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
     }
     puff->setDepthBias(hardware3D ? 0.01f : 2.5f);
     puff->visible = 0;
-    puff->billboard = Group3D::BillboardScreen;
-    puff->type = ObjectTypeGroup3D;
+    puff->billboard = Group3D::kBillboardScreen;
+    puff->type = kObjectTypeGroup3D;
     p.chip = puff.release();
     scene.add3DObject(u"fume", p.chip, true);
   }
@@ -419,7 +419,7 @@ void Vehicle::leaveTheWall(float side) {
 // frame falls short of a whole step is carried to the next one, so a gentle steer turns
 // the car the same at 40 frames a second as at a thousand.
 void Vehicle::turnBody(float dt) {
-  constexpr float kStep = 2.0f * Pi / 4096.0f;
+  constexpr float kStep = 2.0f * kPi / 4096.0f;
   const float rate = body.rateY;
   if (rate == 0.0f || dt <= 0.0f) {
     yawCarry_ = 0;

@@ -41,12 +41,44 @@ void drawProgressBar(Window* canvas, os::WStringView text, int percent) {
   const int left = (width - panelWidth) / 2;
   const int top = height - panelHeight - scaleToScreen(14);
   const os::RECT panel{left, top, left + panelWidth, top + panelHeight};
+  const os::RECT bar{left + pad, panel.bottom - pad - barHeight, panel.right - pad, panel.bottom - pad};
+  const int filled = (bar.right - bar.left - 2) * std::clamp(percent, 0, 100) / 100;
+
+  // The builders report progress hundreds of times, mostly without changing the text
+  // and moving the bar by a pixel or none: then only the new piece of the bar is drawn
+  // and shown, which leaves the same picture as drawing the whole panel again.
+  struct Shown {
+    Window* canvas = nullptr;
+    os::HDC dc{};
+    int width = 0, height = 0, filled = -1, percent = 0;
+    os::WString text;
+  };
+  static Shown shown;
+  if (shown.canvas == canvas && shown.dc == dc && shown.width == width && shown.height == height &&
+      filled >= shown.filled && percent >= shown.percent && os::WStringView(shown.text) == text) {
+    if (filled > shown.filled) {
+      os::RECT piece{bar.left + 1 + shown.filled, bar.top + 1, bar.left + 1 + filled, bar.bottom - 1};
+      fill(dc, piece, amber);
+      canvas->paint(&piece);
+    }
+    shown.filled = filled;
+    shown.percent = percent;
+    return;
+  }
+  // A bar that goes back (a new loading run, perhaps on a new canvas at the old
+  // address) or a new text is drawn whole.
+  shown.canvas = canvas;
+  shown.dc = dc;
+  shown.width = width;
+  shown.height = height;
+  shown.filled = filled;
+  shown.percent = percent;
+  shown.text.assign(text.data(), text.size());
+
   fill(dc, panel, night);
   outline(dc, panel, ice);
 
-  const os::RECT bar{left + pad, panel.bottom - pad - barHeight, panel.right - pad, panel.bottom - pad};
   fill(dc, bar, trough);
-  const int filled = (bar.right - bar.left - 2) * std::clamp(percent, 0, 100) / 100;
   if (filled > 0) fill(dc, os::RECT{bar.left + 1, bar.top + 1, bar.left + 1 + filled, bar.bottom - 1}, amber);
   outline(dc, bar, ice);
 
@@ -62,6 +94,6 @@ void drawProgressBar(Window* canvas, os::WStringView text, int percent) {
   os::setTextColor(dc, oldColour);
   os::selectObject(dc, oldFont);
 
-  os::RECT shown = panel;
-  canvas->paint(&shown);
+  os::RECT area = panel;
+  canvas->paint(&area);
 }

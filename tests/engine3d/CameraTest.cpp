@@ -14,7 +14,7 @@ void expectVector(const Vector3& v, float x, float y, float z, float tol = 1e-4f
 }
 
 std::unique_ptr<Camera> perspective(int w = 240, int h = 320) {
-  return Camera::create(Camera::KindPerspective, nullptr, w, h, 45.0f, 1.0f, 10000.0f, 0);
+  return Camera::create(Camera::kKindPerspective, nullptr, w, h, 45.0f, 1.0f, 10000.0f, 0);
 }
 
 TEST(Camera, ProjectionValues) {
@@ -49,9 +49,9 @@ TEST(Camera, ProjectionValues) {
 }
 
 TEST(Camera, ViewportCameraKeepsOnlyTheViewport) {
-  auto camera = Camera::create(Camera::KindViewport, nullptr, 320, 240, 45.0f, 1.0f, 100.0f, -2);
+  auto camera = Camera::create(Camera::kKindViewport, nullptr, 320, 240, 45.0f, 1.0f, 100.0f, -2);
   ASSERT_NE(camera, nullptr);
-  EXPECT_EQ(camera->kind(), Camera::KindViewport);
+  EXPECT_EQ(camera->kind(), Camera::kKindViewport);
   EXPECT_EQ(camera->aspect(), 1365);
   float fov = -1, nearD = -1, farD = -1;
   camera->getProjection(fov, nearD, farD);
@@ -91,7 +91,7 @@ TEST(CameraFollow, LooseModeRepositionsBeyondTenPercent) {
   auto camera = perspective();
   Matrix4 object;
   Vector3 direction{0, 0, 2};
-  camera->follow(Camera::FollowLoose, &object, 10.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowLoose, &object, 10.0f, 0.0f, direction);
   EXPECT_EQ(direction, (Vector3{0, 0, 1}));  // normalized in the caller's record
   expectVector(camera->position(), 0, 0, -10);
   setTranslation(object, Vector3{0, 0, 1});  // 11 units from the camera
@@ -102,7 +102,7 @@ TEST(CameraFollow, LooseModeRepositionsBeyondTenPercent) {
   camera->update(0.1f);
   expectVector(camera->position(), 0, 0, 1.1f - 10.0f);
   // In the object's space: a turned object puts the camera behind its own back.
-  object = rotationY(Pi * 0.5f);
+  object = rotationY(kPi * 0.5f);
   setTranslation(object, Vector3{50, 0, 0});
   camera->update(0.1f);
   expectVector(camera->position(), 40, 0, 0);
@@ -121,7 +121,7 @@ TEST(CameraFollow, CallbackDecidesInLooseMode) {
   camera->setCallback(&callback);
   Matrix4 object;
   Vector3 direction{0, 0, 1};
-  camera->follow(Camera::FollowLoose, &object, 10.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowLoose, &object, 10.0f, 0.0f, direction);
   EXPECT_EQ(callback.repositions, 1);
   expectVector(camera->position(), 0, 0, -10);  // the callback places the camera
   setTranslation(object, Vector3{0, 0, 100});
@@ -138,7 +138,7 @@ TEST(CameraFollow, LookAtModeUsesTheRawDirection) {
   setTranslation(object, Vector3{5, 0, 0});
   Vector3 direction{0, 3, 0};
   Vector3 offset{0, 0, 1};
-  camera->follow(Camera::FollowLookAt, &object, 10.0f, 0.0f, direction, &offset);
+  camera->follow(Camera::kFollowLookAt, &object, 10.0f, 0.0f, direction, &offset);
   EXPECT_EQ(direction, (Vector3{0, 3, 0}));
   camera->update(0.1f);
   expectVector(camera->target(), 5, 3, 1);
@@ -148,7 +148,7 @@ TEST(CameraFollow, LookAtModeUsesTheRawDirection) {
 TEST(CameraFollow, BehindAboveAndLevelModes) {
   Matrix4 object = rotationX(-0.5f);  // nose up
   setTranslation(object, Vector3{0, 10, 0});
-  for (int mode : {Camera::FollowBehind, Camera::FollowBehindLevel}) {
+  for (int mode : {Camera::kFollowBehind, Camera::kFollowBehindLevel}) {
     auto camera = perspective();
     Vector3 direction{0, 1, -2};
     camera->follow(mode, &object, 10.0f, 0.0f, direction);
@@ -162,7 +162,7 @@ TEST(CameraFollow, BehindAboveAndLevelModes) {
   }
   auto camera = perspective();
   Vector3 direction{0, 1, 0};
-  camera->follow(Camera::FollowAbove, &object, 20.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowAbove, &object, 20.0f, 0.0f, direction);
   camera->update(0.1f);
   Vector3 rotated = rotateDirection(object, direction);
   Vector3 expected = Vector3{0, 10, 0} + normalized(Vector3{0, rotated.y, -0.001f}) * 20.0f;
@@ -171,17 +171,17 @@ TEST(CameraFollow, BehindAboveAndLevelModes) {
   // A direction that vanishes puts the camera on the object.
   auto onTop = perspective();
   Vector3 none{0, 0, 0};
-  onTop->follow(Camera::FollowBehind, &object, 5.0f, 0.0f, none);
+  onTop->follow(Camera::kFollowBehind, &object, 5.0f, 0.0f, none);
   onTop->update(0.1f);
   expectVector(onTop->position(), 0, 10, 0);
 }
 
 TEST(CameraFollow, MountedMode) {
   auto camera = perspective();
-  Matrix4 object = rotationZ(Pi * 0.5f);  // rolled onto its side
+  Matrix4 object = rotationZ(kPi * 0.5f);  // rolled onto its side
   setTranslation(object, Vector3{3, 0, 0});
   Vector3 direction{0, 0, 1};
-  camera->follow(Camera::FollowMounted, &object, 2.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowMounted, &object, 2.0f, 0.0f, direction);
   camera->update(0.1f);
   expectVector(camera->position(), 3, 0, 2);
   // a = (3 + 0 + 2) / 3 < 10: the target is 10 units along the mounted direction.
@@ -193,7 +193,7 @@ TEST(CameraFollow, SmoothedChaseModes) {
   Matrix4 object;
   Vector3 direction{0, 0, -1};
   auto camera = perspective();
-  camera->follow(Camera::FollowChase, &object, 10.0f, 80.0f, direction);
+  camera->follow(Camera::kFollowChase, &object, 10.0f, 80.0f, direction);
   camera->setPosition(0, 0, 0);
   camera->update(0.0f);  // no time: stiffness stays, the camera moves 20 % of the way
   expectVector(camera->position(), 0, 0, -2);
@@ -210,29 +210,29 @@ TEST(CameraFollow, SmoothedChaseModes) {
   // Too close raises it, never above 100.
   auto close = perspective();
   Vector3 back{0, 0, -1};
-  close->follow(Camera::FollowChase, &object, 10.0f, 99.0f, back);
+  close->follow(Camera::kFollowChase, &object, 10.0f, 99.0f, back);
   close->setPosition(0, 0, 500);
   close->update(100.0f);
   EXPECT_EQ(close->stiffness(), 100.0f);
 
   // Mode 7 chases along a world direction from the target.
-  Matrix4 turned = rotationY(Pi * 0.5f);
+  Matrix4 turned = rotationY(kPi * 0.5f);
   auto world = perspective();
   Vector3 worldDirection{0, 0, -1};
-  world->follow(Camera::FollowChaseWorld, &turned, 10.0f, 0.0f, worldDirection);
+  world->follow(Camera::kFollowChaseWorld, &turned, 10.0f, 0.0f, worldDirection);
   world->update(0.0f);
   expectVector(world->position(), 0, 0, -10);
   auto chase = perspective();
   Vector3 chaseDirection{0, 0, -1};
-  chase->follow(Camera::FollowChase, &turned, 10.0f, 0.0f, chaseDirection);
+  chase->follow(Camera::kFollowChase, &turned, 10.0f, 0.0f, chaseDirection);
   chase->update(0.0f);
   expectVector(chase->position(), -10, 0, 0);
 
   // Mode 6 leans with the object, damped like the position.
-  Matrix4 rolled = rotationZ(Pi * 0.5f);
+  Matrix4 rolled = rotationZ(kPi * 0.5f);
   auto lean = perspective();
   Vector3 leanDirection{0, 0, -1};
-  lean->follow(Camera::FollowChaseLean, &rolled, 10.0f, 50.0f, leanDirection);
+  lean->follow(Camera::kFollowChaseLean, &rolled, 10.0f, 50.0f, leanDirection);
   lean->update(0.0f);
   // u = (-1, 0, 0); up = normalize(u + ((0, 1, 0) - u) * 0.5) = normalize(-0.5, 0.5, 0).
   expectVector(lean->up(), -0.70710677f, 0.70710677f, 0);
@@ -243,8 +243,8 @@ TEST(CameraFollow, DetachedDoesNothing) {
   Matrix4 object;
   setTranslation(object, Vector3{100, 0, 0});
   Vector3 direction{0, 0, 1};
-  camera->follow(Camera::FollowChase, &object, 10.0f, 0.0f, direction);
-  camera->follow(Camera::FollowDetached, &object, 10.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowChase, &object, 10.0f, 0.0f, direction);
+  camera->follow(Camera::kFollowDetached, &object, 10.0f, 0.0f, direction);
   EXPECT_EQ(camera->followed(), nullptr);
   camera->update(1.0f);
   expectVector(camera->position(), 0, 0, -10);

@@ -21,12 +21,12 @@ TEST(AngleTable, IndexTruncatesTowardZeroAndWraps) {
   EXPECT_EQ(angleIndex(-0.01f), 4090);
   EXPECT_EQ(sinT(-0.01f), sineAt(4090));
   EXPECT_LT(sinT(-0.01f), 0.0f);
-  EXPECT_EQ(angleIndex(2.0f * Pi), 0);
-  EXPECT_EQ(sinT(2.0f * Pi), 0.0f);
-  EXPECT_EQ(cosT(2.0f * Pi), 1.0f);
+  EXPECT_EQ(angleIndex(2.0f * kPi), 0);
+  EXPECT_EQ(sinT(2.0f * kPi), 0.0f);
+  EXPECT_EQ(cosT(2.0f * kPi), 1.0f);
   // A quarter turn reads entry 1024 exactly.
-  EXPECT_EQ(angleIndex(Pi * 0.5f), 1024);
-  EXPECT_EQ(sinT(Pi * 0.5f), 1.0f);
+  EXPECT_EQ(angleIndex(kPi * 0.5f), 1024);
+  EXPECT_EQ(sinT(kPi * 0.5f), 1.0f);
   EXPECT_FLOAT_EQ(angleIndexFactor(), 651.8986f);
   // Entries are the double-precision values of i / K rounded to float.
   for (int i : {1, 100, 2047, 3000, 4095}) {
@@ -57,7 +57,7 @@ TEST(Vector, HelpersFollowTheirFormulas) {
   expectNear(cross(Vector3{1, 0, 0}, Vector3{0, 1, 0}), 0, 0, 1);
   EXPECT_FLOAT_EQ(length(Vector3{3, 4, 12}), 13.0f);
   expectNear(triangleNormal(Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{1, 1, 0}), 0, 0, 1);
-  EXPECT_NEAR(angleBetween(Vector3{1, 0, 0}, Vector3{0, 5, 0}), Pi / 2, 1e-6);
+  EXPECT_NEAR(angleBetween(Vector3{1, 0, 0}, Vector3{0, 5, 0}), kPi / 2, 1e-6);
   Vector3 a{2, 0, 0}, b{0, 0, 3};
   EXPECT_EQ(cosineBetween(a, b), 0.0f);
   EXPECT_EQ(a, (Vector3{1, 0, 0}));
@@ -76,7 +76,7 @@ TEST(Vector, HelpersFollowTheirFormulas) {
 TEST(Matrix, ProductAppliesRightOperandFirstAndMayAlias) {
   Matrix4 t;
   setTranslation(t, Vector3{10, 0, 0});
-  Matrix4 r = rotationY(Pi * 0.5f);  // (0, 0, 1) turns to (1, 0, 0)
+  Matrix4 r = rotationY(kPi * 0.5f);  // (0, 0, 1) turns to (1, 0, 0)
   Matrix4 tr = t * r;
   expectNear(transformPoint(tr, Vector3{0, 0, 1}), 11, 0, 0);
   Matrix4 a = t;
@@ -85,9 +85,9 @@ TEST(Matrix, ProductAppliesRightOperandFirstAndMayAlias) {
   expectNear(rotateDirection(tr, Vector3{0, 0, 1}), 1, 0, 0);
   expectNear(getTranslation(tr), 10, 0, 0);
   // Rows of the table rotations.
-  Matrix4 x = rotationX(Pi * 0.5f);
+  Matrix4 x = rotationX(kPi * 0.5f);
   expectNear(transformPoint(x, Vector3{0, 1, 0}), 0, 0, 1);
-  Matrix4 z = rotationZ(Pi * 0.5f);
+  Matrix4 z = rotationZ(kPi * 0.5f);
   expectNear(transformPoint(z, Vector3{1, 0, 0}), 0, 1, 0);
 }
 
@@ -148,7 +148,7 @@ TEST(Quaternion, FromAxisAngleEdgeCases) {
   EXPECT_EQ(tiny.z, 0.0f);
   EXPECT_EQ(tiny.w, 1.0f);
   // The axis is divided by its length.
-  Quaternion q = quaternionFromAxisAngle(AxisAngle{0, 0, 2, Pi});
+  Quaternion q = quaternionFromAxisAngle(AxisAngle{0, 0, 2, kPi});
   EXPECT_FLOAT_EQ(q.z, 1.0f);
   EXPECT_NEAR(q.w, 0.0f, 1e-6f);
 }
@@ -160,7 +160,7 @@ TEST(Quaternion, ShortestArcOppositeDirections) {
   EXPECT_NEAR(q.z, 0.0f, 1e-7f);
   EXPECT_NEAR(q.w, 0.0f, 1e-6f);
   AxisAngle aa = quaternionToAxisAngle(q);
-  EXPECT_NEAR(aa.angle, Pi, 1e-5f);
+  EXPECT_NEAR(aa.angle, kPi, 1e-5f);
   Vector3 fallback{1, 0, 0};
   Quaternion f = shortestArc(Vector3{0, 0, 1}, Vector3{0, 0, -1}, &fallback);
   EXPECT_FLOAT_EQ(f.x, 1.0f);

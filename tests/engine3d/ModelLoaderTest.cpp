@@ -452,7 +452,7 @@ TEST(ModelLoaderDamage, EveryTruncationAndRandomCorruptionIsSafe) {
     auto model = parse(damaged, &source, nullptr);
     if (!model) continue;
     for (auto& part : model->meshes) {
-      ASSERT_LE(part->vertices.size(), size_t(MaxMeshVertices));
+      ASSERT_LE(part->vertices.size(), size_t(kMaxMeshVertices));
       for (const MeshFace& f : part->faces) ASSERT_TRUE(part->faceIsValid(f));
       part->prepare(true);
     }

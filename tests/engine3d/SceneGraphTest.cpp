@@ -242,7 +242,7 @@ TEST(Chip3D, SizesMirrorAndOrientation) {
   struct Case { float r; int w, h; float width, height; } cases[] = {
       {1, 1, 1, 2, 2}, {1, 3, 1, 6, 2}, {0.5f, 2, 4, 2, 4}};
   for (const Case& c : cases) {
-    auto chip = Chip3D::create(c.r, c.w, c.h, Chip3D::Upright, nullptr, nullptr, false);
+    auto chip = Chip3D::create(c.r, c.w, c.h, Chip3D::kUpright, nullptr, nullptr, false);
     Mesh* mesh = chip->findMesh(u"chip");
     ASSERT_NE(mesh, nullptr);
     expectVector(extent(*mesh), c.width, c.height, 0);
@@ -250,8 +250,8 @@ TEST(Chip3D, SizesMirrorAndOrientation) {
     EXPECT_FLOAT_EQ(chip->width, c.width);
     EXPECT_FLOAT_EQ(chip->height, c.height);
   }
-  auto plain = Chip3D::create(1, 1, 1, Chip3D::Upright, nullptr, nullptr, false);
-  auto mirrored = Chip3D::create(1, 1, 1, Chip3D::Upright, nullptr, nullptr, true);
+  auto plain = Chip3D::create(1, 1, 1, Chip3D::kUpright, nullptr, nullptr, false);
+  auto mirrored = Chip3D::create(1, 1, 1, Chip3D::kUpright, nullptr, nullptr, true);
   const auto& pv = plain->meshes[0]->vertices;
   const auto& mv = mirrored->meshes[0]->vertices;
   const int32_t us[4] = {0, 0, 65536, 65536}, vs[4] = {0, 65536, 65536, 0};
@@ -263,10 +263,10 @@ TEST(Chip3D, SizesMirrorAndOrientation) {
   }
   EXPECT_EQ(pv[0].x, 65536);  // first corner is (hw, hh, 0), scaled to radius
   EXPECT_EQ(pv[0].y, 65536);
-  auto flat = Chip3D::create(1, 2, 1, Chip3D::Flat, nullptr, nullptr, false);
+  auto flat = Chip3D::create(1, 2, 1, Chip3D::kFlat, nullptr, nullptr, false);
   for (const MeshVertex& v : flat->meshes[0]->vertices) EXPECT_EQ(v.y, 0);
   expectVector(extent(*flat->meshes[0]), 4, 0, 2);
-  auto side = Chip3D::create(1, 2, 1, Chip3D::FacingX, nullptr, nullptr, false);
+  auto side = Chip3D::create(1, 2, 1, Chip3D::kFacingX, nullptr, nullptr, false);
   for (const MeshVertex& v : side->meshes[0]->vertices) EXPECT_EQ(v.x, 0);
   expectVector(extent(*side->meshes[0]), 0, 2, 4);
   const Material* m = plain->findMaterial(u"chipMtl");
@@ -283,14 +283,14 @@ TEST(Chip3D, ColourKeyedTextureBecomesItsOwnAlpha) {
   FakeTexture keyed;
   keyed.key = 0xFF00FF;
   FakeTexture alpha;
-  auto chip = Chip3D::create(1, 1, 1, Chip3D::Upright, &keyed, &alpha, false);
+  auto chip = Chip3D::create(1, 1, 1, Chip3D::kUpright, &keyed, &alpha, false);
   const Material* m = chip->materials[0].get();
   EXPECT_TRUE(m->colourKeyed);
   EXPECT_EQ(m->keyColour, 0xFF00FFu);
   EXPECT_EQ(m->alphaTexture, &keyed);
   EXPECT_TRUE(m->isOpaque());
   FakeTexture plainTexture;
-  auto translucent = Chip3D::create(1, 1, 1, Chip3D::Upright, &plainTexture, &alpha, false);
+  auto translucent = Chip3D::create(1, 1, 1, Chip3D::kUpright, &plainTexture, &alpha, false);
   EXPECT_FALSE(translucent->materials[0]->colourKeyed);
   EXPECT_EQ(translucent->materials[0]->alphaTexture, &alpha);
   EXPECT_FALSE(translucent->materials[0]->isOpaque());
@@ -366,8 +366,8 @@ TEST(Group3D, CloneCopiesMeshesAndMaterialsButSharesTextures) {
   FakeTexture texture;
   Group3D model;
   model.name = u"sled";
-  model.billboard = Group3D::BillboardUpright;
-  model.culling = Group3D::CullEachMesh;
+  model.billboard = Group3D::kBillboardUpright;
+  model.culling = Group3D::kCullEachMesh;
   model.nearOverride = 2;
   setTranslation(model.placement, Vector3{1, 2, 3});
   auto paint = std::make_shared<Material>();
@@ -383,8 +383,8 @@ TEST(Group3D, CloneCopiesMeshesAndMaterialsButSharesTextures) {
   model.normalize(3.0f);
   std::unique_ptr<Group3D> copy = model.clone();
   EXPECT_EQ(copy->name, u"sled");
-  EXPECT_EQ(copy->billboard, Group3D::BillboardUpright);
-  EXPECT_EQ(copy->culling, Group3D::CullEachMesh);
+  EXPECT_EQ(copy->billboard, Group3D::kBillboardUpright);
+  EXPECT_EQ(copy->culling, Group3D::kCullEachMesh);
   EXPECT_EQ(copy->nearOverride, 2.0f);
   EXPECT_EQ(copy->radius, 3.0f);
   EXPECT_EQ(getTranslation(copy->placement), (Vector3{1, 2, 3}));
@@ -522,7 +522,7 @@ TEST(Scene3D, ObjectsLightsAndOwnership) {
     EXPECT_EQ(scene.findObject(u"borrowed"), &borrowed);
     EXPECT_EQ(scene.findGroup(std::u16string(63, u'g')), g);
     EXPECT_EQ(scene.findGroup(u"owned"), nullptr);
-    EXPECT_EQ(g->type, ObjectTypeGroup3D);
+    EXPECT_EQ(g->type, kObjectTypeGroup3D);
     EXPECT_EQ(g->visible, 1);
     scene.prepareObjects();
     EXPECT_TRUE(g->meshes[0]->prepared);
@@ -563,7 +563,7 @@ TEST(MovingBody, StepsAlongHeadingFallsAndTurns) {
   body.airborne = 0;
   body.gripSpeed = 5;
   body.gripFactor = 1;
-  body.orientation = rotationY(Pi * 0.5f);
+  body.orientation = rotationY(kPi * 0.5f);
   body.heading = Vector3{0, 0, 1};
   body.step(0.1f);
   EXPECT_TRUE(body.sliding);
@@ -573,7 +573,7 @@ TEST(MovingBody, StepsAlongHeadingFallsAndTurns) {
   EXPECT_LT(body.slideAlignment, 1.0f);
   body.orientation = Matrix4();
   body.position = Vector3{1, 2, 3};
-  body.setRates(0, 0, Pi * 0.5f);
+  body.setRates(0, 0, kPi * 0.5f);
   body.turn(1.0f);
   EXPECT_EQ(getTranslation(sled.placement), (Vector3{1, 2, 3}));
   Vector3 forward = rotateDirection(sled.placement, Vector3{0, 0, 1});

@@ -3,6 +3,8 @@
 // blends, tints, quarter turns, the colour overlay and GDI copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/Image.h"
 
 namespace {
@@ -131,6 +133,37 @@ TEST(Image, GrowingToDoubleRepeatsPixels) {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 200; ++x) ASSERT_EQ(dst.getPixel(x, y), src.getPixel(x / 2, y / 2)) << x << "," << y;
   }
+}
+
+// Odd ratios, a source rectangle, narrowing one way while widening the other, in both
+// formats: destination pixel i of a row samples source column sx + i * (sw / dw), whole
+// texels, as rows do.
+TEST(Image, StretchSamplesEveryRatio) {
+  struct Case {
+    int sx, sy, sw, sh, dx, dy, dw, dh;
+  } cases[] = {{0, 0, 7, 5, 0, 0, 23, 11}, {3, 2, 9, 6, 1, 2, 13, 25}, {1, 1, 20, 4, 0, 0, 9, 17},
+               {0, 0, 16, 16, -5, -3, 37, 29}, {5, 5, 3, 3, 30, 20, 40, 40}};
+  for (bool device : {true, false})
+    for (const Case& c : cases) {
+      Image src(24, 24, device), dst(48, 40, device);
+      paint(src, [](int x, int y) { return uint32_t((x * 10) << 16 | (y * 10) << 8 | ((x * 7 + y) & 0xF8)); });
+      dst.clear(0x123456);
+      Image::stretchTo(src, dst, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, true);
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) {
+          // A rectangle starting left of or above the destination starts its walk at the
+          // source pixel under the destination's edge.
+          const int i = x - std::max(c.dx, 0), j = y - std::max(c.dy, 0);
+          const int sx = c.sx + (c.dx < 0 ? -c.dx * c.sw / c.dw : 0), sy = c.sy + (c.dy < 0 ? -c.dy * c.sh / c.dh : 0);
+          uint32_t expected = dst.toNative(0x123456);
+          if (i >= 0 && j >= 0 && x - c.dx < c.dw && y - c.dy < c.dh) {
+            const int u = std::min(sx + int(int64_t(i) * ((c.sw << 12) / c.dw) >> 12), 23);
+            const int v = std::min(sy + int(int64_t(j) * ((c.sh << 12) / c.dh) >> 12), 23);
+            expected = src.toNative(src.getPixel(u, v));
+          }
+          ASSERT_EQ(dst.toNative(dst.getPixel(x, y)), expected) << device << " case " << c.dw << "x" << c.dh << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(Image, StretchClipsAgainstTheDestination) {

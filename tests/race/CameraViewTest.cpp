@@ -72,7 +72,7 @@ TEST_F(RaceCameraView, EachViewStandsWhereItsDirectionAndDistanceSayAndLooksAtTh
       // It starts far in front of the car, high up, and swings in behind it.
       expectNear(camera->position(), transformPoint(v.body.orientation, Vector3{0, 10, 70}), 1e-3f, "start");
     }
-    EXPECT_EQ(camera->followMode(), Camera::FollowChase);
+    EXPECT_EQ(camera->followMode(), Camera::kFollowChase);
     EXPECT_FLOAT_EQ(camera->distance(), c.distance);
     Vector3 direction = c.direction;
     if (c.view == 1 && camera->direction().x < 0) direction.x = -direction.x;  // either side, by chance
@@ -164,8 +164,8 @@ TEST_F(RaceCameraView, SteeringTurnsTheSameAtAnyFrameRate) {
       v.update(steps[k]);
     }
     float d = yaw() - before;
-    if (d > Pi) d -= 2 * Pi;
-    if (d < -Pi) d += 2 * Pi;
+    if (d > kPi) d -= 2 * kPi;
+    if (d < -kPi) d += 2 * kPi;
     turned[k] = std::fabs(d);
   }
   EXPECT_GT(turned[0], 0.015f);

@@ -136,9 +136,9 @@ TEST_F(RacePage, PortraitChaseViewHasNoOffsetAndFramesDrawALitScene) {
   canvas->chooseView(0);
   ASSERT_EQ(deviceFacts().layout, ScreenLayout::Portrait);
   EXPECT_EQ(scene->camera->offset(), (Vector3{0, 0, 0}));
-  EXPECT_EQ(scene->camera->followMode(), Camera::FollowChase);
+  EXPECT_EQ(scene->camera->followMode(), Camera::kFollowChase);
   canvas->chooseView(6);
-  EXPECT_EQ(scene->camera->followMode(), Camera::FollowLoose);
+  EXPECT_EQ(scene->camera->followMode(), Camera::kFollowLoose);
   EXPECT_EQ(scene->camera->callback(), static_cast<CameraCallback*>(&canvas->raceCamera()));
   canvas->chooseView(0);
   frames(10);

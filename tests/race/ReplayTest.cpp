@@ -131,4 +131,36 @@ TEST(RacePageRules, ClockAndFinishTexts) {
   EXPECT_EQ(speedometerFrame(43.0f), 9);
 }
 
+// The track hook splits near faces twice, farther ones once, distant ones not at all,
+// judged by the nearest vertex; the strip hook by the first and third vertex.
+TEST(RaceHud, FaceHooksSplitOnlyNearTriangles) {
+  MeshVertex v[3];
+  struct Case {
+    int d0, d1, d2, depth;
+    bool track, strip;
+  } cases[] = {
+      {5, 5, 5, 0, true, true},        {5, 5, 5, 1, true, true},     {5, 5, 5, 2, false, false},
+      {31, 80, 90, 1, true, false},    {80, 31, 90, 1, true, false}, {32, 80, 90, 1, false, false},
+      {44, 44, 44, 0, true, true},     {45, 45, 45, 0, true, true},  {46, 46, 46, 0, false, true},
+      {70, 0, 70, 0, true, false},
+      {20, 200, 40, 0, true, true},    {40, 10, 24, 0, true, true},  {40, 10, 24, 1, true, false},
+      {-3, 100, 100, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    v[0].depth = c.d0;
+    v[1].depth = c.d1;
+    v[2].depth = c.d2;
+    TrackFaceHook track;
+    StripFaceHook strip;
+    for (FaceHook* hook : {static_cast<FaceHook*>(&track), static_cast<FaceHook*>(&strip)}) {
+      hook->vertex0 = &v[0];
+      hook->vertex1 = &v[1];
+      hook->vertex2 = &v[2];
+      hook->depth = c.depth;
+    }
+    EXPECT_EQ(track.subdivide(), c.track) << c.d0 << " " << c.d1 << " " << c.d2 << " at depth " << c.depth;
+    EXPECT_EQ(strip.subdivide(), c.strip) << c.d0 << " " << c.d1 << " " << c.d2 << " at depth " << c.depth;
+  }
+}
+
 }  // namespace

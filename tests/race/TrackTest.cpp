@@ -186,6 +186,40 @@ TEST(Track, ColourTextsAndTint) {
   EXPECT_EQ(picture.getPixel(1, 0), 0x00FF00u);  // the key colour stays
 }
 
+// Tinting works on the stored pixels directly; it must give what widening each pixel to
+// 8 bits a channel, scaling and narrowing it back gives, in both pixel formats.
+TEST(Track, TintMatchesPerPixelScalingInBothFormats) {
+  for (bool sixteen : {true, false}) {
+    Image picture(64, 32, sixteen), expected(64, 32, sixteen);
+    ASSERT_EQ(picture.bitsPerPixel(), sixteen ? 16 : 32);  // the headless display is 16-bit
+    uint32_t seed = 12345;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        picture.setPixel(x, y, (seed >> 8) & 0xFFFFFF);
+      }
+    picture.setPixel(5, 5, 0xF800F8);
+    picture.setTransparentColour(int32_t(picture.getPixel(5, 5)));
+    const uint32_t ambient = 0xC07F33;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const uint32_t c = picture.getPixel(x, y);
+        if (c == uint32_t(picture.transparentColour())) {
+          expected.setPixel(x, y, c);
+          continue;
+        }
+        const uint32_t r = (((c >> 16) & 255) * 0xC0) >> 8, g = (((c >> 8) & 255) * 0x7F) >> 8,
+                       b = ((c & 255) * 0x33) >> 8;
+        expected.setPixel(x, y, (r << 16) | (g << 8) | b);
+      }
+    tintPicture(picture, ambient, true);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(picture.getPixel(x, y), expected.getPixel(x, y)) << (sixteen ? 16 : 32) << " bits at " << x << "," << y;
+    EXPECT_EQ(picture.getPixel(5, 5), uint32_t(picture.transparentColour()));
+  }
+}
+
 TEST(SectionWindowTest, WindowsCrossingSectionZeroWrapAndSetWrappedDrawRanges) {
   LoopTrack loop(100);
   Mesh strip;

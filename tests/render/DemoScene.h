@@ -151,7 +151,7 @@ struct Scene {
           addFaceHiding(*mesh, a, b, d, 0, -1, 0);
           addFaceHiding(*mesh, a, d, c, 0, -1, 0);
         }
-      g->culling = Group3D::CullNever;
+      g->culling = Group3D::kCullNever;
       scene.addObject(u"grpField", std::unique_ptr<SceneObject>(g.release()));
     }
     // Track strip: a curving band 8 units wide just above the snow, drawn on top of it.
@@ -176,7 +176,7 @@ struct Scene {
         addFaceHiding(*mesh, a, d, c, 0, -1, 0);
       }
       mesh->depthBias = 0.05f;
-      g->culling = Group3D::CullNever;
+      g->culling = Group3D::kCullNever;
       scene.addObject(u"grpTrack", std::unique_ptr<SceneObject>(g.release()));
     }
     // The ball: a UV sphere of radius 2, per-vertex lighting.
@@ -215,12 +215,12 @@ struct Scene {
     }
     // Firs along the track: upright chips with alpha textures.
     for (int k = 0; k < 12; ++k) {
-      std::unique_ptr<Chip3D> chip = Chip3D::create(1.0f, 2, 4, Chip3D::Upright, fir, firAlpha, k % 2 == 1);
+      std::unique_ptr<Chip3D> chip = Chip3D::create(1.0f, 2, 4, Chip3D::kUpright, fir, firAlpha, k % 2 == 1);
       float z = 10.0f + 11.0f * float(k / 2);
       float side = (k % 2) ? 1.0f : -1.0f;
       float cx = 6.0f * std::sin(z * 0.05f) + side * (9.0f + float(k % 3));
       setTranslation(chip->placement, Vector3{cx, 3.6f, z});
-      chip->culling = Group3D::CullObject;
+      chip->culling = Group3D::kCullObject;
       chip->radius = 4.0f;
       scene.addObject(u"chipFir" + std::u16string(1, char16_t(u'a' + k)), std::unique_ptr<SceneObject>(chip.release()));
     }

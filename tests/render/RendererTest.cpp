@@ -129,7 +129,7 @@ TEST(Renderer, ObjectCullingKeepsATenPercentMargin) {
   Group3D* g = w.add(quadObject(200, 0, 20, 1, 0xFFFFFF));
   w.start();
   EXPECT_EQ(w.render().objectsDrawn, 0);
-  g->culling = Group3D::CullNever;
+  g->culling = Group3D::kCullNever;
   EXPECT_EQ(w.render().objectsDrawn, 1);
   EXPECT_EQ(w.render().trianglesDrawn, 0);  // its faces are all beyond the right side
 }
@@ -159,7 +159,7 @@ TEST(Renderer, DrawRanges) {
     mesh->faceHook = &hook;
     mesh->drawFirst = c.first;
     mesh->drawLast = c.last;
-    g->culling = Group3D::CullNever;
+    g->culling = Group3D::kCullNever;
     w.add(std::move(g));
     w.start();
     w.render();
@@ -194,7 +194,7 @@ TEST(Renderer, NearPlaneSplits) {
     mesh->addVertex(1, -1, c.zb, 0, 0);
     mesh->addVertex(0, 1, c.zc, 0, 0);
     mesh->addFace(0, 1, 2);
-    g->culling = Group3D::CullNever;
+    g->culling = Group3D::kCullNever;
     w.add(std::move(g));
     w.start();
     EXPECT_EQ(w.render().trianglesDrawn, c.drawn) << c.za << " " << c.zb << " " << c.zc;
@@ -213,7 +213,7 @@ TEST(Renderer, NearPlaneSplits) {
   mesh->addVertex(50, -1, -5, 0, 0);
   mesh->addVertex(0, -1, 60, 0, 0);
   mesh->addFace(0, 1, 2);
-  g->culling = Group3D::CullNever;
+  g->culling = Group3D::kCullNever;
   w.add(std::move(g));
   w.start();
   EXPECT_EQ(w.render().trianglesDrawn, 1);
@@ -267,7 +267,7 @@ TEST(Renderer, LevelListsBySegment) {
       raw.push_back(levels.back().get());
     }
     container->setLevels(raw.data(), 3, 50);
-    container->culling = Group3D::CullNever;
+    container->culling = Group3D::kCullNever;
     w.add(std::move(container));
     w.start();
     w.render();
@@ -285,7 +285,7 @@ TEST(Renderer, ScreenAlignedBillboardKeepsOnlyItsPosition) {
     for (int c = 0; c < 3; ++c) turned.at(r, c) *= 2.0f;
   setTranslation(turned, Vector3{1, 2, 10});
   g->placement = turned;
-  g->billboard = Group3D::BillboardScreen;
+  g->billboard = Group3D::kBillboardScreen;
   Group3D* raw = w.add(std::move(g));
   w.start();
   w.render();
@@ -471,7 +471,7 @@ TEST(Renderer, DepthSortOpaqueNearFirstThenTranslucentFarFirst) {
     bool glass = i % 3 == 0;
     std::unique_ptr<Group3D> g = quadObject(0, 0, z, 0.5f, 0xFFFFFF, 1);
     g->materials[0]->transparency = glass ? 100 : 0;
-    g->culling = Group3D::CullNever;
+    g->culling = Group3D::kCullNever;
     g->meshes[0]->faceHook = &hook;
     (glass ? translucent : opaque).push_back({z, g->meshes[0].get()});
     w.add(std::move(g), u"q");
@@ -505,7 +505,7 @@ TEST(Renderer, UprightBillboardTurnsAboutTheVerticalOnly) {
   Matrix4 yaw = rotationY(0.7f);
   setTranslation(yaw, Vector3{0, 0, 10});
   g->placement = yaw;
-  g->billboard = Group3D::BillboardUpright;
+  g->billboard = Group3D::kBillboardUpright;
   Group3D* raw = w.add(std::move(g));
   w.start();
   w.render();
@@ -521,7 +521,7 @@ TEST(Renderer, MeshCullingTestsEachMesh) {
   Mesh* aside = g->addMesh(u"aside");
   aside->material = g->materials[0].get();
   addQuad(*aside, 300, 0, 0, 1);
-  g->culling = Group3D::CullEachMesh;
+  g->culling = Group3D::kCullEachMesh;
   w.add(std::move(g));
   w.start();
   const auto& stats = w.render();
