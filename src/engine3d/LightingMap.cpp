@@ -5,11 +5,12 @@
 
 #include "engine3d/Fixed.h"
 #include "engine3d/Vector3.h"
+#include "platform/Rgb565.h"
 
 namespace {
 
 uint32_t pack(int r, int g, int b, int bits) {
-  if (bits == 16) return uint32_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  if (bits == 16) return os::rgb565::fromBytes(uint32_t(r), uint32_t(g), uint32_t(b));
   return uint32_t((r << 16) | (g << 8) | b);
 }
 

@@ -12,42 +12,46 @@
 #include "engine3d/Material.h"
 #include "engine3d/MaterialTexture.h"
 #include "image/Image.h"
+#include "platform/Rgb565.h"
 
 namespace {
+
+namespace rgb565 = os::rgb565;
 
 // 16-bit RGB 5-6-5 channel arithmetic.
 struct Px16 {
   using Type = uint16_t;
   static constexpr uint32_t kWhite = 0xFFFF;
   static uint32_t modulate(uint32_t x, uint32_t y) {
-    return ((((x >> 11) * (y >> 11)) >> 5) << 11) | (((((x >> 5) & 63) * ((y >> 5) & 63)) >> 6) << 5) |
-           (((x & 31) * (y & 31)) >> 5);
+    return rgb565::pack((rgb565::red(x) * rgb565::red(y)) >> 5, (rgb565::green(x) * rgb565::green(y)) >> 6,
+                        (rgb565::blue(x) * rgb565::blue(y)) >> 5);
   }
   static uint32_t addSaturate(uint32_t x, uint32_t y) {
-    uint32_t r = (x >> 11) + (y >> 11), g = ((x >> 5) & 63) + ((y >> 5) & 63), b = (x & 31) + (y & 31);
+    uint32_t r = rgb565::red(x) + rgb565::red(y), g = rgb565::green(x) + rgb565::green(y),
+             b = rgb565::blue(x) + rgb565::blue(y);
     if (r > 31) r = 31;
     if (g > 63) g = 63;
     if (b > 31) b = 31;
-    return (r << 11) | (g << 5) | b;
+    return rgb565::pack(r, g, b);
   }
   // (x * s) >> 8 per channel; levels above 256 saturate instead of spilling over.
   static uint32_t scale(uint32_t x, int s) {
-    uint32_t r = ((x >> 11) * uint32_t(s)) >> 8, g = (((x >> 5) & 63) * uint32_t(s)) >> 8,
-             b = ((x & 31) * uint32_t(s)) >> 8;
+    uint32_t r = (rgb565::red(x) * uint32_t(s)) >> 8, g = (rgb565::green(x) * uint32_t(s)) >> 8,
+             b = (rgb565::blue(x) * uint32_t(s)) >> 8;
     if (r > 31) r = 31;
     if (g > 63) g = 63;
     if (b > 31) b = 31;
-    return (r << 11) | (g << 5) | b;
+    return rgb565::pack(r, g, b);
   }
   // a + (b - a) * t >> 8 per channel.
   static uint32_t lerp(uint32_t a, uint32_t b, int t) {
-    int ar = int(a >> 11), ag = int((a >> 5) & 63), ab = int(a & 31);
-    int r = ar + (((int(b >> 11) - ar) * t) >> 8);
-    int g = ag + (((int((b >> 5) & 63) - ag) * t) >> 8);
-    int bl = ab + (((int(b & 31) - ab) * t) >> 8);
-    return uint32_t((r << 11) | (g << 5) | bl);
+    int ar = int(rgb565::red(a)), ag = int(rgb565::green(a)), ab = int(rgb565::blue(a));
+    int r = ar + (((int(rgb565::red(b)) - ar) * t) >> 8);
+    int g = ag + (((int(rgb565::green(b)) - ag) * t) >> 8);
+    int bl = ab + (((int(rgb565::blue(b)) - ab) * t) >> 8);
+    return rgb565::pack(uint32_t(r), uint32_t(g), uint32_t(bl));
   }
-  static int opacity(uint32_t a) { return int(2 * (a >> 11) + 2 * ((a >> 5) & 63) + 2 * (a & 31)); }
+  static int opacity(uint32_t a) { return int(2 * (rgb565::red(a) + rgb565::green(a) + rgb565::blue(a))); }
 };
 
 // 32-bit 0x00RRGGBB channel arithmetic.
@@ -278,7 +282,7 @@ inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
 Rasterizer::Rasterizer() = default;
 
 uint32_t Rasterizer::toPixel(uint32_t rgb, int bits) {
-  if (bits == 16) return (((rgb >> 19) & 31) << 11) | (((rgb >> 10) & 63) << 5) | ((rgb >> 3) & 31);
+  if (bits == 16) return rgb565::fromRgb(rgb);
   return rgb & 0xFFFFFF;
 }
 

@@ -15,6 +15,7 @@
 #include "gui/PageCaches.h"
 #include "gui/Texture.h"
 #include "image/Image.h"
+#include "platform/Rgb565.h"
 #include "race/RaceRandom.h"
 #include "shell/Display.h"
 #include "shell/SystemServices.h"
@@ -72,9 +73,10 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       tg[v] = uint8_t((v * ag) >> 8);
       tb[v] = uint8_t((v * ab) >> 8);
     } else {
-      tr[v] = uint8_t((((v & 31) << 3) * ar) >> 11);
-      tg[v] = uint8_t((((v & 63) << 2) * ag) >> 10);
-      tb[v] = uint8_t((((v & 31) << 3) * ab) >> 11);
+      // v is a 5- or 6-bit field here, widened with the low bits zero as getPixel does.
+      tr[v] = uint8_t((((v & 31) << 3) * ar) >> 8 >> 3);
+      tg[v] = uint8_t((((v & 63) << 2) * ag) >> 8 >> 2);
+      tb[v] = uint8_t((((v & 31) << 3) * ab) >> 8 >> 3);
     }
   }
   for (int y = 0; y < picture.height(); ++y) {
@@ -90,8 +92,8 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       auto* px = reinterpret_cast<uint16_t*>(row);
       for (int x = 0; x < picture.width(); ++x) {
         const uint32_t c = px[x];
-        if (key >= 0 && (((c >> 11) << 19) | (((c >> 5) & 63) << 10) | ((c & 31) << 3)) == uint32_t(key)) continue;
-        px[x] = uint16_t((uint32_t(tr[c >> 11]) << 11) | (uint32_t(tg[(c >> 5) & 63]) << 5) | tb[c & 31]);
+        if (key >= 0 && os::rgb565::toRgb(c) == uint32_t(key)) continue;
+        px[x] = uint16_t(os::rgb565::pack(tr[os::rgb565::red(c)], tg[os::rgb565::green(c)], tb[os::rgb565::blue(c)]));
       }
     }
   }
