@@ -1,9 +1,10 @@
 #!/bin/sh
 # The layering check: every #include "folder/..." in src/ must point down the order of
 # subsystem folders, and nothing outside src/platform may include an SDL, POSIX or
-# FreeType header; engine3d's internal headers (those its public face, engine3d/Engine3D.h,
-# does not include) stay inside engine3d, and the folders above gui reach engine3d only
-# through that face. Prints each offending include and exits 1; exits 0 when clean.
+# FreeType header. A subsystem with a public face (the table FACES below) is reached from
+# other folders through that one header: its other headers stay inside the folder, except
+# that a folder named in the table may still name the face's own headers one by one.
+# Prints each offending include and exits 1; exits 0 when clean.
 # Usage: tools/check-layers.sh [source root, default: the src/ beside this script]
 # Limits: reads quoted includes only as written (no macros); angle-bracket includes are
 # checked only against the host-header list below.
@@ -18,11 +19,22 @@ src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 KNOWN_EXCEPTIONS='
 '
 
-# The engine's public headers: its face and what the face includes. gui, the 3D page's
-# own folder, may name these one by one; the folders above it include the face alone.
-face=engine3d/Engine3D.h
-public=$(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(engine3d/[^"]*\)".*|\1|p' "$src/$face" 2>/dev/null | tr '\n' ' ')
-[ -n "$public" ] || { echo "check-layers: no public headers in $src/$face" >&2; exit 2; }
+# The public faces: "face [folders that may name the face's headers one by one]". A
+# face's public headers are the face and the headers of its folder it includes; any other
+# header of that folder is internal to it. gui, the 3D page's own folder, still names
+# engine3d's public headers one by one.
+FACES='
+engine3d/Engine3D.h gui
+gui/Gui.h
+'
+
+public=''
+for face in $(printf '%s\n' "$FACES" | awk 'NF { print $1 }'); do
+  folder=${face%%/*}
+  headers=$(sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"\($folder/[^\"]*\)\".*|\1|p" "$src/$face" 2>/dev/null | tr '\n' ' ')
+  [ -n "$headers" ] || { echo "check-layers: no public headers in $src/$face" >&2; exit 2; }
+  public="$public $face $headers"
+done
 
 # One line per problem from every include of the tree. The order, lowest first: a file
 # may include its own folder and any folder of a lower rank; folders of the same rank
@@ -30,11 +42,17 @@ public=$(sed -n 's|^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(engine3d/[^"]
 # above everything; the uninstaller shares no code with the game.
 problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' . |
   sed 's|^\./||' |
-  awk -v exceptions="$KNOWN_EXCEPTIONS" -v face="$face" -v public="$public" '
+  awk -v exceptions="$KNOWN_EXCEPTIONS" -v faces="$FACES" -v public="$public" '
     BEGIN {
       n = split(public, p, " ")
       for (i = 1; i <= n; i++) isPublic[p[i]] = 1
-      isPublic[face] = 1
+      n = split(faces, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (split(lines[i], f, " ") == 0) continue
+        folder = f[1]; sub(/\/.*/, "", folder)
+        faceOf[folder] = f[1]
+        for (j = 2; j in f; j++) namesOneByOne[folder, f[j]] = 1
+      }
       split("platform 0 data 1 image 2 sound 2 engine3d 3 gui 4 shell 5 race 6 menus 7 shell/game 8", r, " ")
       for (i = 1; i < 22; i += 2) rank[r[i]] = r[i + 1]
       n = split(exceptions, lines, "\n")
@@ -57,19 +75,18 @@ problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]
         header = substr(text, RSTART + 1, RLENGTH - 2)
         to = folderOf(header)
         if (to == "" || to == from) next
-        if (to == "engine3d" && !(header in isPublic)) {
-          print file ":" line ": " header ": internal to engine3d (its public face is " face ")"; next
-        }
-        if (to == "engine3d" && header != face && from in rank && rank[from] + 0 > rank["gui"] + 0) {
-          print file ":" line ": " header ": " from " includes engine3d through " face " only"; next
-        }
         if (from == "uninstaller" || to == "uninstaller") {
           print file ":" line ": " header ": the uninstaller shares no code with the game"; next
         }
-        if (!(to in rank) || !(from in rank)) next
-        if (rank[to] + 0 < rank[from] + 0) next
-        if ((file " -> " header) in known) { seen[file " -> " header] = 1; next }
-        print file ":" line ": " header ": " from " may not include " to
+        if ((to in rank) && (from in rank) && rank[to] + 0 >= rank[from] + 0) {
+          if ((file " -> " header) in known) { seen[file " -> " header] = 1; next }
+          print file ":" line ": " header ": " from " may not include " to; next
+        }
+        if (to in faceOf && !(header in isPublic)) {
+          print file ":" line ": " header ": internal to " to " (its public face is " faceOf[to] ")"; next
+        }
+        if (to in faceOf && header != faceOf[to] && !((to, from) in namesOneByOne))
+          print file ":" line ": " header ": " from " includes " to " through " faceOf[to] " only"
       } else if (match(text, /<[^>]*>/)) {
         if (from == "platform" || from == "uninstaller") next
         header = substr(text, RSTART + 1, RLENGTH - 2)

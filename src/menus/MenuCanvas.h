@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine3d/Engine3D.h"
-#include "gui/Texture.h"
+#include "gui/Gui.h"
 #include "shell/Canvas.h"
 #include "shell/Component.h"
 

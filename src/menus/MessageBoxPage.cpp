@@ -3,9 +3,7 @@
 // slid in and out in eight steps. A canvas without the template's objects skips them.
 #include "menus/MessageBoxPage.h"
 
-#include "gui/Scene.h"
-#include "gui/Sprite.h"
-#include "gui/Texture.h"
+#include "gui/Gui.h"
 #include "image/Image.h"
 #include "platform/Gdi.h"
 #include "shell/Canvas.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data/TemplateFile.h"
-#include "gui/Sprite.h"
+#include "gui/Gui.h"
 #include "race/RaceScore.h"
 #include "shell/Canvas.h"
 #include "shell/Display.h"

@@ -9,11 +9,7 @@
 
 #include "data/TemplateFile.h"
 #include "engine3d/Engine3D.h"
-#include "gui/Page3D.h"
-#include "gui/PageCaches.h"
-#include "gui/Scene.h"
-#include "gui/Sprite.h"
-#include "gui/Texture.h"
+#include "gui/Gui.h"
 #include "platform/System.h"
 #include "race/RaceScore.h"
 #include "shell/Application.h"

@@ -7,11 +7,7 @@
 #include <cmath>
 
 #include "engine3d/Engine3D.h"
-#include "gui/Page3D.h"
-#include "gui/PageCaches.h"
-#include "gui/Scene.h"
-#include "gui/Sprite.h"
-#include "gui/Texture.h"
+#include "gui/Gui.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
 #include "shell/Application.h"

@@ -5,9 +5,7 @@
 #include <cmath>
 
 #include "engine3d/Engine3D.h"
-#include "gui/Page3D.h"
-#include "gui/PageCaches.h"
-#include "gui/Texture.h"
+#include "gui/Gui.h"
 #include "image/Image.h"
 #include "platform/System.h"
 #include "race/RaceRandom.h"

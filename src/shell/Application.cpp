@@ -9,7 +9,7 @@
 #include "data/Resources.h"
 #include "data/TemplateFile.h"
 #include "data/ValueList.h"
-#include "gui/GuiState.h"
+#include "gui/Gui.h"
 #include "platform/Audio.h"
 #include "platform/Backend.h"
 #include "platform/Gdi.h"

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gui/InputPad.h"
-#include "gui/Page3D.h"
+#include "gui/Gui.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
 #include "shell/Display.h"

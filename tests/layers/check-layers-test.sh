@@ -2,9 +2,9 @@
 # Runs tools/check-layers.sh on copies of src/ that each break one rule (an include up
 # the order, one between the two peers image and sound, a POSIX, SDL or FreeType header
 # outside the platform, the uninstaller reached from the game, a known exception that is
-# gone, listed in a copy of the check; an engine3d internal reached from outside, a
-# single engine3d header named from a folder above gui) and expects a failure naming the
-# offence; the untouched copy must pass.
+# gone, listed in a copy of the check; a subsystem's internal header reached from
+# outside, one of its public headers named instead of its face) and expects a failure
+# naming the offence; the untouched copy must pass.
 set -u
 root=$1
 check="$root/tools/check-layers.sh"
@@ -32,34 +32,34 @@ fresh
 if sh "$check" "$work/src" >/dev/null; then echo "ok: the tree as it is passes"; else
   echo "FAIL: the untouched tree fails"; failures=$((failures + 1)); fi
 
-fresh; echo '#include "race/Vehicle.h"' >>"$work/src/gui/Scene.cpp"
-expect_failure "gui including race" "gui/Scene.cpp"
-fresh; echo '#include "shell/game/GameApp.h"' >>"$work/src/menus/ScoreBoard.cpp"
-expect_failure "menus including the composition root" "menus may not include shell/game"
-fresh; echo '#include "sound/Mixer.h"' >>"$work/src/image/Image.cpp"
-expect_failure "image including its peer sound" "image may not include sound"
-fresh; echo '#include "data/TemplateFile.h"' >>"$work/src/platform/Files.cpp"
-expect_failure "platform including a game header" "platform may not include data"
-fresh; echo '#include <unistd.h>' >>"$work/src/data/TemplateFile.cpp"
-expect_failure "a POSIX header in data" "<unistd.h>"
-fresh; echo '#include <SDL.h>' >>"$work/src/shell/Window.cpp"
-expect_failure "SDL in shell" "<SDL.h>"
-fresh; echo '#include <ft2build.h>' >>"$work/src/gui/BitmapFont.cpp"
-expect_failure "FreeType in gui" "<ft2build.h>"
-fresh; echo '#include "uninstaller/UninstallPlan.h"' >>"$work/src/race/RaceScore.cpp"
-expect_failure "the game reaching the uninstaller" "the uninstaller shares no code"
-fresh; echo '#include "shell/Canvas.h"' >>"$work/src/gui/Scene.cpp"
-expect_failure "gui including shell (a page reaching for its canvas)" "gui may not include shell"
-fresh; echo '#include "shell/Component.h"' >>"$work/src/image/Image.h"
-expect_failure "image including shell" "image may not include shell"
+trim() { printf '%s' "$1" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//'; }
+
+# One case a line: "description | file that gets the line | appended line | expected text".
+while IFS='|' read -r what file text expected; do
+  what=$(trim "$what"); file=$(trim "$file"); text=$(trim "$text"); expected=$(trim "$expected")
+  [ -n "$what" ] || continue
+  fresh; printf '%s\n' "$text" >>"$work/src/$file"
+  expect_failure "$what" "$expected"
+done <<'CASES'
+gui including race | gui/Scene.cpp | #include "race/Vehicle.h" | gui/Scene.cpp
+menus including the composition root | menus/ScoreBoard.cpp | #include "shell/game/GameApp.h" | menus may not include shell/game
+image including its peer sound | image/Image.cpp | #include "sound/Mixer.h" | image may not include sound
+platform including a game header | platform/Files.cpp | #include "data/TemplateFile.h" | platform may not include data
+a POSIX header in data | data/TemplateFile.cpp | #include <unistd.h> | <unistd.h>
+SDL in shell | shell/Window.cpp | #include <SDL.h> | <SDL.h>
+FreeType in gui | gui/BitmapFont.cpp | #include <ft2build.h> | <ft2build.h>
+the game reaching the uninstaller | race/RaceScore.cpp | #include "uninstaller/UninstallPlan.h" | the uninstaller shares no code
+gui including shell (a page reaching for its canvas) | gui/Scene.cpp | #include "shell/Canvas.h" | gui may not include shell
+image including shell | image/Image.h | #include "shell/Component.h" | image may not include shell
+gui including the rasterizer | gui/Scene.cpp | #include "engine3d/Rasterizer.h" | engine3d/Rasterizer.h: internal to engine3d
+race including the lighting map | race/RaceScore.cpp | #include "engine3d/LightingMap.h" | engine3d/LightingMap.h: internal to engine3d
+menus naming one engine3d header | menus/ScoreBoard.cpp | #include "engine3d/Mesh.h" | menus includes engine3d through engine3d/Engine3D.h only
+shell including the bitmap font | shell/Window.cpp | #include "gui/BitmapFont.h" | gui/BitmapFont.h: internal to gui
+race naming one gui header | race/RaceScore.cpp | #include "gui/Sprite.h" | race includes gui through gui/Gui.h only
+CASES
+
 fresh; sed "s|^KNOWN_EXCEPTIONS='\$|&\ngui/Sprite.cpp -> shell/Display.h|" "$check" >"$work/check-layers.sh"
 checker="$work/check-layers.sh" expect_failure "a known exception that was removed" "no longer present"
-fresh; echo '#include "engine3d/Rasterizer.h"' >>"$work/src/gui/Scene.cpp"
-expect_failure "gui including the rasterizer" "engine3d/Rasterizer.h: internal to engine3d"
-fresh; echo '#include "engine3d/LightingMap.h"' >>"$work/src/race/RaceScore.cpp"
-expect_failure "race including the lighting map" "engine3d/LightingMap.h: internal to engine3d"
-fresh; echo '#include "engine3d/Mesh.h"' >>"$work/src/menus/ScoreBoard.cpp"
-expect_failure "menus naming one engine3d header" "menus includes engine3d through engine3d/Engine3D.h only"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "every broken copy was caught"
