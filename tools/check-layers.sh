@@ -4,6 +4,7 @@
 # FreeType header. A subsystem with a public face (the table FACES below) is reached from
 # other folders through that one header: its other headers stay inside the folder, except
 # that a folder named in the table may still name the face's own headers one by one.
+# The platform's internal headers (the list PLATFORM_INTERNAL) stay inside src/platform.
 # Prints each offending include and exits 1; exits 0 when clean.
 # Usage: tools/check-layers.sh [source root, default: the src/ beside this script]
 # Limits: reads quoted includes only as written (no macros); angle-bracket includes are
@@ -26,6 +27,21 @@ KNOWN_EXCEPTIONS='
 FACES='
 engine3d/Engine3D.h gui
 gui/Gui.h
+sound/SoundSystem.h
+image/Imaging.h
+data/Data.h
+race/Race.h
+'
+
+# The platform has no single face: it is the layer everything stands on, and one header
+# would pull windows, files, threads and sound into every file. Its public headers are
+# all but these, the backends' and the window code's internals, which stay inside it.
+PLATFORM_INTERNAL='
+platform/BackendDriver.h
+platform/Fonts.h
+platform/GdiPixels.h
+platform/ProcessLink.h
+platform/WindowState.h
 '
 
 public=''
@@ -42,8 +58,10 @@ done
 # above everything; the uninstaller shares no code with the game.
 problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' . |
   sed 's|^\./||' |
-  awk -v exceptions="$KNOWN_EXCEPTIONS" -v faces="$FACES" -v public="$public" '
+  awk -v exceptions="$KNOWN_EXCEPTIONS" -v faces="$FACES" -v public="$public" -v private="$PLATFORM_INTERNAL" '
     BEGIN {
+      n = split(private, p, "\n")
+      for (i = 1; i <= n; i++) if (p[i] != "") isPrivate[p[i]] = 1
       n = split(public, p, " ")
       for (i = 1; i <= n; i++) isPublic[p[i]] = 1
       n = split(faces, lines, "\n")
@@ -81,6 +99,9 @@ problems=$(cd "$src" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]
         if ((to in rank) && (from in rank) && rank[to] + 0 >= rank[from] + 0) {
           if ((file " -> " header) in known) { seen[file " -> " header] = 1; next }
           print file ":" line ": " header ": " from " may not include " to; next
+        }
+        if (header in isPrivate) {
+          print file ":" line ": " header ": internal to platform"; next
         }
         if (to in faceOf && !(header in isPublic)) {
           print file ":" line ": " header ": internal to " to " (its public face is " faceOf[to] ")"; next

@@ -3,7 +3,7 @@
 // the headless backend answers and logs. Tests replace either through the setters.
 #include "engine3d/ModelHost.h"
 
-#include "data/Resources.h"
+#include "data/Data.h"
 #include "platform/System.h"
 
 namespace {

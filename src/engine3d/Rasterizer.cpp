@@ -11,7 +11,7 @@
 #include "engine3d/Fixed.h"
 #include "engine3d/Material.h"
 #include "engine3d/MaterialTexture.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Rgb565.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine3d/Material.h"
 #include "engine3d/ModelHost.h"
 #include "engine3d/Scene3D.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Types.h"
 
 namespace {

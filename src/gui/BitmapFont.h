@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 

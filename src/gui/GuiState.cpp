@@ -1,7 +1,7 @@
 // The process-wide GUI state and the direction-pad pictures.
 #include "gui/GuiState.h"
 
-#include "data/ScreenLayout.h"
+#include "data/Data.h"
 #include "gui/Texture.h"
 #include "platform/Types.h"
 

@@ -2,7 +2,7 @@
 // stylus handling of its keys.
 #include "gui/InputPad.h"
 
-#include "data/ScreenLayout.h"
+#include "data/Data.h"
 #include "gui/PageCaches.h"
 #include "gui/PageContent.h"
 #include "gui/Scene.h"

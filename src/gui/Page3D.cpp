@@ -5,8 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/TextSplit.h"
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "engine3d/Chip3D.h"
 #include "engine3d/Group3D.h"
 #include "engine3d/LightRecord.h"
@@ -17,7 +16,7 @@
 #include "gui/PageContent.h"
 #include "gui/PageFactory.h"
 #include "gui/Texture.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 
 namespace {
 

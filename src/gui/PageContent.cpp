@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-#include "data/PropertyTable.h"
-#include "data/ScreenLayout.h"
-#include "data/TemplateFile.h"
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "gui/BitmapFont.h"
 #include "gui/InputPad.h"
 #include "gui/PageCaches.h"

@@ -5,11 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "data/ScreenLayout.h"
-#include "data/TemplateFile.h"
-#include "data/TextSplit.h"
-#include "data/TextValues.h"
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "gui/BitmapFont.h"
 #include "gui/GuiState.h"
 #include "gui/Page3D.h"

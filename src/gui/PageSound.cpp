@@ -1,11 +1,10 @@
 // The factory's sound lines: "Sound" and "WaveSound" fetch the file named by src from the
 // page's sound cache and name it on the page; a line without src creates nothing.
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "gui/PageCaches.h"
 #include "gui/PageContent.h"
 #include "gui/PageFactory.h"
-#include "sound/Mixer.h"
-#include "sound/SoundCache.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

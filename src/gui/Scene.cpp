@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/ScreenLayout.h"
+#include "data/Data.h"
 #include "engine3d/AngleTable.h"
 #include "gui/GuiState.h"
 #include "gui/PageContent.h"

@@ -11,7 +11,7 @@
 
 #include "engine3d/SceneObject.h"
 #include "gui/PageObject.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 

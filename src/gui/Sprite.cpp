@@ -1,12 +1,11 @@
 // Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs.
 #include "gui/Sprite.h"
 
-#include "data/ScreenLayout.h"
+#include "data/Data.h"
 #include "gui/BitmapFont.h"
 #include "gui/Scene.h"
 #include "gui/Texture.h"
-#include "image/Image.h"
-#include "image/ImageMessages.h"
+#include "image/Imaging.h"
 #include "platform/Gdi.h"
 
 Sprite::Sprite(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "image/Gif.h"
+#include "image/Imaging.h"
 
 namespace {
 

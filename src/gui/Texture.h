@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine3d/MaterialTexture.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Text.h"
 
 class Texture;

@@ -3,8 +3,7 @@
 // a PageContent.
 #include "gui/PageContent.h"
 
-#include "data/TemplateFile.h"
-#include "data/TextValues.h"
+#include "data/Data.h"
 #include "gui/GuiState.h"
 #include "gui/InputPad.h"
 #include "gui/Scene.h"

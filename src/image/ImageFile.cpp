@@ -1,8 +1,7 @@
 // Reading a picture file whole, with the not-found message of picture loading.
 #include "image/ImageFile.h"
 
-#include "data/ResourcePath.h"
-#include "data/Resources.h"
+#include "data/Data.h"
 #include "image/ImageMessages.h"
 
 os::WString collapseImagePath(os::WStringView path) { return collapseParentFolders(path); }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/TemplateFile.h"
+#include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
 #include "menus/MessageBoxPage.h"
@@ -19,7 +19,7 @@
 #include "shell/Display.h"
 #include "shell/ShellState.h"
 #include "shell/SystemServices.h"
-#include "sound/Mixer.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "menus/MessageBoxPage.h"
 
 #include "gui/Gui.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Gdi.h"
 #include "shell/Canvas.h"
 #include "shell/Display.h"

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "data/TemplateFile.h"
+#include "data/Data.h"
 #include "gui/Gui.h"
-#include "race/RaceScore.h"
+#include "race/Race.h"
 #include "shell/Canvas.h"
 #include "shell/Display.h"
 

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/PointerList.h"
-#include "data/PropertyTable.h"
+#include "data/Data.h"
 #include "engine3d/Engine3D.h"
 
 class Group3D;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "data/TemplateFile.h"
+#include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
 #include "platform/System.h"
@@ -17,8 +17,7 @@
 #include "shell/FadeTransition.h"
 #include "shell/ShellState.h"
 #include "shell/SystemServices.h"
-#include "sound/Mixer.h"
-#include "sound/Sound.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/AtomicFile.h"
-#include "data/ResourcePath.h"
+#include "data/Data.h"
 #include "platform/Files.h"
 #include "race/RaceScore.h"
 

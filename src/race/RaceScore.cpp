@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-#include "data/TextSplit.h"
-#include "data/TemplateFile.h"
+#include "data/Data.h"
 #include "shell/SystemServices.h"
 
 namespace {

@@ -7,12 +7,10 @@
 #include <cmath>
 #include <set>
 
-#include "data/TemplateFile.h"
-#include "data/TextSplit.h"
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Rgb565.h"
 #include "race/RaceRandom.h"
 #include "shell/Display.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "race/RaceRandom.h"
 #include "race/RaceTrack.h"
 #include "race/Vehicle.h"

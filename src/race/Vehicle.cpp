@@ -6,7 +6,7 @@
 
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/System.h"
 #include "race/RaceRandom.h"
 #include "race/RaceTrack.h"

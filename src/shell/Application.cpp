@@ -5,10 +5,7 @@
 
 #include <cstdlib>
 
-#include "data/ResourcePath.h"
-#include "data/Resources.h"
-#include "data/TemplateFile.h"
-#include "data/ValueList.h"
+#include "data/Data.h"
 #include "gui/Gui.h"
 #include "platform/Audio.h"
 #include "platform/Backend.h"
@@ -18,8 +15,7 @@
 #include "shell/Display.h"
 #include "shell/ShellState.h"
 #include "shell/SystemServices.h"
-#include "sound/AudioQuality.h"
-#include "sound/Mixer.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/System.h"
 #include "shell/Display.h"
 #include "shell/ShellState.h"
-#include "sound/Mixer.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // ColourOverlay: per-channel blend of every pixel towards a colour, rounded down.
 #include "shell/ColourOverlay.h"
 
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Rgb565.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Device.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/ScreenLayout.h"
+#include "data/Data.h"
 #include "platform/Gapi.h"
 #include "platform/Types.h"
 

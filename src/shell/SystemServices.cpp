@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "data/ResourcePath.h"
+#include "data/Data.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 

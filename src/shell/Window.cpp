@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "image/Image.h"
+#include "image/Imaging.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
 #include "shell/Display.h"

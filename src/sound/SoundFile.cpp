@@ -3,8 +3,7 @@
 // other game path.
 #include "sound/SoundFile.h"
 
-#include "data/ResourcePath.h"
-#include "data/Resources.h"
+#include "data/Data.h"
 
 os::WString soundPath(os::WStringView folder, os::WStringView name) { return joinPath(folder, name); }
 

@@ -56,6 +56,12 @@ race including the lighting map | race/RaceScore.cpp | #include "engine3d/Lighti
 menus naming one engine3d header | menus/ScoreBoard.cpp | #include "engine3d/Mesh.h" | menus includes engine3d through engine3d/Engine3D.h only
 shell including the bitmap font | shell/Window.cpp | #include "gui/BitmapFont.h" | gui/BitmapFont.h: internal to gui
 race naming one gui header | race/RaceScore.cpp | #include "gui/Sprite.h" | race includes gui through gui/Gui.h only
+gui including the wave-out device | gui/Scene.cpp | #include "sound/WaveOutDevice.h" | sound/WaveOutDevice.h: internal to sound
+engine3d naming one image header | engine3d/Mesh.h | #include "image/Image.h" | engine3d includes image through image/Imaging.h only
+shell including a mounted archive | shell/Window.cpp | #include "data/ResourceArchive.h" | data/ResourceArchive.h: internal to data
+menus including the race track | menus/ScoreBoard.cpp | #include "race/RaceTrack.h" | race/RaceTrack.h: internal to race
+shell/game naming the race page header | shell/game/GameApp.cpp | #include "race/GameCanvas.h" | shell/game includes race through race/Race.h only
+shell reaching the window code's internals | shell/Window.cpp | #include "platform/WindowState.h" | platform/WindowState.h: internal to platform
 CASES
 
 fresh; sed "s|^KNOWN_EXCEPTIONS='\$|&\ngui/Sprite.cpp -> shell/Display.h|" "$check" >"$work/check-layers.sh"

@@ -4,7 +4,7 @@
 
 #include "menus/MenuCanvas.h"
 #include "menus/MessageBoxPage.h"
-#include "race/GameCanvas.h"
+#include "race/Race.h"
 #include "shell/Canvas.h"
 
 namespace {
