@@ -19,7 +19,7 @@ fresh() {
 
 # expect_failure DESCRIPTION EXPECTED-TEXT (after the copy in $work/src was broken)
 expect_failure() {
-  if output=$(sh "${checker:-$check}" "$work/src" 2>&1); then
+  if output=$(sh "${checker:-$check}" "$work/src" 2>&1 </dev/null); then
     echo "FAIL: $1: the check passed"; failures=$((failures + 1))
   elif ! printf '%s\n' "$output" | grep -qF "$2"; then
     echo "FAIL: $1: expected \"$2\" in:"; printf '%s\n' "$output"; failures=$((failures + 1))
@@ -41,7 +41,7 @@ while IFS='|' read -r what file text expected; do
   fresh; printf '%s\n' "$text" >>"$work/src/$file"
   expect_failure "$what" "$expected"
 done <<'CASES'
-gui including race | gui/Scene.cpp | #include "race/Vehicle.h" | gui/Scene.cpp
+gui including race | gui/Scene.cpp | #include "race/Vehicle.h" | gui may not include race
 menus including the composition root | menus/ScoreBoard.cpp | #include "shell/game/GameApp.h" | menus may not include shell/game
 image including its peer sound | image/Image.cpp | #include "sound/Mixer.h" | image may not include sound
 platform including a game header | platform/Files.cpp | #include "data/TemplateFile.h" | platform may not include data
