@@ -44,6 +44,10 @@ platform/ProcessLink.h
 platform/WindowState.h
 '
 
+for header in $PLATFORM_INTERNAL; do
+  [ -f "$src/$header" ] || { echo "check-layers: $header is listed as internal but does not exist" >&2; exit 2; }
+done
+
 public=''
 for face in $(printf '%s\n' "$FACES" | awk 'NF { print $1 }'); do
   folder=${face%%/*}

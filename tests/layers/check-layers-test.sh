@@ -3,8 +3,9 @@
 # the order, one between the two peers image and sound, a POSIX, SDL or FreeType header
 # outside the platform, the uninstaller reached from the game, a known exception that is
 # gone, listed in a copy of the check; a subsystem's internal header reached from
-# outside, one of its public headers named instead of its face) and expects a failure
-# naming the offence; the untouched copy must pass.
+# outside, one of its public headers named instead of its face, a listed platform
+# internal that is gone) and expects a failure naming the offence; the untouched copy
+# must pass.
 set -u
 root=$1
 check="$root/tools/check-layers.sh"
@@ -66,6 +67,8 @@ CASES
 
 fresh; sed "s|^KNOWN_EXCEPTIONS='\$|&\ngui/Sprite.cpp -> shell/Display.h|" "$check" >"$work/check-layers.sh"
 checker="$work/check-layers.sh" expect_failure "a known exception that was removed" "no longer present"
+fresh; rm "$work/src/platform/GdiPixels.h"
+expect_failure "a platform internal listed in the check that is gone" "platform/GdiPixels.h is listed as internal but does not exist"
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "every broken copy was caught"
