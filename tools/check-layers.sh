@@ -23,10 +23,11 @@ KNOWN_EXCEPTIONS='
 # The public faces: "face [folders that may name the face's headers one by one]". A
 # face's public headers are the face and the headers of its folder it includes; any other
 # header of that folder is internal to it. gui, the 3D page's own folder, still names
-# engine3d's public headers one by one.
+# engine3d's public headers one by one; shell names gui's, so that the canvas header takes
+# only the page content it hosts and no 3D types with it.
 FACES='
 engine3d/Engine3D.h gui
-gui/Gui.h
+gui/Gui.h shell
 sound/SoundSystem.h
 image/Imaging.h
 data/Data.h

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "gui/Gui.h"
+#include "gui/PageContent.h"
 #include "shell/FrameTimer.h"
 #include "shell/Runnable.h"
 #include "shell/Window.h"
