@@ -32,6 +32,8 @@ sound/SoundSystem.h
 image/Imaging.h
 data/Data.h
 race/Race.h
+menus/Menus.h
+shell/Shell.h
 '
 
 # The platform has no single face: it is the layer everything stands on, and one header

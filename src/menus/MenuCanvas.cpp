@@ -15,10 +15,7 @@
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
 #include "platform/Text.h"
-#include "shell/Application.h"
-#include "shell/Display.h"
-#include "shell/ShellState.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 #include "sound/SoundSystem.h"
 
 namespace {

@@ -11,8 +11,7 @@
 
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
-#include "shell/Canvas.h"
-#include "shell/Component.h"
+#include "shell/Shell.h"
 
 class Application;
 class Group3D;

@@ -6,9 +6,7 @@
 #include "gui/Gui.h"
 #include "image/Imaging.h"
 #include "platform/Gdi.h"
-#include "shell/Canvas.h"
-#include "shell/Display.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 const char16_t* const MessageQuit = u"QUIT";
 const char16_t* const MessageReplay = u"REPLAY";

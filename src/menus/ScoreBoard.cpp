@@ -8,8 +8,7 @@
 #include "data/Data.h"
 #include "gui/Gui.h"
 #include "race/Race.h"
-#include "shell/Canvas.h"
-#include "shell/Display.h"
+#include "shell/Shell.h"
 
 namespace {
 

@@ -12,11 +12,7 @@
 #include "gui/Gui.h"
 #include "platform/System.h"
 #include "race/RaceScore.h"
-#include "shell/Application.h"
-#include "shell/Display.h"
-#include "shell/FadeTransition.h"
-#include "shell/ShellState.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 #include "sound/SoundSystem.h"
 
 namespace {

@@ -15,8 +15,7 @@
 #include "race/ReplayRecorder.h"
 #include "race/SceneryWindow.h"
 #include "race/Vehicle.h"
-#include "shell/Canvas.h"
-#include "shell/Component.h"
+#include "shell/Shell.h"
 
 class Application;
 class Group3D;

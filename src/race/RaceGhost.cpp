@@ -10,8 +10,7 @@
 #include "gui/Gui.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
-#include "shell/Application.h"
-#include "shell/ShellState.h"
+#include "shell/Shell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "data/Data.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include "image/Imaging.h"
 #include "platform/Rgb565.h"
 #include "race/RaceRandom.h"
-#include "shell/Display.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include "race/RaceRandom.h"
 #include "race/RaceTrack.h"
 #include "race/Vehicle.h"
-#include "shell/Display.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 namespace {
 

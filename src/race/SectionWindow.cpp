@@ -6,7 +6,7 @@
 
 #include "engine3d/Engine3D.h"
 #include "race/RaceTrack.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 SectionWindow sectionWindow(int T, int D, int k, bool forward, int n) {
   SectionWindow w;

@@ -10,8 +10,7 @@
 #include "platform/System.h"
 #include "race/RaceRandom.h"
 #include "race/RaceTrack.h"
-#include "shell/Canvas.h"
-#include "shell/SystemServices.h"
+#include "shell/Shell.h"
 
 float Vehicle::smokeLifetime = 0.8f;
 

@@ -62,6 +62,9 @@ engine3d naming one image header | engine3d/Mesh.h | #include "image/Image.h" | 
 shell including a mounted archive | shell/Window.cpp | #include "data/ResourceArchive.h" | data/ResourceArchive.h: internal to data
 menus including the race track | menus/ScoreBoard.cpp | #include "race/RaceTrack.h" | race/RaceTrack.h: internal to race
 shell/game naming the race page header | shell/game/GameApp.cpp | #include "race/GameCanvas.h" | shell/game includes race through race/Race.h only
+race including the frame timer | race/RaceScore.cpp | #include "shell/FrameTimer.h" | shell/FrameTimer.h: internal to shell
+menus naming one shell header | menus/ScoreBoard.cpp | #include "shell/Display.h" | menus includes shell through shell/Shell.h only
+shell/game including the score board | shell/game/GameApp.cpp | #include "menus/ScoreBoard.h" | menus/ScoreBoard.h: internal to menus
 shell reaching the window code's internals | shell/Window.cpp | #include "platform/WindowState.h" | platform/WindowState.h: internal to platform
 CASES
 

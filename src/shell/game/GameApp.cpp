@@ -2,10 +2,9 @@
 // page canvases.
 #include "shell/game/GameApp.h"
 
-#include "menus/MenuCanvas.h"
-#include "menus/MessageBoxPage.h"
+#include "menus/Menus.h"
 #include "race/Race.h"
-#include "shell/Canvas.h"
+#include "shell/Shell.h"
 
 namespace {
 

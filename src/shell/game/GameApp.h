@@ -2,7 +2,7 @@
 // canvases it creates, the menus and the race.
 #pragma once
 
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 class GameApp : public Application {
  public:
