@@ -1,6 +1,8 @@
 # ks_subsystem(NAME DEPENDS dep...) builds every .cpp of the calling folder (recursively,
 # minus EXCLUDE patterns) into the static library ks_NAME. A folder without sources yet
 # becomes an interface library, so the dependency graph stays valid while it grows.
+# The source root is this file's, so a build of its own (the fuzz build) can use it too.
+get_filename_component(KS_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/../src" ABSOLUTE)
 function(ks_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,11 +11,11 @@ function(ks_subsystem name)
   endforeach()
   if(sources)
     add_library(ks_${name} STATIC ${sources})
-    target_include_directories(ks_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(ks_${name} PUBLIC ${KS_SOURCE_ROOT})
     target_link_libraries(ks_${name} PUBLIC ${ARG_DEPENDS})
   else()
     add_library(ks_${name} INTERFACE)
-    target_include_directories(ks_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(ks_${name} INTERFACE ${KS_SOURCE_ROOT})
     target_link_libraries(ks_${name} INTERFACE ${ARG_DEPENDS})
   endif()
 endfunction()

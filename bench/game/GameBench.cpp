@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "GameTestApp.h"
 #include "menus/MenuCanvas.h"
 #include "platform/PngWriter.h"
 #include "platform/System.h"
@@ -26,17 +27,6 @@
 #include "shell/Display.h"
 
 namespace {
-
-class BenchApp : public Application {
- public:
-  BenchApp() : Application(u"game-bench", u"KS.") {
-    tracks = {u"Alberta", u"British Columbia", u"New Brunswick", u"Newfoundland",
-              u"Nova Scotia", u"Ontario", u"Quebec", u"Yukon"};
-    vehicles = {u"Cheetah", u"Goshawk", u"Oxygen", u"Pyrostar", u"Rocky", u"Snowbird", u"Stallion", u"Thunder"};
-  }
-  Canvas* createRaceCanvas(Application*, bool) override { return nullptr; }
-  Canvas* createMenuCanvas(Application*) override { return nullptr; }
-};
 
 double cpuSeconds() {
   timespec t{};
@@ -90,7 +80,7 @@ int raceChild(int frames) {
   detectDevice();
   computeLayout();
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
-  auto* app = new BenchApp;
+  auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
   auto* canvas = new GameCanvas(*app, true);
   app->addChildAt(canvas, 0, 0, width, height);
@@ -143,7 +133,7 @@ int menuChild(int frames) {
   detectDevice();
   computeLayout();
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
-  auto* app = new BenchApp;
+  auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
   auto* canvas = new MenuCanvas(app);
   app->addChildAt(canvas, 0, 0, width, height);

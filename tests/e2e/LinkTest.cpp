@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GameProcess.h"
+#include "ProcessStat.h"
 
 namespace {
 
@@ -109,24 +110,6 @@ uint64_t publishedWindow(const std::string& registry, pid_t pid) {
   size_t line = entry.find('\n');
   if (line == std::string::npos) return 0;
   return std::strtoull(entry.c_str() + line + 1, nullptr, 16);
-}
-
-unsigned long long startTimeOf(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t p = stat.rfind(')');
-  if (p == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(p + 2));
-  std::string field;
-  for (int number = 3; fields >> field; ++number) {
-    if (number == 22) return std::stoull(field);
-  }
-  return 0;
-}
-
-bool running(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t p = stat.rfind(')');
-  return p != std::string::npos && p + 2 < stat.size() && stat[p + 2] != 'Z';
 }
 
 // The process another instance started with "ARG:second" in this run (its runtime
@@ -222,7 +205,7 @@ TEST(Link, HostileRequestsNeitherCrashNorStallTheGame) {
     last = uint32_t(ticks.result);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
-  EXPECT_TRUE(running(game));
+  EXPECT_TRUE(kstest::processRunning(game));
   std::string title;
   ASSERT_TRUE(ask(socketPath, request(GetText, window, 0, 0, ""), reply, &title));
   EXPECT_EQ(title, kTitle);
@@ -243,7 +226,7 @@ TEST(Link, AStaleEntryWhoseProcessIdWasTakenOverDoesNotStopTheGame) {
     GameRun run;
     pid_t other = run.start("/bin/sleep", {"60"});
     for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(other) + "/comm") != "sleep\n"; ++i) usleep(2000);
-    unsigned long long started = startTimeOf(other);
+    unsigned long long started = kstest::processStartTime(other);
     ASSERT_NE(started, 0u);
     const std::string stale = run.dir() + "/" + std::to_string(other) + ".windows";
     {
@@ -256,7 +239,7 @@ TEST(Link, AStaleEntryWhoseProcessIdWasTakenOverDoesNotStopTheGame) {
     pid_t game = run.start(KS_GAME_PATH);
     ASSERT_TRUE(run.waitForEvent("window-created", "Pavlet_WINDOW", 60)) << "round " << round;
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_TRUE(running(game)) << "the game took itself for a second copy";
+    EXPECT_TRUE(kstest::processRunning(game)) << "the game took itself for a second copy";
     EXPECT_FALSE(exists(stale)) << "the stale entry is cleaned";
     ASSERT_EQ(run.ctl({"close"}), 0);
     EXPECT_EQ(run.wait(game, 30), 0);
@@ -283,7 +266,7 @@ TEST(Link, ARuntimeFolderSomeoneElseMadeFirstStillJoinsTheCopies) {
   // A second copy finds the first and leaves.
   pid_t second = run.start(KS_GAME_PATH);
   EXPECT_EQ(run.wait(second, 30), 0);
-  EXPECT_TRUE(running(first));
+  EXPECT_TRUE(kstest::processRunning(first));
   EXPECT_EQ(run.eventsNamed("window-created").size(), 1u);
   EXPECT_TRUE(exists(run.dir() + "/cache/kestrune-runtime/" + std::to_string(first) + ".windows"));
   EXPECT_FALSE(exists(taken + "/" + std::to_string(first) + ".windows"));

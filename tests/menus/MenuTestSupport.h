@@ -8,22 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "GameTestApp.h"
 #include "GuiTestSupport.h"
 #include "gui/GuiState.h"
 #include "gui/Scene.h"
 #include "gui/Sprite.h"
 #include "menus/MenuCanvas.h"
-#include "shell/Application.h"
 
-class TestApp : public Application {
+class TestApp : public GameTestApp {
  public:
-  TestApp() : Application(u"menus-test", u"KS.") {
-    tracks = {u"Alberta", u"British Columbia", u"New Brunswick", u"Newfoundland",
-              u"Nova Scotia", u"Ontario", u"Quebec", u"Yukon"};
-    vehicles = {u"Cheetah", u"Goshawk", u"Oxygen", u"Pyrostar", u"Rocky", u"Snowbird", u"Stallion", u"Thunder"};
-  }
-  Canvas* createRaceCanvas(Application*, bool) override { return nullptr; }
-  Canvas* createMenuCanvas(Application*) override { return nullptr; }
+  TestApp() : GameTestApp(u"menus-test") {}
 };
 
 class MenuTest : public ::testing::Test {

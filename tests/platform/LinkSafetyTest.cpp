@@ -59,19 +59,6 @@ void writeFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
-// Start time of a process read straight from /proc (field 22), for checking.
-unsigned long long startTimeOf(int pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t p = stat.rfind(')');
-  if (p == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(p + 2));
-  std::string field;
-  for (int number = 3; fields >> field; ++number) {
-    if (number == 22) return std::stoull(field);
-  }
-  return 0;
-}
-
 // A connection to a process's socket that the test holds open.
 int connectTo(int pid) {
   std::string path = kstest::runtimeFolder() + "/" + std::to_string(pid) + ".sock";
@@ -192,11 +179,11 @@ TEST(LinkSafetyTest, ClientsThatNeverSpeakOrNeverReadDoNotStallThePeer) {
 
 TEST(LinkSafetyTest, StartTimesAreReadAndAnEntryWhoseIdWasTakenOverIsStale) {
   EXPECT_NE(detail::processStartTime(int32_t(::getpid())), 0u);
-  EXPECT_EQ(detail::processStartTime(int32_t(::getpid())), startTimeOf(::getpid()));
+  EXPECT_EQ(detail::processStartTime(int32_t(::getpid())), kstest::processStartTime(::getpid()));
   int sleeper = startSleeper();
   ASSERT_GT(sleeper, 0);
-  for (int i = 0; i < 200 && startTimeOf(sleeper) == 0; ++i) usleep(5000);
-  unsigned long long started = startTimeOf(sleeper);
+  for (int i = 0; i < 200 && kstest::processStartTime(sleeper) == 0; ++i) usleep(5000);
+  unsigned long long started = kstest::processStartTime(sleeper);
   ASSERT_NE(started, 0u);
   EXPECT_FALSE(detail::processAlive(sleeper, started + 1));
   EXPECT_TRUE(detail::processAlive(sleeper, started));
@@ -217,9 +204,9 @@ TEST(LinkSafetyTest, StartTimesAreReadAndAnEntryWhoseIdWasTakenOverIsStale) {
 TEST(LinkSafetyTest, HugeTitlesAreCutAndLeaveTheRestOfAnEntryReadable) {
   int sleeper = startSleeper();
   ASSERT_GT(sleeper, 0);
-  for (int i = 0; i < 200 && startTimeOf(sleeper) == 0; ++i) usleep(5000);
+  for (int i = 0; i < 200 && kstest::processStartTime(sleeper) == 0; ++i) usleep(5000);
   std::string huge(1 << 20, 'x');
-  writeFile(entryPath(sleeper), "kestrune-windows 1 " + std::to_string(startTimeOf(sleeper)) + "\n" +
+  writeFile(entryPath(sleeper), "kestrune-windows 1 " + std::to_string(kstest::processStartTime(sleeper)) + "\n" +
                                     entryLine(sleeper, "Pavlet_WINDOW", huge, 1) +
                                     entryLine(sleeper, "Pavlet_WINDOW", "Kestrune - Daduze", 2));
   EXPECT_EQ(findWindow(u"Pavlet_WINDOW", u"Kestrune - Daduze"), (HWND(sleeper) << 32) | 2);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessStat.h"
 #include "platform/NativeWindows.h"
 
 namespace kstest {
@@ -34,9 +35,6 @@ void killHelper(Helper& h);
 // Runs a program to its end; returns its exit status (-1 when it could not run).
 int runProgram(const std::string& program, const std::vector<std::string>& args, std::string* output = nullptr,
                int timeoutMs = 30000);
-
-// Whether a process still runs (an ended one waiting to be reaped does not).
-bool processRunning(int pid);
 
 std::string helperPath();
 std::string ctlPath();

@@ -2,18 +2,11 @@
 // state is process-wide, so it is created once and never destroyed).
 #pragma once
 
-#include "shell/Application.h"
+#include "GameTestApp.h"
 
-class RaceApp : public Application {
+class RaceApp : public GameTestApp {
  public:
-  RaceApp() : Application(u"race-test", u"KS.") {
-    tracks = {u"Alberta", u"British Columbia", u"New Brunswick", u"Newfoundland",
-              u"Nova Scotia", u"Ontario", u"Quebec", u"Yukon"};
-    vehicles = {u"Cheetah", u"Goshawk", u"Oxygen", u"Pyrostar", u"Rocky", u"Snowbird", u"Stallion", u"Thunder"};
-  }
-  void setExercise(bool on) { exercise_ = on; }
-  Canvas* createRaceCanvas(Application*, bool) override { return nullptr; }
-  Canvas* createMenuCanvas(Application*) override { return nullptr; }
+  RaceApp() : GameTestApp(u"race-test") {}
 };
 
 inline RaceApp& sharedRaceApp() {
