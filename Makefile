@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean contact-sheet fuzz install package screens
+.PHONY: all deps configure build run test bench bench-arm tsan clean contact-sheet fuzz install package screens
 
 all: build
 
@@ -24,6 +24,13 @@ test: build
 
 bench: build
 	@./tools/run-benchmarks.sh $(BUILD)
+
+# The race frame cross-built for armel (ARMv5, soft float) and run under qemu-arm -cpu arm926:
+# instructions per frame, and its pictures checked against this machine's build. Installs the
+# cross compiler and qemu-user when missing; the armel libraries go to $(BUILD_ARM)/sysroot.
+BUILD_ARM ?= build-arm
+bench-arm: configure
+	@JOBS=$(JOBS) ./tools/bench-arm.sh $(BUILD) $(BUILD_ARM)
 
 # The sound code's locking under ThreadSanitizer (a separate build folder).
 tsan: deps

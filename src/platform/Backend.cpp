@@ -16,7 +16,11 @@ namespace detail {
 
 namespace {
 
-const BackendDriver* const kDrivers[] = {&sdlBackendDriver, &headlessBackendDriver};
+const BackendDriver* const kDrivers[] = {
+#ifndef KS_NO_SDL
+    &sdlBackendDriver,
+#endif
+    &headlessBackendDriver};
 
 bool noInit() { return true; }
 void noShutdown() {}
