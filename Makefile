@@ -28,9 +28,11 @@ bench: build
 # The race frame cross-built for armel (ARMv5, soft float) and run under qemu-arm -cpu arm926:
 # instructions per frame, and its pictures checked against this machine's build. Installs the
 # cross compiler and qemu-user when missing; the armel libraries go to $(BUILD_ARM)/sysroot.
+# ARM_PROFILE=1 adds the 240x320 frame's instructions by function.
 BUILD_ARM ?= build-arm
+ARM_PROFILE ?=
 bench-arm: configure
-	@JOBS=$(JOBS) ./tools/bench-arm.sh $(BUILD) $(BUILD_ARM)
+	@JOBS=$(JOBS) ARM_PROFILE=$(ARM_PROFILE) ./tools/bench-arm.sh $(BUILD) $(BUILD_ARM)
 
 # The sound code's locking under ThreadSanitizer (a separate build folder).
 tsan: deps

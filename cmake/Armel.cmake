@@ -27,7 +27,9 @@ set(CMAKE_CXX_FLAGS_INIT "${ks_arm_flags}")
 # FreeType's own dependencies (PNG, Brotli, bzip2) are found through these at link time.
 list(JOIN ks_arm_libs ":" ks_arm_link_path)
 # DT_RPATH rather than RUNPATH: it also serves the libraries FreeType itself needs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${ks_arm_link_path} -Wl,--disable-new-dtags")
+# libgcc's helpers (soft float, 64-bit division) linked in, as a handheld program has
+# them: called directly, not through the PLT, and named in the benchmark's profile.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${ks_arm_link_path} -Wl,--disable-new-dtags -static-libgcc")
 set(CMAKE_BUILD_RPATH ${ks_arm_libs})
 # ARMv5 has no 64-bit atomic instructions: std::atomic<uint64_t> calls libatomic.
 set(CMAKE_C_STANDARD_LIBRARIES_INIT "-latomic")

@@ -5,6 +5,7 @@
 # over 60; each run's picture checksum must equal this machine's build at the same size
 # and frame count. Usage: bench-arm.sh HOST_BUILD ARM_BUILD (the host build gives the
 # generated content and the reference pictures). Exits non-zero when a picture differs.
+# ARM_PROFILE=1 also prints where a 240x320 frame's instructions go, function by function.
 set -eu
 
 host=${1:-build}
@@ -73,14 +74,37 @@ if [ "$((b - a))" != 16000 ]; then
   exit 1
 fi
 
+# profile PROGRAM FILE_A FILE_B FRAMES: instructions per frame by function, the difference
+# of two profiles of the plugin over FRAMES, the 25 largest. Blocks outside the program
+# (the C library, FreeType, zlib) count under one name.
+profile() {
+  # The program's code was loaded at "start" for its first executable segment's address.
+  first=$(arm-linux-gnueabi-readelf -lW "$1" | awk '$1 == "LOAD" && $7 ~ /E/ { print $3; exit }')
+  arm-linux-gnueabi-nm -n --defined-only -C "$1" | awk '$2 ~ /^[tTwW]$/' > "$runtime/symbols"
+  awk -v first="$first" -v frames="$4" '
+    function hex(s,   i, n, c) { n = 0; s = tolower(s); sub(/^0x/, "", s)
+      for (i = 1; i <= length(s); ++i) { c = index("0123456789abcdef", substr(s, i, 1)) - 1; n = n * 16 + c }
+      return n }
+    FILENAME ~ /symbols$/ { address[++count] = hex($1); $1 = ""; $2 = ""; sub(/^ +/, ""); name[count] = $0; next }
+    FNR == 1 { bias = hex($2) - hex(first); sign = (FILENAME == A) ? -1 : 1; next }
+    { a = hex($1) - bias; lo = 1; hi = count; at = 0
+      while (lo <= hi) { mid = int((lo + hi) / 2); if (address[mid] <= a) { at = mid; lo = mid + 1 } else hi = mid - 1 }
+      f = (at && a < address[count] + 65536) ? name[at] : "(shared libraries)"
+      sum[f] += sign * $2; total += sign * $2 }
+    END { for (f in sum) if (sum[f] > 0) printf "%.3f %5.1f %%  %s\n", sum[f] / frames / 1e6, 100 * sum[f] / total, f }
+  ' A="$2" "$runtime/symbols" "$2" "$3" | sort -rn | head -n 25 | awk '{ printf "  %7.3f M %s\n", $1, substr($0, index($0, " ") + 1) }'
+}
+
 failed=0
 for size in $sizes; do
   counts=""
   same=1
   for frames in 20 80; do
     reference=$(KESTRUNE_DEVICE=$size "$host/bench/game_bench" --race "$frames")
+    options="out=$runtime/count"
+    [ "${ARM_PROFILE:-}" = 1 ] && [ "$size" = 240x320 ] && options="$options,profile=$runtime/profile-$frames"
     out=$(KESTRUNE_DEVICE=$size qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi \
-      -plugin "$plugin,out=$runtime/count" "$arm/bench/game_bench" --race "$frames")
+      -plugin "$plugin,$options" "$arm/bench/game_bench" --race "$frames")
     want=$(field sum "$reference")
     got=$(field sum "$out")
     if [ -z "$got" ] || [ "$got" != "$want" ]; then
@@ -97,5 +121,10 @@ for size in $sizes; do
   awk -v a="$1" -v b="$2" -v s="$size" -v g="$goal" \
     'BEGIN { printf "race frame %s (armel, arm926) %.2f M instructions/frame%s\n", s, (b - a) / 60 / 1e6, g }'
   [ "$same" = 1 ] && echo "race frame $size (armel) pictures after 20 and 80 frames equal x86-64's ($want)"
+  if [ -f "$runtime/profile-80" ]; then
+    echo "race frame $size (armel): instructions per frame by function"
+    profile "$arm/bench/game_bench" "$runtime/profile-20" "$runtime/profile-80" 60
+    rm -f "$runtime/profile-20" "$runtime/profile-80"
+  fi
 done
 exit "$failed"

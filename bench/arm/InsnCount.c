@@ -1,12 +1,17 @@
 /* A TCG plugin for qemu-user 7.2 that counts the guest instructions a program executes
  * and writes the total when it exits: "instructions N" to the file given as out=FILE, else
- * to standard error. Built for the host, loaded with `qemu-arm -plugin`.
+ * to standard error. With profile=FILE it also writes, per translated block, its guest
+ * address and the instructions executed there, after a line "start ADDRESS" (where the
+ * program's code was loaded, to find its load offset). Built for the host, loaded
+ * with `qemu-arm -plugin`.
  * Debian ships no plugin header, so the few entry points used are declared here as
  * qemu 7.2's plugin API (version 1) defines them. A translated block whose execution
  * stops early (a fault inside it) still counts whole, as in qemu's own example plugins. */
 #include <inttypes.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define KS_EXPORT __attribute__((visibility("default")))
@@ -25,6 +30,8 @@ void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu
 void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb* tb, qemu_plugin_vcpu_udata_cb_t cb,
                                           enum qemu_plugin_cb_flags flags, void* userdata);
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
+uint64_t qemu_plugin_tb_vaddr(const struct qemu_plugin_tb* tb);
+uint64_t qemu_plugin_start_code(void); /* reads the running guest thread: call from a callback */
 void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
 
 KS_EXPORT int qemu_plugin_version = 1;
@@ -39,10 +46,57 @@ static void onExec(unsigned int vcpu, void* userdata) {
   __atomic_fetch_add(&executed, (uint64_t)(uintptr_t)userdata, __ATOMIC_RELAXED);
 }
 
+/* Profile: one record per translated block, in chunks that never move (the exec callback
+ * keeps a pointer to its record). */
+struct Block {
+  uint64_t address, instructions, runs;
+};
+enum { kChunk = 4096 };
+struct Chunk {
+  struct Block blocks[kChunk];
+  size_t used;
+  struct Chunk* next;
+};
+static char profilePath[4096];
+static struct Chunk* chunks;
+static uint64_t start;
+static pthread_mutex_t chunkLock = PTHREAD_MUTEX_INITIALIZER;
+
+static void onExecProfiled(unsigned int vcpu, void* userdata) {
+  (void)vcpu;
+  struct Block* b = userdata;
+  __atomic_fetch_add(&executed, b->instructions, __ATOMIC_RELAXED);
+  __atomic_fetch_add(&b->runs, 1, __ATOMIC_RELAXED);
+}
+
+static struct Block* newBlock(void) {
+  pthread_mutex_lock(&chunkLock);
+  if (!chunks || chunks->used == kChunk) {
+    struct Chunk* c = calloc(1, sizeof *c);
+    if (!c) {
+      pthread_mutex_unlock(&chunkLock);
+      return NULL;
+    }
+    c->next = chunks;
+    chunks = c;
+  }
+  struct Block* b = &chunks->blocks[chunks->used++];
+  pthread_mutex_unlock(&chunkLock);
+  return b;
+}
+
 static void onTranslate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
   (void)id;
   const size_t n = qemu_plugin_tb_n_insns(tb);
-  qemu_plugin_register_vcpu_tb_exec_cb(tb, onExec, QEMU_PLUGIN_CB_NO_REGS, (void*)(uintptr_t)n);
+  struct Block* b = profilePath[0] ? newBlock() : NULL;
+  if (!b) {
+    qemu_plugin_register_vcpu_tb_exec_cb(tb, onExec, QEMU_PLUGIN_CB_NO_REGS, (void*)(uintptr_t)n);
+    return;
+  }
+  if (!__atomic_load_n(&start, __ATOMIC_RELAXED)) __atomic_store_n(&start, qemu_plugin_start_code(), __ATOMIC_RELAXED);
+  b->address = qemu_plugin_tb_vaddr(tb);
+  b->instructions = n;
+  qemu_plugin_register_vcpu_tb_exec_cb(tb, onExecProfiled, QEMU_PLUGIN_CB_NO_REGS, b);
 }
 
 static void onExit(qemu_plugin_id_t id, void* userdata) {
@@ -57,15 +111,30 @@ static void onExit(qemu_plugin_id_t id, void* userdata) {
   } else {
     fputs(line, stderr);
   }
+  if (!profilePath[0]) return;
+  f = fopen(profilePath, "w");
+  if (!f) return;
+  fprintf(f, "start %" PRIx64 "\n", start);
+  for (struct Chunk* c = chunks; c; c = c->next)
+    for (size_t i = 0; i < c->used; ++i)
+      if (c->blocks[i].runs)
+        fprintf(f, "%" PRIx64 " %" PRIu64 "\n", c->blocks[i].address, c->blocks[i].runs * c->blocks[i].instructions);
+  fclose(f);
+}
+
+static int takePath(const char* arg, const char* key, char* path, size_t size) {
+  const size_t k = strlen(key);
+  if (strncmp(arg, key, k) != 0 || strlen(arg + k) >= size) return 0;
+  strcpy(path, arg + k);
+  return 1;
 }
 
 KS_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t* info, int argc, char** argv) {
   (void)info;
   for (int i = 0; i < argc; ++i) {
-    if (strncmp(argv[i], "out=", 4) == 0 && strlen(argv[i] + 4) < sizeof outPath) {
-      strcpy(outPath, argv[i] + 4);
-    } else {
-      fprintf(stderr, "insn-count: unknown argument %s (only out=FILE)\n", argv[i]);
+    if (!takePath(argv[i], "out=", outPath, sizeof outPath) &&
+        !takePath(argv[i], "profile=", profilePath, sizeof profilePath)) {
+      fprintf(stderr, "insn-count: unknown argument %s (out=FILE, profile=FILE)\n", argv[i]);
       return -1;
     }
   }
