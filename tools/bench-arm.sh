@@ -15,20 +15,7 @@ sizes=${ARM_SIZES:-"240x320 480x640 800x480"}
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 # The cross compiler and qemu, only when missing (never part of `make test`'s packages).
-missing=""
-for p in gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user; do
-  case "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" in
-    *"install ok installed"*) ;;
-    *) missing="$missing $p" ;;
-  esac
-done
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  # shellcheck disable=SC2086
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
-fi
+"$root/tools/install-deps.sh" arm
 
 mkdir -p "$arm"
 arm=$(cd "$arm" && pwd)
@@ -75,24 +62,47 @@ if [ "$((b - a))" != 16000 ]; then
 fi
 
 # profile PROGRAM FILE_A FILE_B FRAMES: instructions per frame by function, the difference
-# of two profiles of the plugin over FRAMES, the 25 largest. Blocks outside the program
-# (the C library, FreeType, zlib) count under one name.
+# of two profiles of the plugin over FRAMES, the 25 largest. A function of a shared
+# library (the C library, libstdc++) is named with the library; one whose library has no
+# symbol table counts under the library's name.
 profile() {
-  # The program's code was loaded at "start" for its first executable segment's address.
-  first=$(arm-linux-gnueabi-readelf -lW "$1" | awk '$1 == "LOAD" && $7 ~ /E/ { print $3; exit }')
-  arm-linux-gnueabi-nm -n --defined-only -C "$1" | awk '$2 ~ /^[tTwW]$/' > "$runtime/symbols"
-  awk -v first="$first" -v frames="$4" '
-    function hex(s,   i, n, c) { n = 0; s = tolower(s); sub(/^0x/, "", s)
-      for (i = 1; i <= length(s); ++i) { c = index("0123456789abcdef", substr(s, i, 1)) - 1; n = n * 16 + c }
+  for file in $(cat "$2" "$3" | awk '$2 != "-" { print $2 }' | sort -u); do
+    arm-linux-gnueabi-readelf -lW "$file" | awk -v f="$file" '$1 == "LOAD" { print "L", f, $2, $3, $5 }'
+    # A stripped library keeps only its exported names: code between two of them is
+    # named after the one before, which may be an internal function's neighbour.
+    table=$(arm-linux-gnueabi-nm -n --defined-only -C "$file" 2>/dev/null || true)
+    note=""
+    if [ -z "$table" ]; then
+      table=$(arm-linux-gnueabi-nm -D -n --defined-only -C "$file" 2>/dev/null || true)
+      note=" or after it"
+    fi
+    echo "$table" | awk -v f="$file" -v note="$note" '$2 ~ /^[tTwWiI]$/ {
+      a = $1; $1 = ""; $2 = ""; sub(/^ +/, ""); sub(/@.*/, ""); print "S", f, a, $0 note }' | sort -u -k2,2 -k3,3
+  done > "$runtime/symbols"
+  awk -v program="$1" -v frames="$4" -v A="$2" '
+    function hex(s,   i, n) { n = 0; s = tolower(s); sub(/^0x/, "", s)
+      for (i = 1; i <= length(s); ++i) n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
       return n }
-    FILENAME ~ /symbols$/ { address[++count] = hex($1); $1 = ""; $2 = ""; sub(/^ +/, ""); name[count] = $0; next }
-    FNR == 1 { bias = hex($2) - hex(first); sign = (FILENAME == A) ? -1 : 1; next }
-    { a = hex($1) - bias; lo = 1; hi = count; at = 0
-      while (lo <= hi) { mid = int((lo + hi) / 2); if (address[mid] <= a) { at = mid; lo = mid + 1 } else hi = mid - 1 }
-      f = (at && a < address[count] + 65536) ? name[at] : "(shared libraries)"
-      sum[f] += sign * $2; total += sign * $2 }
+    function base(path) { sub(/.*\//, "", path); return path }
+    FILENAME ~ /symbols$/ && $1 == "L" { k = ++segments[$2]; segOffset[$2, k] = hex($3); segAddress[$2, k] = hex($4); segSize[$2, k] = hex($5); next }
+    FILENAME ~ /symbols$/ && $1 == "S" {
+      if (!($2 in first)) first[$2] = count + 1
+      last[$2] = ++count; address[count] = hex($3); line = $0; sub(/^S [^ ]+ [^ ]+ /, "", line); name[count] = line; next }
+    {
+      sign = (FILENAME == A) ? -1 : 1; f = "(outside any file)"
+      if ($2 != "-") {
+        f = "(" base($2) ")"; offset = hex($3); a = -1
+        for (k = 1; k <= segments[$2]; ++k)
+          if (offset >= segOffset[$2, k] && offset < segOffset[$2, k] + segSize[$2, k]) a = offset - segOffset[$2, k] + segAddress[$2, k]
+        if (a >= 0 && ($2 in first)) {
+          lo = first[$2]; hi = last[$2]; at = 0
+          while (lo <= hi) { mid = int((lo + hi) / 2); if (address[mid] <= a) { at = mid; lo = mid + 1 } else hi = mid - 1 }
+          if (at) f = ($2 == program) ? name[at] : name[at] " (" base($2) ")"
+        }
+      }
+      sum[f] += sign * $1; total += sign * $1 }
     END { for (f in sum) if (sum[f] > 0) printf "%.3f %5.1f %%  %s\n", sum[f] / frames / 1e6, 100 * sum[f] / total, f }
-  ' A="$2" "$runtime/symbols" "$2" "$3" | sort -rn | head -n 25 | awk '{ printf "  %7.3f M %s\n", $1, substr($0, index($0, " ") + 1) }'
+  ' "$runtime/symbols" "$2" "$3" | sort -rn | head -n 25 | awk '{ printf "  %7.3f M %s\n", $1, substr($0, index($0, " ") + 1) }'
 }
 
 failed=0

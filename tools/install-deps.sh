@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when missing.
 # Runs as root on CI; uses sudo otherwise. "install-deps.sh package" installs instead
-# what `make package` needs to build and check the Debian package.
+# what `make package` needs to build and check the Debian package, "install-deps.sh arm"
+# the armel cross compiler and qemu of `make bench-arm`.
 set -eu
 
 PACKAGES="
@@ -15,6 +16,8 @@ PACKAGES="
 
 if [ "${1:-}" = package ]; then
   PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
+elif [ "${1:-}" = arm ]; then
+  PACKAGES="gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user"
 else
   # The desktop uninstaller is cross-built for 32-bit Windows and tested under Wine, whose
   # 32-bit half comes from Debian's i386 architecture.
