@@ -118,7 +118,14 @@ for size in $sizes; do
     want=$(field sum "$reference")
     got=$(field sum "$out")
     if [ -z "$got" ] || [ "$got" != "$want" ]; then
-      echo "race frame $size (armel) picture after $frames frames: ${got:-none} differs from x86-64's $want"
+      # Both pictures saved, outside the counted runs, for a look at what differs.
+      x86png="$arm/race-$size-$frames-x86-64.png"
+      armpng="$arm/race-$size-$frames-armel.png"
+      KESTRUNE_DEVICE=$size KS_BENCH_PICTURE="$x86png" "$host/bench/game_bench" --race "$frames" >/dev/null || true
+      KESTRUNE_DEVICE=$size KS_BENCH_PICTURE="$armpng" qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi \
+        "$arm/bench/game_bench" --race "$frames" >/dev/null || true
+      echo "race frame $size (armel) picture after $frames frames: ${got:-none} differs from x86-64's $want" \
+        "(pictures: $armpng, $x86png)"
       same=0
       failed=1
     fi
