@@ -5,7 +5,8 @@
 # over 60; each run's picture checksum must equal this machine's build at the same size
 # and frame count. Usage: bench-arm.sh HOST_BUILD ARM_BUILD (the host build gives the
 # generated content and the reference pictures). Exits non-zero when a picture differs.
-# ARM_PROFILE=1 also prints where a 240x320 frame's instructions go, function by function.
+# Then the renderer alone on bench/render's scene. ARM_PROFILE=1 also prints where a
+# 240x320 race frame's instructions go, function by function.
 set -eu
 
 host=${1:-build}
@@ -31,7 +32,7 @@ if [ -f "$arm/CMakeCache.txt" ] && [ "$root/cmake/Armel.cmake" -nt "$arm/CMakeCa
 fi
 cmake -S "$root" -B "$arm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/Armel.cmake" -DKS_ARM_SYSROOT="$arm/sysroot" \
   -DKS_WITH_SDL=OFF -DKS_WITH_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$arm" --target game_bench -j"$jobs" -- --no-print-directory
+cmake --build "$arm" --target game_bench render_bench -j"$jobs" -- --no-print-directory
 # The program finds its resources beside its folder, as the game does: the host's content.
 ln -sfn "$host/resources" "$arm/resources"
 
@@ -144,4 +145,12 @@ for size in $sizes; do
     rm -f "$runtime/profile-20" "$runtime/profile-80"
   fi
 done
+
+# The renderer alone on its reference scene (bench/render), 10 and 40 frames.
+for frames in 10 40; do
+  qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi -plugin "$plugin,out=$runtime/render-$frames" \
+    "$arm/bench/render_bench" --child 240 320 "$frames"
+done
+awk -v a="$(field instructions "$(cat "$runtime/render-10")")" -v b="$(field instructions "$(cat "$runtime/render-40")")" \
+  'BEGIN { printf "renderer scene 240x320 (armel, arm926) %.2f M instructions/frame\n", (b - a) / 30 / 1e6 }'
 exit "$failed"
