@@ -25,10 +25,11 @@ test: build
 bench: build
 	@./tools/run-benchmarks.sh $(BUILD)
 
-# The race frame cross-built for armel (ARMv5, soft float) and run under qemu-arm -cpu arm926:
-# instructions per frame, and its pictures checked against this machine's build. Installs the
-# cross compiler and qemu-user when missing; the armel libraries go to $(BUILD_ARM)/sysroot.
-# ARM_PROFILE=1 adds the 240x320 frame's instructions by function.
+# The race frame (and the renderer's scene) cross-built for armel (ARMv5, soft float) and run
+# under qemu-arm -cpu arm926: instructions per frame, and the race pictures checked against
+# this machine's build. Installs the cross compiler and qemu-user when missing; the armel
+# libraries go to $(BUILD_ARM)/sysroot. ARM_PROFILE=1 adds the 240x320 race frame's
+# instructions by function.
 BUILD_ARM ?= build-arm
 ARM_PROFILE ?=
 bench-arm: configure
