@@ -49,6 +49,13 @@ int ZCALLBACK closeStream(voidpf, voidpf stream) { return std::fclose(static_cas
 
 int ZCALLBACK errorStream(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
 
+// Entry names compare ignoring the case of the ASCII letters only.
+std::string foldAscii(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
 uint64_t fileBytes(const os::WString& path) {
   FILE* file = os::openFile(path, "rb");
   if (file == nullptr) return 0;
@@ -79,6 +86,25 @@ ResourceArchive::ResourceArchive(os::WStringView archiveName, os::WStringView mo
   functions.zerror_file = errorStream;
   functions.opaque = nullptr;
   handle_ = unzOpen2_64(path.c_str(), &functions);
+  if (handle_ != nullptr) indexEntries();
+}
+
+// One walk over the central directory, so a lookup never scans it again: the game asks
+// for a hundred entries while a race loads, and a scan reads every record up to the one
+// it wants. A directory that breaks off midway keeps the entries read so far, as a scan
+// would have found them.
+void ResourceArchive::indexEntries() {
+  unzFile zip = static_cast<unzFile>(handle_);
+  char name[kMaxEntryNameChars + 2];
+  for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    if (info.size_filename > kMaxEntryNameChars) continue;  // longer than any name we look up
+    unz64_file_pos place;
+    if (unzGetFilePos64(zip, &place) != UNZ_OK) break;
+    entries_.emplace(foldAscii(std::string(name, size_t(info.size_filename))),
+                     EntryPlace{place.pos_in_zip_directory, place.num_of_file});
+  }
 }
 
 ResourceArchive::~ResourceArchive() {
@@ -88,8 +114,10 @@ ResourceArchive::~ResourceArchive() {
 bool ResourceArchive::openEntry(os::WStringView entryName, uint64_t& size) {
   if (handle_ == nullptr || entryName.empty() || entryName.size() > kMaxEntryNameChars) return false;
   unzFile zip = static_cast<unzFile>(handle_);
-  std::string name = os::toCp1252(entryName);
-  if (unzLocateFile(zip, name.c_str(), 2) != UNZ_OK) return false;   // 2: ignore ASCII case
+  auto found = entries_.find(foldAscii(os::toCp1252(entryName)));
+  if (found == entries_.end()) return false;
+  const unz64_file_pos place{found->second.directoryOffset, found->second.entryNumber};
+  if (unzGoToFilePos64(zip, &place) != UNZ_OK) return false;
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   if (info.flag & 1) return false;   // encrypted

@@ -91,7 +91,11 @@ TEST_F(ResourcesTest, PathFormsAndLetterCase) {
   std::string big(100000, 'x');
   for (size_t i = 0; i < big.size(); i += 7) big[i] = char('a' + i % 26);
   ASSERT_TRUE(writeZip(root / "KS.resources.zip",
-                       {{"scenes/Alberta/Track.3DS", "model"}, {"big.bin", big}, {"stored.bin", "plain", 0}}));
+                       {{"scenes/Alberta/Track.3DS", "model"},
+                        {"big.bin", big},
+                        {"stored.bin", "plain", 0},
+                        {"Twin.txt", "first"},
+                        {"tWIN.TXT", "second"}}));
   ASSERT_TRUE(writeZip(root / "GUI" / "KS.GUI.zip", {{"x.txt", "x"}}));
   mountBoth();
   const os::WString forms[] = {
@@ -111,6 +115,9 @@ TEST_F(ResourcesTest, PathFormsAndLetterCase) {
   EXPECT_EQ(loaded(rootGame() + u"big.bin"), big);
   EXPECT_EQ(readResource(rootGame() + u"big.bin"), big);
   EXPECT_EQ(loaded(rootGame() + u"stored.bin"), "plain");
+  // Names that differ only in case: the first in the archive answers for both.
+  EXPECT_EQ(loaded(rootGame() + u"twin.txt"), "first");
+  EXPECT_EQ(readResource(rootGame() + u"TWIN.txt"), "first");
   os::WString longName = rootGame() + os::WString(300, u'n');
   EXPECT_EQ(loaded(longName), "<none>");
 }
