@@ -1,7 +1,9 @@
-// ResourceArchive: minizip's unzip API over os::openFile streams.
+// ResourceArchive: minizip's unzip API over os::openFile streams read through a small buffer.
 #include "data/ResourceArchive.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -10,6 +12,27 @@
 #include "platform/Files.h"
 
 namespace {
+
+// The archive file behind minizip's file functions, read through a buffer of our own:
+// minizip reads directory records and entry headers a field at a time, and a stdio
+// call per field costs more than the field. Large reads (inflating an entry) go
+// straight to the file.
+struct ArchiveStream {
+  FILE* file = nullptr;
+  uint64_t position = 0;     // where the next read or write starts
+  uint64_t bufferStart = 0;  // file offset of buffer[0]
+  size_t bufferBytes = 0;    // valid bytes in buffer
+  bool failed = false;       // a seek of the file failed
+  uint8_t buffer[4096];
+};
+
+bool seekFile(ArchiveStream& s, uint64_t offset) {
+  if (offset > uint64_t(LONG_MAX) || std::fseek(s.file, long(offset), SEEK_SET) != 0) {
+    s.failed = true;
+    return false;
+  }
+  return true;
+}
 
 // The file-function table: minizip hands our opaque path pointer (a terminated UTF-16
 // string) back to the open function, so wide paths reach os::openFile unchanged.
@@ -23,37 +46,77 @@ voidpf ZCALLBACK openStream(voidpf, const void* filename, int mode) {
     fileMode = "wb";
   const char16_t* path = static_cast<const char16_t*>(filename);
   if (fileMode == nullptr || path == nullptr) return nullptr;
-  return os::openFile(path, fileMode);
+  FILE* file = os::openFile(path, fileMode);
+  if (file == nullptr) return nullptr;
+  ArchiveStream* stream = new ArchiveStream;
+  stream->file = file;
+  return stream;
 }
 
-uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buffer, uLong size) {
-  return uLong(std::fread(buffer, 1, size, static_cast<FILE*>(stream)));
+uLong ZCALLBACK readStream(voidpf, voidpf handle, void* buffer, uLong size) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uLong done = 0;
+  while (done < size) {
+    if (s.position >= s.bufferStart && s.position < s.bufferStart + s.bufferBytes) {
+      const size_t offset = size_t(s.position - s.bufferStart);
+      const size_t n = std::min(size_t(size - done), s.bufferBytes - offset);
+      std::memcpy(out + done, s.buffer + offset, n);
+      done += uLong(n);
+      s.position += n;
+      continue;
+    }
+    if (!seekFile(s, s.position)) break;
+    if (size - done >= sizeof s.buffer) {
+      const size_t n = std::fread(out + done, 1, size - done, s.file);
+      done += uLong(n);
+      s.position += n;
+      break;  // all that was asked, or the end of the file
+    }
+    s.bufferStart = s.position;
+    s.bufferBytes = std::fread(s.buffer, 1, sizeof s.buffer, s.file);
+    if (s.bufferBytes == 0) break;
+  }
+  return done;
 }
 
-uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buffer, uLong size) {
-  return uLong(std::fwrite(buffer, 1, size, static_cast<FILE*>(stream)));
+uLong ZCALLBACK writeStream(voidpf, voidpf handle, const void* buffer, uLong size) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  s.bufferBytes = 0;
+  if (!seekFile(s, s.position)) return 0;
+  const size_t n = std::fwrite(buffer, 1, size, s.file);
+  s.position += n;
+  return uLong(n);
 }
 
-ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream) {
-  long position = std::ftell(static_cast<FILE*>(stream));
-  return position < 0 ? ZPOS64_T(-1) : ZPOS64_T(position);
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf handle) { return static_cast<ArchiveStream*>(handle)->position; }
+
+long ZCALLBACK seekStream(voidpf, voidpf handle, ZPOS64_T offset, int origin) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  uint64_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+    base = s.position;
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+    if (std::fseek(s.file, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(s.file);
+    if (end < 0) return -1;
+    base = uint64_t(end);
+  }
+  if (offset > uint64_t(LONG_MAX) || base + offset > uint64_t(LONG_MAX)) return -1;
+  s.position = base + offset;
+  return 0;
 }
 
-long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-  if (offset > ZPOS64_T(LONG_MAX)) return -1;
-  return std::fseek(static_cast<FILE*>(stream), long(offset), whence) == 0 ? 0 : -1;
+int ZCALLBACK closeStream(voidpf, voidpf handle) {
+  ArchiveStream* s = static_cast<ArchiveStream*>(handle);
+  const int result = std::fclose(s->file);
+  delete s;
+  return result;
 }
 
-int ZCALLBACK closeStream(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
-
-int ZCALLBACK errorStream(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
-
-// Entry names compare ignoring the case of the ASCII letters only.
-std::string foldAscii(std::string name) {
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return name;
+int ZCALLBACK errorStream(voidpf, voidpf handle) {
+  const ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  return s.failed || std::ferror(s.file) ? 1 : 0;
 }
 
 uint64_t fileBytes(const os::WString& path) {
@@ -62,6 +125,13 @@ uint64_t fileBytes(const os::WString& path) {
   long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
   std::fclose(file);
   return size < 0 ? 0 : uint64_t(size);
+}
+
+// Entry names compare ignoring the case of the ASCII letters only.
+std::string foldAscii(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
 }
 
 // Deflate cannot expand data by more than about 1032:1; anything beyond is forged.
