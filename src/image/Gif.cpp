@@ -80,21 +80,22 @@ class LzwDecoder {
     };
     Pixel* line = rowPixels(0);
 
+    auto nextRow = [&] {
+      column = 0;
+      if (!interlaced) {
+        ++row;
+      } else {
+        row += passStep[pass];
+        while (row >= height && pass < 3) {
+          ++pass;
+          row = passStart[pass];
+        }
+      }
+      line = rowPixels(row);
+    };
     auto put = [&](uint8_t index) {
       if (line != nullptr && column < visible) line[column] = Pixel(palette[index]);
-      if (++column >= width) {
-        column = 0;
-        if (!interlaced) {
-          ++row;
-        } else {
-          row += passStep[pass];
-          while (row >= height && pass < 3) {
-            ++pass;
-            row = passStart[pass];
-          }
-        }
-        line = rowPixels(row);
-      }
+      if (++column >= width) nextRow();
     };
 
     while (missing > 0) {
@@ -138,6 +139,15 @@ class LzwDecoder {
         ++nextFree;
         if (nextFree > 4096) return false;
         if (nextFree >= (1 << codeSize) && codeSize < 12) ++codeSize;
+      }
+      if (line != nullptr && depth <= missing && column + depth <= visible) {
+        // The usual case: the whole string lands inside the current row.
+        Pixel* out = line + column;
+        for (int32_t k = 0; k < depth; ++k) out[k] = Pixel(palette[stack_[depth - 1 - k]]);
+        column += depth;
+        missing -= depth;
+        depth = 0;
+        if (column >= width) nextRow();
       }
       while (depth > 0 && missing > 0) {
         put(stack_[--depth]);
