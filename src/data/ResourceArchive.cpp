@@ -137,6 +137,10 @@ std::string foldAscii(std::string name) {
 // Deflate cannot expand data by more than about 1032:1; anything beyond is forged.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
+// Little-endian fields of the ZIP records.
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
+
 }  // namespace
 
 ResourceArchive::ResourceArchive(os::WStringView archiveName, os::WStringView mountFolder)
@@ -159,17 +163,85 @@ ResourceArchive::ResourceArchive(os::WStringView archiveName, os::WStringView mo
   if (handle_ != nullptr) indexEntries();
 }
 
-// One walk over the central directory, so a lookup never scans it again: the game asks
-// for a hundred entries while a race loads, and a scan reads every record up to the one
-// it wants. A directory that breaks off midway keeps the entries read so far, as a scan
-// would have found them.
+// The entries by name, so a lookup never scans the central directory again: the game
+// asks for a hundred entries while a race loads, and a scan reads every record up to the
+// one it wants. The directory is read in one piece and its records walked here (minizip
+// would read each record twice, a field at a time); an archive this reading does not
+// vouch for (ZIP64, a directory that does not start where minizip found it, a record
+// out of place) is walked through minizip instead, where a directory that breaks off
+// midway keeps the entries before the break.
 void ResourceArchive::indexEntries() {
+  if (!indexDirectory()) {
+    entries_.clear();
+    walkEntries();
+  }
+}
+
+bool ResourceArchive::indexDirectory() {
+  unzFile zip = static_cast<unzFile>(handle_);
+  unz_global_info64 global;
+  unz64_file_pos first;
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || unzGoToFirstFile(zip) != UNZ_OK ||
+      unzGetFilePos64(zip, &first) != UNZ_OK)
+    return false;
+  FILE* file = os::openFile(mountFolder_ + fileName_, "rb");
+  if (file == nullptr) return false;
+  // The end record: the last signature within its reach of the end, as minizip finds it.
+  const uint64_t tailBytes = std::min<uint64_t>(archiveBytes_, 0xFFFF + 22);
+  std::vector<uint8_t> tail(size_t(tailBytes), 0);
+  bool ok = std::fseek(file, long(archiveBytes_ - tailBytes), SEEK_SET) == 0 &&
+            std::fread(tail.data(), 1, tail.size(), file) == tail.size();
+  size_t end = tail.size();
+  while (ok && end >= 22) {
+    if (le32(&tail[end - 22]) == 0x06054b50) break;
+    --end;
+  }
+  ok = ok && end >= 22;
+  std::vector<uint8_t> directory;
+  uint64_t offset = 0, entries = 0;
+  if (ok) {
+    const uint8_t* record = &tail[end - 22];
+    const uint64_t recordAt = archiveBytes_ - tailBytes + (end - 22);
+    entries = le16(record + 10);
+    const uint64_t size = le32(record + 12);
+    offset = le32(record + 16);
+    // ZIP64 (a locator just before the end record, or fields at their limits) and
+    // directories that do not end at the end record are minizip's to walk.
+    const bool zip64 = (recordAt >= 20 && end - 22 >= 20 && le32(&tail[end - 22 - 20]) == 0x07064b50) ||
+                       entries == 0xFFFF || offset == 0xFFFFFFFFu || size == 0xFFFFFFFFu;
+    ok = !zip64 && entries == global.number_entry && offset == first.pos_in_zip_directory && offset + size <= recordAt;
+    if (ok) {
+      const uint64_t start = recordAt - size;  // the bytes before the archive (if any) included
+      directory.resize(size_t(size));
+      ok = std::fseek(file, long(start), SEEK_SET) == 0 &&
+           std::fread(directory.data(), 1, directory.size(), file) == directory.size();
+    }
+  }
+  std::fclose(file);
+  if (!ok) return false;
+  // Every record must be whole and in place; anything else is left to minizip's walk,
+  // which then stops where minizip stops.
+  size_t at = 0;
+  for (uint64_t i = 0; i < entries; ++i) {
+    if (directory.size() - at < 46 || le32(&directory[at]) != 0x02014b50) return false;
+    const size_t nameBytes = le16(&directory[at + 28]);
+    const size_t recordBytes = 46 + nameBytes + le16(&directory[at + 30]) + le16(&directory[at + 32]);
+    if (directory.size() - at < recordBytes) return false;
+    if (nameBytes <= kMaxEntryNameChars)  // longer than any name we look up
+      entries_.emplace(foldAscii(std::string(reinterpret_cast<const char*>(&directory[at + 46]), nameBytes)),
+                       EntryPlace{offset + at, i});
+    at += recordBytes;
+  }
+  return true;
+}
+
+void ResourceArchive::walkEntries() {
   unzFile zip = static_cast<unzFile>(handle_);
   char name[kMaxEntryNameChars + 2];
   for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
-    if (info.size_filename > kMaxEntryNameChars) continue;  // longer than any name we look up
+    if (info.size_filename > kMaxEntryNameChars) continue;
     unz64_file_pos place;
     if (unzGetFilePos64(zip, &place) != UNZ_OK) break;
     entries_.emplace(foldAscii(std::string(name, size_t(info.size_filename))),

@@ -47,6 +47,8 @@ class ResourceArchive {
  private:
   bool openEntry(os::WStringView entryName, uint64_t& size);
   void indexEntries();
+  bool indexDirectory();  // false: not an archive this reading vouches for
+  void walkEntries();     // minizip's own walk, record by record
 
   // Where an entry's directory record is (minizip's file position), by its name with
   // A-Z folded to a-z; the first of names that differ only in case, as a scan finds.
