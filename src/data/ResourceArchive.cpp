@@ -1,7 +1,9 @@
-// ResourceArchive: minizip's unzip API over os::openFile streams.
+// ResourceArchive: minizip's unzip API over os::openFile streams read through a small buffer.
 #include "data/ResourceArchive.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -10,6 +12,27 @@
 #include "platform/Files.h"
 
 namespace {
+
+// The archive file behind minizip's file functions, read through a buffer of our own:
+// minizip reads directory records and entry headers a field at a time, and a stdio
+// call per field costs more than the field. Large reads (inflating an entry) go
+// straight to the file.
+struct ArchiveStream {
+  FILE* file = nullptr;
+  uint64_t position = 0;     // where the next read or write starts
+  uint64_t bufferStart = 0;  // file offset of buffer[0]
+  size_t bufferBytes = 0;    // valid bytes in buffer
+  bool failed = false;       // a seek of the file failed
+  uint8_t buffer[4096];
+};
+
+bool seekFile(ArchiveStream& s, uint64_t offset) {
+  if (offset > uint64_t(LONG_MAX) || std::fseek(s.file, long(offset), SEEK_SET) != 0) {
+    s.failed = true;
+    return false;
+  }
+  return true;
+}
 
 // The file-function table: minizip hands our opaque path pointer (a terminated UTF-16
 // string) back to the open function, so wide paths reach os::openFile unchanged.
@@ -23,31 +46,78 @@ voidpf ZCALLBACK openStream(voidpf, const void* filename, int mode) {
     fileMode = "wb";
   const char16_t* path = static_cast<const char16_t*>(filename);
   if (fileMode == nullptr || path == nullptr) return nullptr;
-  return os::openFile(path, fileMode);
+  FILE* file = os::openFile(path, fileMode);
+  if (file == nullptr) return nullptr;
+  ArchiveStream* stream = new ArchiveStream;
+  stream->file = file;
+  return stream;
 }
 
-uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buffer, uLong size) {
-  return uLong(std::fread(buffer, 1, size, static_cast<FILE*>(stream)));
+uLong ZCALLBACK readStream(voidpf, voidpf handle, void* buffer, uLong size) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uLong done = 0;
+  while (done < size) {
+    if (s.position >= s.bufferStart && s.position < s.bufferStart + s.bufferBytes) {
+      const size_t offset = size_t(s.position - s.bufferStart);
+      const size_t n = std::min(size_t(size - done), s.bufferBytes - offset);
+      std::memcpy(out + done, s.buffer + offset, n);
+      done += uLong(n);
+      s.position += n;
+      continue;
+    }
+    if (!seekFile(s, s.position)) break;
+    if (size - done >= sizeof s.buffer) {
+      const size_t n = std::fread(out + done, 1, size - done, s.file);
+      done += uLong(n);
+      s.position += n;
+      break;  // all that was asked, or the end of the file
+    }
+    s.bufferStart = s.position;
+    s.bufferBytes = std::fread(s.buffer, 1, sizeof s.buffer, s.file);
+    if (s.bufferBytes == 0) break;
+  }
+  return done;
 }
 
-uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void* buffer, uLong size) {
-  return uLong(std::fwrite(buffer, 1, size, static_cast<FILE*>(stream)));
+uLong ZCALLBACK writeStream(voidpf, voidpf handle, const void* buffer, uLong size) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  s.bufferBytes = 0;
+  if (!seekFile(s, s.position)) return 0;
+  const size_t n = std::fwrite(buffer, 1, size, s.file);
+  s.position += n;
+  return uLong(n);
 }
 
-ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream) {
-  long position = std::ftell(static_cast<FILE*>(stream));
-  return position < 0 ? ZPOS64_T(-1) : ZPOS64_T(position);
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf handle) { return static_cast<ArchiveStream*>(handle)->position; }
+
+long ZCALLBACK seekStream(voidpf, voidpf handle, ZPOS64_T offset, int origin) {
+  ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  uint64_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+    base = s.position;
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+    if (std::fseek(s.file, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(s.file);
+    if (end < 0) return -1;
+    base = uint64_t(end);
+  }
+  if (offset > uint64_t(LONG_MAX) || base + offset > uint64_t(LONG_MAX)) return -1;
+  s.position = base + offset;
+  return 0;
 }
 
-long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-  if (offset > ZPOS64_T(LONG_MAX)) return -1;
-  return std::fseek(static_cast<FILE*>(stream), long(offset), whence) == 0 ? 0 : -1;
+int ZCALLBACK closeStream(voidpf, voidpf handle) {
+  ArchiveStream* s = static_cast<ArchiveStream*>(handle);
+  const int result = std::fclose(s->file);
+  delete s;
+  return result;
 }
 
-int ZCALLBACK closeStream(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
-
-int ZCALLBACK errorStream(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+int ZCALLBACK errorStream(voidpf, voidpf handle) {
+  const ArchiveStream& s = *static_cast<ArchiveStream*>(handle);
+  return s.failed || std::ferror(s.file) ? 1 : 0;
+}
 
 uint64_t fileBytes(const os::WString& path) {
   FILE* file = os::openFile(path, "rb");
@@ -57,8 +127,19 @@ uint64_t fileBytes(const os::WString& path) {
   return size < 0 ? 0 : uint64_t(size);
 }
 
+// Entry names compare ignoring the case of the ASCII letters only.
+std::string foldAscii(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
 // Deflate cannot expand data by more than about 1032:1; anything beyond is forged.
 constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Little-endian fields of the ZIP records.
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
 
 }  // namespace
 
@@ -79,6 +160,93 @@ ResourceArchive::ResourceArchive(os::WStringView archiveName, os::WStringView mo
   functions.zerror_file = errorStream;
   functions.opaque = nullptr;
   handle_ = unzOpen2_64(path.c_str(), &functions);
+  if (handle_ != nullptr) indexEntries();
+}
+
+// The entries by name, so a lookup never scans the central directory again: the game
+// asks for a hundred entries while a race loads, and a scan reads every record up to the
+// one it wants. The directory is read in one piece and its records walked here (minizip
+// would read each record twice, a field at a time); an archive this reading does not
+// vouch for (ZIP64, a directory that does not start where minizip found it, a record
+// out of place) is walked through minizip instead, where a directory that breaks off
+// midway keeps the entries before the break.
+void ResourceArchive::indexEntries() {
+  if (!indexDirectory()) {
+    entries_.clear();
+    walkEntries();
+  }
+}
+
+bool ResourceArchive::indexDirectory() {
+  unzFile zip = static_cast<unzFile>(handle_);
+  unz_global_info64 global;
+  unz64_file_pos first;
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || unzGoToFirstFile(zip) != UNZ_OK ||
+      unzGetFilePos64(zip, &first) != UNZ_OK)
+    return false;
+  FILE* file = os::openFile(mountFolder_ + fileName_, "rb");
+  if (file == nullptr) return false;
+  // The end record: the last signature within its reach of the end, as minizip finds it.
+  const uint64_t tailBytes = std::min<uint64_t>(archiveBytes_, 0xFFFF + 22);
+  std::vector<uint8_t> tail(size_t(tailBytes), 0);
+  bool ok = std::fseek(file, long(archiveBytes_ - tailBytes), SEEK_SET) == 0 &&
+            std::fread(tail.data(), 1, tail.size(), file) == tail.size();
+  size_t end = tail.size();
+  while (ok && end >= 22) {
+    if (le32(&tail[end - 22]) == 0x06054b50) break;
+    --end;
+  }
+  ok = ok && end >= 22;
+  std::vector<uint8_t> directory;
+  uint64_t offset = 0, entries = 0;
+  if (ok) {
+    const uint8_t* record = &tail[end - 22];
+    const uint64_t recordAt = archiveBytes_ - tailBytes + (end - 22);
+    entries = le16(record + 10);
+    const uint64_t size = le32(record + 12);
+    offset = le32(record + 16);
+    // ZIP64 (a locator just before the end record, or fields at their limits) and
+    // directories that do not end at the end record are minizip's to walk.
+    const bool zip64 = (recordAt >= 20 && end - 22 >= 20 && le32(&tail[end - 22 - 20]) == 0x07064b50) ||
+                       entries == 0xFFFF || offset == 0xFFFFFFFFu || size == 0xFFFFFFFFu;
+    ok = !zip64 && entries == global.number_entry && offset == first.pos_in_zip_directory && offset + size <= recordAt;
+    if (ok) {
+      const uint64_t start = recordAt - size;  // the bytes before the archive (if any) included
+      directory.resize(size_t(size));
+      ok = std::fseek(file, long(start), SEEK_SET) == 0 &&
+           std::fread(directory.data(), 1, directory.size(), file) == directory.size();
+    }
+  }
+  std::fclose(file);
+  if (!ok) return false;
+  // Every record must be whole and in place; anything else is left to minizip's walk,
+  // which then stops where minizip stops.
+  size_t at = 0;
+  for (uint64_t i = 0; i < entries; ++i) {
+    if (directory.size() - at < 46 || le32(&directory[at]) != 0x02014b50) return false;
+    const size_t nameBytes = le16(&directory[at + 28]);
+    const size_t recordBytes = 46 + nameBytes + le16(&directory[at + 30]) + le16(&directory[at + 32]);
+    if (directory.size() - at < recordBytes) return false;
+    if (nameBytes <= kMaxEntryNameChars)  // longer than any name we look up
+      entries_.emplace(foldAscii(std::string(reinterpret_cast<const char*>(&directory[at + 46]), nameBytes)),
+                       EntryPlace{offset + at, i});
+    at += recordBytes;
+  }
+  return true;
+}
+
+void ResourceArchive::walkEntries() {
+  unzFile zip = static_cast<unzFile>(handle_);
+  char name[kMaxEntryNameChars + 2];
+  for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    if (info.size_filename > kMaxEntryNameChars) continue;
+    unz64_file_pos place;
+    if (unzGetFilePos64(zip, &place) != UNZ_OK) break;
+    entries_.emplace(foldAscii(std::string(name, size_t(info.size_filename))),
+                     EntryPlace{place.pos_in_zip_directory, place.num_of_file});
+  }
 }
 
 ResourceArchive::~ResourceArchive() {
@@ -88,8 +256,10 @@ ResourceArchive::~ResourceArchive() {
 bool ResourceArchive::openEntry(os::WStringView entryName, uint64_t& size) {
   if (handle_ == nullptr || entryName.empty() || entryName.size() > kMaxEntryNameChars) return false;
   unzFile zip = static_cast<unzFile>(handle_);
-  std::string name = os::toCp1252(entryName);
-  if (unzLocateFile(zip, name.c_str(), 2) != UNZ_OK) return false;   // 2: ignore ASCII case
+  auto found = entries_.find(foldAscii(os::toCp1252(entryName)));
+  if (found == entries_.end()) return false;
+  const unz64_file_pos place{found->second.directoryOffset, found->second.entryNumber};
+  if (unzGoToFilePos64(zip, &place) != UNZ_OK) return false;
   unz_file_info64 info;
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   if (info.flag & 1) return false;   // encrypted

@@ -1,12 +1,15 @@
 // One mounted ZIP archive: opened through minizip on a wide path with our own file
 // functions, entries found by name ignoring ASCII case (names are Windows-1252 in the
-// archive). Entry sizes are checked against the archive before anything is allocated,
-// so a forged size cannot make a reader allocate or write without bound.
+// archive) through an index of the central directory made once at opening. Entry sizes
+// are checked against the archive before anything is allocated, so a forged size cannot
+// make a reader allocate or write without bound.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Text.h"
@@ -43,6 +46,17 @@ class ResourceArchive {
 
  private:
   bool openEntry(os::WStringView entryName, uint64_t& size);
+  void indexEntries();
+  bool indexDirectory();  // false: not an archive this reading vouches for
+  void walkEntries();     // minizip's own walk, record by record
+
+  // Where an entry's directory record is (minizip's file position), by its name with
+  // A-Z folded to a-z; the first of names that differ only in case, as a scan finds.
+  struct EntryPlace {
+    uint64_t directoryOffset;
+    uint64_t entryNumber;
+  };
+  std::unordered_map<std::string, EntryPlace> entries_;
 
   void* handle_ = nullptr;       // minizip unzFile
   os::WString fileName_;

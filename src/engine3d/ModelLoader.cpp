@@ -3,6 +3,7 @@
 // the current material) ends with it.
 #include "engine3d/ModelLoader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -157,6 +158,9 @@ void Parser::readVertices(size_t end) {
   if (!in_.readU16(count)) return;
   size_t available = (end - in_.position()) / 12;
   size_t n = count < available ? count : available;
+  // The exact room: a track's vertices are hundreds of kilobytes, and growing by
+  // doubling would keep up to half of that unused for the whole race.
+  mesh_->vertices.reserve(std::min(mesh_->vertices.size() + n, size_t(kMaxMeshVertices)));
   for (size_t i = 0; i < n; ++i) {
     float x = 0, y = 0, z = 0;
     in_.readFloat(x);
@@ -176,6 +180,7 @@ void Parser::readFaces(size_t end) {
   if (!in_.readU16(count)) return;
   size_t available = (end - in_.position()) / 8;
   size_t n = count < available ? count : available;
+  mesh_->faces.reserve(mesh_->faces.size() + n);
   for (size_t i = 0; i < n; ++i) {
     uint16_t a = 0, b = 0, c = 0, flags = 0;
     in_.readU16(a);

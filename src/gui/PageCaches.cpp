@@ -2,9 +2,21 @@
 // requests not yet released.
 #include "gui/PageCaches.h"
 
+#include "data/Data.h"
 #include "gui/Texture.h"
 
 ImageCache::~ImageCache() { clear(); }
+
+namespace {
+
+os::WString pathOf(os::WStringView folder, os::WStringView name) {
+  os::WString path(folder);
+  if (!path.empty() && path.back() != u'\\') path += u'\\';
+  path += name;
+  return path;
+}
+
+}  // namespace
 
 Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp) {
   if (!name) return nullptr;
@@ -15,14 +27,27 @@ Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powe
     ++found->second.holders;
     return found->second.texture.get();
   }
-  os::WString path(folder);
-  if (!path.empty() && path.back() != u'\\') path += u'\\';
-  path += key;
-  auto texture = std::make_unique<Texture>();
+  const os::WString path = pathOf(folder, key);
+  auto texture = std::make_shared<Texture>();
   texture->load(path, powerOfTwo, roundUp);
   Texture* result = texture.get();
-  textures_.emplace(std::move(key), Entry{std::move(texture), 1});
+  textures_.emplace(std::move(key), Entry{std::move(texture), 1, normalizeArchivePath(path), powerOfTwo, roundUp});
   return result;
+}
+
+Texture* ImageCache::getShared(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp) {
+  if (!name) return nullptr;
+  if (textures_.count(os::WString(name)) == 0) {
+    const os::WString file = normalizeArchivePath(pathOf(folder, name));
+    for (const auto& [otherName, entry] : textures_) {
+      if (entry.file != file || entry.powerOfTwo != powerOfTwo || entry.roundUp != roundUp) continue;
+      if (!entry.texture->valid()) break;  // a failed load is tried (and reported) again
+      std::shared_ptr<Texture> shared = entry.texture;
+      textures_.emplace(os::WString(name), Entry{shared, 1, file, powerOfTwo, roundUp});
+      return shared.get();
+    }
+  }
+  return get(folder, name, powerOfTwo, roundUp);
 }
 
 MaterialTexture* ImageCache::acquire(os::WStringView folder, os::WStringView name) {

@@ -4,6 +4,8 @@
 // page through CacheSlot (a page only needs to clear and destroy them). Every request of
 // a picture counts as one holder; a holder that is done with it before the page goes
 // (a preview that changes) releases it, and the last release destroys the picture.
+// getShared lets a caller take a picture already loaded under another name from the
+// same file instead of decoding it again.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,11 @@ class ImageCache : public TextureSource {
   // be loaded is kept as a texture without frames (so it is reported once per page);
   // null only for a null name.
   Texture* get(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp);
+  // Like get, but a name not yet stored whose file was already loaded (under another
+  // name, with the same flags) shares that texture: one decode, one picture, so what
+  // one holder does to it (tint, resize, animate) the other sees. For callers that
+  // replace the other holder's use of it anyway.
+  Texture* getShared(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp);
   Texture* stored(os::WStringView name) const;
   // Textures of 3D models and chips: power-of-two sizes, rounded to the nearest.
   MaterialTexture* acquire(os::WStringView folder, os::WStringView name) override;
@@ -40,8 +47,10 @@ class ImageCache : public TextureSource {
 
  private:
   struct Entry {
-    std::unique_ptr<Texture> texture;
+    std::shared_ptr<Texture> texture;  // shared by the names getShared joined
     int holders = 0;
+    os::WString file;                  // the file it was loaded from, normalised
+    bool powerOfTwo = false, roundUp = false;
   };
   std::map<os::WString, Entry> textures_;
   int hits_ = 0;

@@ -4,6 +4,7 @@
 // whose codes are undefined or whose sizes would need absurd memory.
 #include "image/Gif.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "image/ImageFile.h"
@@ -47,6 +48,15 @@ class LzwDecoder {
   // pixels. False on a table or stack overflow or an undefined code.
   bool decode(const uint8_t* data, size_t bytes, int32_t minCodeSize, Image& image, int32_t left, int32_t top,
               int32_t width, int32_t height, bool interlaced, const uint32_t* palette) {
+    if (image.bitsPerPixel() == 16)
+      return run<uint16_t>(data, bytes, minCodeSize, image, left, top, width, height, interlaced, palette);
+    return run<uint32_t>(data, bytes, minCodeSize, image, left, top, width, height, interlaced, palette);
+  }
+
+ private:
+  template <class Pixel>
+  bool run(const uint8_t* data, size_t bytes, int32_t minCodeSize, Image& image, int32_t left, int32_t top,
+           int32_t width, int32_t height, bool interlaced, const uint32_t* palette) {
     const int32_t clear = 1 << minCodeSize;
     const int32_t end = clear + 1;
     const int32_t firstFree = clear + 2;
@@ -57,31 +67,35 @@ class LzwDecoder {
     const uint64_t bitLimit = uint64_t(bytes) * 8;
     int64_t missing = int64_t(width) * height;
 
-    // Pixel placement state.
+    // Pixel placement state: the frame row being filled (null when it lies below the
+    // image) and how many of its columns lie inside the image.
     static const int32_t passStart[4] = {0, 4, 2, 1};
     static const int32_t passStep[4] = {8, 8, 4, 2};
     int32_t pass = 0, row = 0, column = 0;
-    const bool is16 = image.bitsPerPixel() == 16;
+    const int32_t visible = left < image.width() ? std::min(width, image.width() - left) : 0;
+    auto rowPixels = [&](int32_t r) -> Pixel* {
+      const int32_t y = top + r;
+      if (visible <= 0 || y >= image.height()) return nullptr;
+      return reinterpret_cast<Pixel*>(image.pixelAddress(left, y));
+    };
+    Pixel* line = rowPixels(0);
 
-    auto put = [&](uint8_t index) {
-      int32_t x = left + column, y = top + row;
-      if (x < image.width() && y < image.height()) {
-        uint8_t* p = image.pixelAddress(x, y);
-        if (is16) *reinterpret_cast<uint16_t*>(p) = uint16_t(palette[index]);
-        else *reinterpret_cast<uint32_t*>(p) = palette[index];
-      }
-      if (++column >= width) {
-        column = 0;
-        if (!interlaced) {
-          ++row;
-        } else {
-          row += passStep[pass];
-          while (row >= height && pass < 3) {
-            ++pass;
-            row = passStart[pass];
-          }
+    auto nextRow = [&] {
+      column = 0;
+      if (!interlaced) {
+        ++row;
+      } else {
+        row += passStep[pass];
+        while (row >= height && pass < 3) {
+          ++pass;
+          row = passStart[pass];
         }
       }
+      line = rowPixels(row);
+    };
+    auto put = [&](uint8_t index) {
+      if (line != nullptr && column < visible) line[column] = Pixel(palette[index]);
+      if (++column >= width) nextRow();
     };
 
     while (missing > 0) {
@@ -126,6 +140,15 @@ class LzwDecoder {
         if (nextFree > 4096) return false;
         if (nextFree >= (1 << codeSize) && codeSize < 12) ++codeSize;
       }
+      if (line != nullptr && depth <= missing && column + depth <= visible) {
+        // The usual case: the whole string lands inside the current row.
+        Pixel* out = line + column;
+        for (int32_t k = 0; k < depth; ++k) out[k] = Pixel(palette[stack_[depth - 1 - k]]);
+        column += depth;
+        missing -= depth;
+        depth = 0;
+        if (column >= width) nextRow();
+      }
       while (depth > 0 && missing > 0) {
         put(stack_[--depth]);
         --missing;
@@ -139,7 +162,6 @@ class LzwDecoder {
     return true;
   }
 
- private:
   uint16_t prefix_[4097] = {};
   uint8_t suffix_[4097] = {};
   uint8_t stack_[4097] = {};

@@ -117,21 +117,29 @@ void attachMemorySource(j_decompress_ptr cinfo, MemoryReader* reader) {
   src->reader = reader;
 }
 
-// Writes one decoded row (1 or 3 components) into the image row.
+// Writes one decoded row (1 or 3 components) into the image row; one plain loop per
+// combination, as a picture's every pixel passes here.
 void convertRow(const JSAMPLE* in, int components, Image& target, int32_t row) {
   uint8_t* out = target.pixelAddress(0, row);
-  int32_t width = target.width();
+  const int32_t width = target.width();
   if (target.bitsPerPixel() == 16) {
     uint16_t* p = reinterpret_cast<uint16_t*>(out);
-    for (int32_t x = 0; x < width; ++x, in += components) {
-      uint32_t r = in[0], g = components == 1 ? in[0] : in[1], b = components == 1 ? in[0] : in[2];
-      p[x] = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    if (components == 1) {
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t v = in[x];
+        p[x] = uint16_t(((v & 0xF8) << 8) | ((v & 0xFC) << 3) | (v >> 3));
+      }
+    } else {
+      for (int32_t x = 0; x < width; ++x, in += 3)
+        p[x] = uint16_t(((uint32_t(in[0]) & 0xF8) << 8) | ((uint32_t(in[1]) & 0xFC) << 3) | (uint32_t(in[2]) >> 3));
     }
   } else {
     uint32_t* p = reinterpret_cast<uint32_t*>(out);
-    for (int32_t x = 0; x < width; ++x, in += components) {
-      uint32_t r = in[0], g = components == 1 ? in[0] : in[1], b = components == 1 ? in[0] : in[2];
-      p[x] = (r << 16) | (g << 8) | b;
+    if (components == 1) {
+      for (int32_t x = 0; x < width; ++x) p[x] = uint32_t(in[x]) * 0x010101u;
+    } else {
+      for (int32_t x = 0; x < width; ++x, in += 3)
+        p[x] = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | uint32_t(in[2]);
     }
   }
 }

@@ -24,6 +24,10 @@ namespace px = gdipixels;
 
 enum class Kind { Pen, Brush, Font, Bitmap };
 
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct GdiObject {
   Kind kind = Kind::Brush;
   bool stock = false;
@@ -34,7 +38,7 @@ struct GdiObject {
   int penWidth = 1;
   LOGFONT logFont;               // fonts
   fonts::FontInstance* font = nullptr;
-  std::unique_ptr<uint8_t[]> pixels;  // bitmaps
+  std::unique_ptr<uint8_t[], FreeBytes> pixels;  // bitmaps (calloc'ed)
   PixelSurface surface;
   ~GdiObject() { fonts::close(font); }
 };
@@ -115,7 +119,9 @@ HBITMAP makeBitmap(int width, int height, int bpp, bool stock) {
   auto obj = std::make_unique<GdiObject>();
   obj->kind = Kind::Bitmap;
   obj->stock = stock;
-  obj->pixels.reset(new (std::nothrow) uint8_t[size_t(bytes)]());
+  // calloc: large pictures get fresh pages that are already zero, so nothing is
+  // cleared twice and pages stay untouched until drawn into.
+  obj->pixels.reset(static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)));
   if (!obj->pixels) return 0;
   obj->surface.bits = obj->pixels.get();
   obj->surface.width = width;

@@ -11,8 +11,6 @@ namespace {
 
 Vector3 gLastGroundHit;  // shared by every grid, as the ground query's fallback height
 
-const void* keyPointer(uint32_t key) { return reinterpret_cast<const void*>(uintptr_t(key)); }
-
 int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool nameContains(const char16_t* text, const os::WString& name) {
@@ -33,14 +31,31 @@ Vector3 vertexOf(const Mesh& mesh, int index) { return vertexPosition(mesh.verti
 
 }  // namespace
 
+// A binned face: its entry and the cell coordinates its vertices span per axis.
+struct CollisionGrid::FaceBox {
+  uint32_t entry;
+  int16_t lo[3], hi[3];
+};
+
+namespace {
+
+// Above this many cells a grid keeps a sorted list of the cells that hold entries
+// instead of a start for every cell (only volume grids of fine granularity get there:
+// up to 1023^3 cells).
+constexpr int64_t kDenseCellLimit = int64_t(1) << 21;
+
+}  // namespace
+
 CollisionGrid::CollisionGrid() = default;
-CollisionGrid::~CollisionGrid() { clearCells(); }
+CollisionGrid::~CollisionGrid() = default;
 
 void CollisionGrid::resetLastGroundHit() { gLastGroundHit = Vector3{}; }
 
 void CollisionGrid::clearCells() {
-  cells_.clear();
-  cellStore_.clear();
+  entries_.clear();
+  starts_.clear();
+  keys_.clear();
+  for (int a = 0; a < 3; ++a) extent_[a] = 0;
 }
 
 void CollisionGrid::build(Group3D* model, int volume, int granuX, int granuY, int granuZ, const char16_t* include,
@@ -88,66 +103,129 @@ void CollisionGrid::build(Group3D* model, int volume, int granuX, int granuY, in
   }
   if (progress) progress(progressUser, kText, modelName, 50);
 
+  // First every face's span of cells, then the cells in one counting pass over them.
+  std::vector<FaceBox> boxes;
+  std::vector<CellCoords> vertexCells;
   for (int m = 0; m < meshCount; ++m) {
     const Mesh& mesh = *model->meshes[size_t(m)];
     if (include && !nameContains(include, mesh.name)) continue;
     if (exclude && nameContains(exclude, mesh.name)) continue;
-    for (int t = 0; t < int(mesh.faces.size()); ++t) binFace(m, mesh, t, filter, filterUser);
+    // A vertex's cell once, not once per face that uses it.
+    vertexCells.resize(mesh.vertices.size());
+    for (size_t v = 0; v < mesh.vertices.size(); ++v) vertexCells[v] = vertexCell(mesh.vertices[v]);
+    boxes.reserve(boxes.size() + mesh.faces.size());
+    for (int t = 0; t < int(mesh.faces.size()); ++t) {
+      const MeshFace& face = mesh.faces[size_t(t)];
+      if (!mesh.faceIsValid(face)) continue;
+      if (filter && !filter(filterUser, mesh, t)) continue;
+      const CellCoords& p = vertexCells[uint16_t(face.a)];
+      const CellCoords& q = vertexCells[uint16_t(face.b)];
+      const CellCoords& r = vertexCells[uint16_t(face.c)];
+      FaceBox box;
+      box.entry = (uint32_t(m) << 16) | uint32_t(t & 0xFFFF);
+      for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::min({p.c[k], q.c[k], r.c[k]});
+        box.hi[k] = std::max({p.c[k], q.c[k], r.c[k]});
+      }
+      boxes.push_back(box);
+    }
     if (progress) progress(progressUser, kText, modelName, 50 + (50 * m) / meshCount);
   }
+  fillCells(boxes);
   if (progress) progress(progressUser, kText, modelName, 100);
 }
 
-void CollisionGrid::append(int x, int y, int z, uint32_t entry) {
-  const void* key = keyPointer(cellKey(x, y, z));
-  auto* list = static_cast<PointerList*>(cells_.lookup(key));
-  if (list == nullptr) {
-    cellStore_.push_back(std::make_unique<PointerList>());
-    list = cellStore_.back().get();
-    cells_.insert(key, list, false);
-  }
-  list->append(reinterpret_cast<void*>(uintptr_t(entry)));
-}
-
-void CollisionGrid::binFace(int meshIndex, const Mesh& mesh, int triangle, GridTriangleFilter filter,
-                            void* filterUser) {
-  const MeshFace& face = mesh.faces[size_t(triangle)];
-  if (!mesh.faceIsValid(face)) return;
-  int lo[3], hi[3];
-  const int idx[3] = {face.a, face.b, face.c};
-  for (int k = 0; k < 3; ++k) {
-    const MeshVertex& v = mesh.vertices[size_t(uint16_t(idx[k]))];
-    const int32_t p[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) {
-      const int c = cellSize[a] != 0 ? int((int64_t(p[a]) - minP[a]) / cellSize[a]) : 0;
-      if (k == 0 || c < lo[a]) lo[a] = c;
-      if (k == 0 || c > hi[a]) hi[a] = c;
-    }
-  }
-  if (filter && !filter(filterUser, mesh, triangle)) return;
-  // Cell indices must fit the key's 10 bits; a face outside the box (a caller's vertex
-  // moved after the build) is clamped instead of corrupting neighbouring keys.
+// A vertex's cell coordinates. They stay within 0..1022 (what a cell address can name):
+// a face outside the box (a caller's vertex moved after the build) is clamped to the
+// border cells. Clamping each vertex clamps the face's span the same way.
+CollisionGrid::CellCoords CollisionGrid::vertexCell(const MeshVertex& v) const {
+  const int32_t p[3] = {v.x, v.y, v.z};
+  CellCoords cell;
   for (int a = 0; a < 3; ++a) {
-    lo[a] = clampInt(lo[a], 0, 1022);
-    hi[a] = clampInt(hi[a], 0, 1022);
+    const int64_t c = cellSize[a] != 0 ? (int64_t(p[a]) - minP[a]) / cellSize[a] : 0;
+    cell.c[a] = int16_t(c < 0 ? 0 : (c > 1022 ? 1022 : c));
   }
-  const uint32_t entry = (uint32_t(meshIndex) << 16) | uint32_t(triangle & 0xFFFF);
+  return cell;
+}
+
+int64_t CollisionGrid::cellIndex(int x, int y, int z) const {
+  const int64_t ex = extent_[0], ey = extent_[1], ez = extent_[2];
+  if (volumeMode) {
+    if (x < 0 || y < 0 || z < 0 || x >= ex || y >= ey || z >= ez) return -1;
+    return (x * ey + y) * ez + z;
+  }
+  // The three planes one after the other: (-1, y, z), (x, -1, z), (x, y, -1).
+  if (x == -1 && y >= 0 && z >= 0 && y < ey && z < ez) return y * ez + z;
+  if (y == -1 && x >= 0 && z >= 0 && x < ex && z < ez) return ey * ez + x * ez + z;
+  if (z == -1 && x >= 0 && y >= 0 && x < ex && y < ey) return ey * ez + ex * ez + x * ey + y;
+  return -1;
+}
+
+// Calls visit(cell index) for every cell a face enters, in the order the cells are
+// named: the X plane, the Y plane, the Z plane (projection) or the box (volume).
+template <class Visit>
+void CollisionGrid::visitCells(const FaceBox& box, Visit&& visit) const {
+  const int64_t ex = extent_[0], ey = extent_[1], ez = extent_[2];
+  const int x0 = box.lo[0], x1 = box.hi[0], y0 = box.lo[1], y1 = box.hi[1], z0 = box.lo[2], z1 = box.hi[2];
   if (volumeMode == 0) {
-    for (int y = lo[1]; y <= hi[1]; ++y)
-      for (int z = lo[2]; z <= hi[2]; ++z) append(-1, y, z, entry);
-    for (int x = lo[0]; x <= hi[0]; ++x)
-      for (int z = lo[2]; z <= hi[2]; ++z) append(x, -1, z, entry);
-    for (int x = lo[0]; x <= hi[0]; ++x)
-      for (int y = lo[1]; y <= hi[1]; ++y) append(x, y, -1, entry);
+    for (int y = y0; y <= y1; ++y)
+      for (int z = z0; z <= z1; ++z) visit(y * ez + z);
+    const int64_t yPlane = ey * ez, zPlane = yPlane + ex * ez;
+    for (int x = x0; x <= x1; ++x)
+      for (int z = z0; z <= z1; ++z) visit(yPlane + x * ez + z);
+    for (int x = x0; x <= x1; ++x)
+      for (int y = y0; y <= y1; ++y) visit(zPlane + x * ey + y);
   } else {
-    for (int x = lo[0]; x <= hi[0]; ++x)
-      for (int y = lo[1]; y <= hi[1]; ++y)
-        for (int z = lo[2]; z <= hi[2]; ++z) append(x, y, z, entry);
+    for (int x = x0; x <= x1; ++x)
+      for (int y = y0; y <= y1; ++y)
+        for (int z = z0; z <= z1; ++z) visit((x * ey + y) * ez + z);
   }
 }
 
-const PointerList* CollisionGrid::cell(int x, int y, int z) const {
-  return static_cast<const PointerList*>(cells_.lookup(keyPointer(cellKey(x, y, z))));
+void CollisionGrid::fillCells(const std::vector<FaceBox>& boxes) {
+  for (const FaceBox& box : boxes)
+    for (int a = 0; a < 3; ++a) extent_[a] = std::max(extent_[a], int32_t(box.hi[a]) + 1);
+  const int64_t ex = extent_[0], ey = extent_[1], ez = extent_[2];
+  const int64_t cells = volumeMode ? ex * ey * ez : ey * ez + ex * ez + ex * ey;
+  if (cells <= kDenseCellLimit) {
+    // Count per cell, turn the counts into starts, then place each entry at its cell's
+    // cursor: faces are visited in binning order, so each cell keeps that order.
+    starts_.assign(size_t(cells) + 1, 0);
+    for (const FaceBox& box : boxes) visitCells(box, [&](int64_t i) { ++starts_[size_t(i) + 1]; });
+    for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+    entries_.resize(starts_.back());
+    std::vector<uint32_t> cursor(starts_.begin(), starts_.end() - 1);
+    for (const FaceBox& box : boxes)
+      visitCells(box, [&](int64_t i) { entries_[cursor[size_t(i)]++] = box.entry; });
+    return;
+  }
+  // Sparse: (cell, entry) pairs sorted by cell, binning order kept within a cell.
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (const FaceBox& box : boxes)
+    visitCells(box, [&](int64_t i) { pairs.emplace_back(uint32_t(i), box.entry); });
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  entries_.reserve(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i == 0 || pairs[i].first != pairs[i - 1].first) {
+      keys_.push_back(pairs[i].first);
+      starts_.push_back(uint32_t(i));
+    }
+    entries_.push_back(pairs[i].second);
+  }
+  starts_.push_back(uint32_t(pairs.size()));
+}
+
+GridCell CollisionGrid::cell(int x, int y, int z) const {
+  const int64_t index = cellIndex(x, y, z);
+  if (index < 0 || starts_.empty()) return {};
+  size_t slot = size_t(index);
+  if (!keys_.empty()) {
+    auto found = std::lower_bound(keys_.begin(), keys_.end(), uint32_t(index));
+    if (found == keys_.end() || *found != uint32_t(index)) return {};
+    slot = size_t(found - keys_.begin());
+  }
+  const uint32_t first = starts_[slot], end = starts_[slot + 1];
+  return GridCell{entries_.data() + first, int(end - first)};
 }
 
 bool CollisionGrid::faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const {
@@ -178,14 +256,12 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
   const MeshList& meshes = model_->meshes;
   if (volumeMode == 0) {
     c[axis] = -1;
-    const PointerList* list = cell(c[0], c[1], c[2]);
-    if (list == nullptr) return nullptr;
+    const GridCell list = cell(c[0], c[1], c[2]);
+    if (!list) return nullptr;
     const float pa = axisOf(point, axis);
     float best = direction == TowardNegative ? -1e38f : 1e38f;
-    const int count = list->count();
-    void* const* items = list->items();
-    for (int i = 0; i < count; ++i) {
-      const uint32_t entry = uint32_t(reinterpret_cast<uintptr_t>(items[i]));
+    for (int i = 0; i < list.count; ++i) {
+      const uint32_t entry = list.entries[i];
       const size_t m = entry >> 16;
       const int t = int(entry & 0xFFFF);
       if (m >= meshes.size()) continue;
@@ -220,11 +296,11 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
       if (firstHit) break;
     }
   } else {
-    const PointerList* list = cell(c[0], c[1], c[2]);
-    if (list == nullptr) return nullptr;
+    const GridCell list = cell(c[0], c[1], c[2]);
+    if (!list) return nullptr;
     float best = 1e38f;
-    for (int i = 0; i < list->count(); ++i) {
-      const uint32_t entry = uint32_t(reinterpret_cast<uintptr_t>(list->at(i)));
+    for (int i = 0; i < list.count; ++i) {
+      const uint32_t entry = list.entries[i];
       const size_t m = entry >> 16;
       const int t = int(entry & 0xFFFF);
       if (m >= meshes.size() || size_t(t) >= meshes[m]->faces.size()) continue;

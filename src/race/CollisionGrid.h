@@ -1,12 +1,13 @@
 // Which surface lies under (or beside) a point: the triangles of a model binned into the
 // cells of a regular grid over its bounding box. In projection mode (the race's) every
 // triangle goes into three 2D grids, one per coordinate plane, so an axis query reads one
-// column of cells. Box and cells are 16.16; queries and hits are floats. Queries share
-// scratch state and the last ground hit, so they are not re-entrant (UI thread only).
+// column of cells. Box and cells are 16.16; queries and hits are floats. The cells are
+// one array of entries with a start per cell, filled by a counting pass (a sorted key
+// list instead when a volume grid is too large to index densely). Queries share scratch
+// state and the last ground hit, so they are not re-entrant (UI thread only).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "data/Data.h"
@@ -15,6 +16,7 @@
 class Group3D;
 class Mesh;
 struct MeshFace;
+struct MeshVertex;
 
 struct HitRecord {
   int triangle = -1;              // face index within the mesh
@@ -23,6 +25,13 @@ struct HitRecord {
   Vector3 point;                  // hit point
   Vector3 normal;                 // surface normal (pointing to the visible side)
   Vector3 offset;                 // query point - hit point
+};
+
+// The entries of one cell, (mesh index << 16) | triangle index, in binning order.
+struct GridCell {
+  const uint32_t* entries = nullptr;
+  int count = 0;
+  explicit operator bool() const { return count > 0; }
 };
 
 // Told about the build's progress ("Analyzing 3D Models", the model's name, percent).
@@ -60,11 +69,9 @@ class CollisionGrid {
   Mesh* query(const Vector3& origin, const Vector3& point, Vector3& hitOut, Vector3& normalOut, int axis,
               int direction);
 
-  // The cell of indices (-1 for a projected-away axis), or null.
-  const PointerList* cell(int x, int y, int z) const;
-  static uint32_t cellKey(int x, int y, int z) {
-    return (uint32_t(x + 1) << 20) | (uint32_t(y + 1) << 10) | uint32_t(z + 1);
-  }
+  // The cell of indices (-1 for a projected-away axis); empty when nothing was binned
+  // there.
+  GridCell cell(int x, int y, int z) const;
 
   const HitRecord& lastHit() const { return hit_; }
   static void resetLastGroundHit();
@@ -76,15 +83,25 @@ class CollisionGrid {
   int32_t cellSize[3] = {0, 0, 0};
 
  private:
+  struct FaceBox;
   void clearCells();
-  void binFace(int meshIndex, const Mesh& mesh, int triangle, GridTriangleFilter filter, void* filterUser);
-  void append(int x, int y, int z, uint32_t entry);
+  struct CellCoords {
+    int16_t c[3];
+  };
+  CellCoords vertexCell(const MeshVertex& v) const;
+  void fillCells(const std::vector<FaceBox>& boxes);
+  template <class Visit>
+  void visitCells(const FaceBox& box, Visit&& visit) const;
+  // Index of a cell in the build's index space, -1 when no entry can be there.
+  int64_t cellIndex(int x, int y, int z) const;
   bool faceNormal(const Mesh& mesh, const MeshFace& face, Vector3& out) const;
   // The best hit so far of a query.
   void recordHit(const Vector3& point, const Vector3& normal, int triangle, const MeshFace& face, Mesh& mesh);
 
   Group3D* model_ = nullptr;
-  PropertyTable cells_{PropertyTable::kIdentityKeys};
-  std::vector<std::unique_ptr<PointerList>> cellStore_;
+  int32_t extent_[3] = {0, 0, 0};   // cells per axis that hold entries (highest index + 1)
+  std::vector<uint32_t> entries_;   // every cell's entries, cell after cell
+  std::vector<uint32_t> starts_;    // first entry of each cell (dense) or key (sparse), and the end
+  std::vector<uint32_t> keys_;      // sparse grids: the cell indices that hold entries, ascending
   HitRecord hit_;
 };

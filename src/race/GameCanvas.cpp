@@ -123,7 +123,11 @@ void GameCanvas::start(bool useOpenGL, int racer, int level) {
   startPipeline();
   // The loading page (art behind the loading message) goes with the message.
   closeMessage();
-  if (Scene* loading = findScene(u"sceneLoading")) loading->visible = false;
+  if (Scene* loading = findScene(u"sceneLoading")) {
+    loading->visible = false;
+    // Its full-screen picture is not shown again this race: its memory goes back now.
+    if (imageCache().release(loading->backgroundTexture)) loading->backgroundTexture = nullptr;
+  }
   if (speedometer_) speedometer_->visible = 1;
   startMotor();
   scene3D_->visible = true;

@@ -470,7 +470,9 @@ void RaceTrack::addArch(const TrackSources& sources, TextureTinter& tinter) {
   const Vector3 z{0, 0, 1};
   arch->placement = quaternionToMatrix(shortestArc(z, back[size_t(checkpoint[4])]));
   setTranslation(arch->placement, centre[size_t(checkpoint[4])] + Vector3{0, 3, 0});
-  Texture* banner = sources.images.get(sources.folder, u"..\\common\\checkpoint.jpg", true, false);
+  // The arch model names this very file as its banner map, so the model's texture is
+  // taken (and tinted) instead of a second decode of the same picture.
+  Texture* banner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", true, false);
   tinter.tint(banner);
   if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
   arch->type = kObjectTypeGroup3D;

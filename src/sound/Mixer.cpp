@@ -158,12 +158,15 @@ void Mixer::buildTables() {
   step_[0] = 0;
   for (int p = 1; p <= mod::kMaxPeriod; ++p)
     step_[p] = uint32_t((uint64_t(uint32_t(kMasterClock / (2 * p))) << 12) / rate_);
+  // The nearest note of every period. The row's periods fall note by note, so the
+  // distance falls to the nearest note and then only grows: the search stops there.
   for (int p = 0; p <= mod::kMaxPeriod; ++p) {
     int best = 0;
     int bestDistance = 1 << 30;
     for (int n = 0; n < mod::kNotesPerRow; ++n) {
       int d = mod::kPeriodTable.entries[n] - p;
       if (d < 0) d = -d;
+      if (d > bestDistance) break;
       if (d < bestDistance) {
         bestDistance = d;
         best = n;

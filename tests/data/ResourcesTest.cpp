@@ -91,7 +91,11 @@ TEST_F(ResourcesTest, PathFormsAndLetterCase) {
   std::string big(100000, 'x');
   for (size_t i = 0; i < big.size(); i += 7) big[i] = char('a' + i % 26);
   ASSERT_TRUE(writeZip(root / "KS.resources.zip",
-                       {{"scenes/Alberta/Track.3DS", "model"}, {"big.bin", big}, {"stored.bin", "plain", 0}}));
+                       {{"scenes/Alberta/Track.3DS", "model"},
+                        {"big.bin", big},
+                        {"stored.bin", "plain", 0},
+                        {"Twin.txt", "first"},
+                        {"tWIN.TXT", "second"}}));
   ASSERT_TRUE(writeZip(root / "GUI" / "KS.GUI.zip", {{"x.txt", "x"}}));
   mountBoth();
   const os::WString forms[] = {
@@ -111,6 +115,9 @@ TEST_F(ResourcesTest, PathFormsAndLetterCase) {
   EXPECT_EQ(loaded(rootGame() + u"big.bin"), big);
   EXPECT_EQ(readResource(rootGame() + u"big.bin"), big);
   EXPECT_EQ(loaded(rootGame() + u"stored.bin"), "plain");
+  // Names that differ only in case: the first in the archive answers for both.
+  EXPECT_EQ(loaded(rootGame() + u"twin.txt"), "first");
+  EXPECT_EQ(readResource(rootGame() + u"TWIN.txt"), "first");
   os::WString longName = rootGame() + os::WString(300, u'n');
   EXPECT_EQ(loaded(longName), "<none>");
 }
@@ -245,4 +252,25 @@ TEST_F(ResourcesTest, WithoutTemporaryFolderCopiesGoBesideTheArchive) {
   EXPECT_FALSE(fs::exists(root / "scenes_a.txt"));
   EXPECT_FALSE(mountArchive(u"KS.missing.zip", rootGame()));
   EXPECT_EQ(mountedArchiveCount(), 1);
+}
+
+// Entries are found wherever the archive's directory lies: behind bytes that are not
+// the archive's (as a self-extracting file has them), and with bytes after its end.
+TEST_F(ResourcesTest, EntriesAreFoundBehindLeadingBytesAndBeforeTrailingOnes) {
+  const fs::path zip = root / "KS.resources.zip";
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 40; ++i) files.emplace_back("scenes/file" + std::to_string(i) + ".txt", "content " + std::to_string(i));
+  struct Case { std::string before, after; } cases[] = {{"", ""}, {std::string(3000, 'x'), ""}, {"MZ", "trailing bytes"}};
+  for (const Case& c : cases) {
+    shutdownResources();
+    std::vector<datatest::ZipEntry> entries;
+    for (const auto& [name, text] : files) entries.push_back({name, text});
+    ASSERT_TRUE(writeZip(zip, entries));
+    const std::string bytes = datatest::readText(zip);
+    datatest::writeText(zip, c.before + bytes + c.after);
+    ASSERT_TRUE(mountArchive(u"KS.resources.zip", rootGame())) << c.before.size();
+    for (int i : {0, 17, 39})
+      EXPECT_EQ(loaded(rootGame() + os::format(u"scenes\\File%d.TXT", i)), "content " + std::to_string(i)) << c.before.size();
+    EXPECT_EQ(loaded(rootGame() + u"scenes\\file40.txt"), "<none>");
+  }
 }

@@ -1,6 +1,11 @@
-// Collision grid: cell binning and clamping, ground heights over slopes and gaps, facing
+// Collision grid: cell binning (every cell's entries against the faces' spans, dense
+// and sparse grids) and clamping, ground heights over slopes and gaps, facing
 // and draw-range rules, on small generated meshes.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
 
 #include "engine3d/Group3D.h"
 #include "engine3d/Mesh.h"
@@ -65,21 +70,103 @@ TEST(CollisionGrid, ProjectionModeBinsEveryFaceIntoThreePlanes) {
   CollisionGrid grid;
   grid.build(model.get(), 0, 4, 1, 4);
   // With one Y cell the Y-projected column holds every face touching its X/Z footprint.
-  const PointerList* column = grid.cell(0, -1, 0);
-  ASSERT_NE(column, nullptr);
-  EXPECT_GE(column->count(), 2);
+  const GridCell column = grid.cell(0, -1, 0);
+  ASSERT_TRUE(column);
+  EXPECT_GE(column.count, 2);
   // Every face is somewhere in each of the three planes.
   int yPlane = 0;
   for (int x = 0; x < 4; ++x)
-    for (int z = 0; z < 4; ++z)
-      if (const PointerList* l = grid.cell(x, -1, z)) yPlane += l->count();
+    for (int z = 0; z < 4; ++z) yPlane += grid.cell(x, -1, z).count;
   EXPECT_GE(yPlane, 8);
-  EXPECT_NE(grid.cell(-1, 0, 0), nullptr);
-  EXPECT_NE(grid.cell(0, 0, -1), nullptr);
-  EXPECT_EQ(grid.cell(0, 0, 0), nullptr);  // no volume cells in projection mode
+  EXPECT_TRUE(grid.cell(-1, 0, 0));
+  EXPECT_TRUE(grid.cell(0, 0, -1));
+  EXPECT_FALSE(grid.cell(0, 0, 0));  // no volume cells in projection mode
+  EXPECT_FALSE(grid.cell(-1, -1, 0));
   // Entries carry mesh << 16 | triangle.
-  for (int i = 0; i < column->count(); ++i)
-    EXPECT_LT(uint32_t(reinterpret_cast<uintptr_t>(column->at(i))), 8u);
+  for (int i = 0; i < column.count; ++i) EXPECT_LT(column.entries[i], 8u);
+}
+
+// Two meshes of small scattered triangles (a fixed pseudo-random pattern).
+std::unique_ptr<Group3D> scatter() {
+  auto model = std::make_unique<Group3D>();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) % 10000) / 1000.0f;  // 0 .. 10
+  };
+  for (const char16_t* name : {u"ground", u"rocks"}) {
+    Mesh* mesh = model->addMesh(name);
+    for (int f = 0; f < 40; ++f) {
+      const float x = next(), y = next(), z = next();
+      const int base = int(mesh->vertices.size());
+      mesh->addVertex(x, y, z, 0, 0);
+      mesh->addVertex(x + next() / 8, y + next() / 8, z, 0, 0);
+      mesh->addVertex(x, y + next() / 8, z + next() / 8, 0, 0);
+      mesh->addFace(base, base + 1, base + 2);
+    }
+    mesh->prepare(true);
+  }
+  return model;
+}
+
+TEST(CollisionGrid, EveryCellHoldsExactlyTheFacesSpanningItInBinningOrder) {
+  auto model = scatter();
+  // Projection and volume grids; the finest volume grid has too many cells to index
+  // densely and keeps a sorted list of its cells instead.
+  struct Case { int volume, gx, gy, gz; const char16_t* exclude; } cases[] = {
+      {0, 100, 1, 100, nullptr}, {0, 7, 3, 5, u"rocks"}, {1, 6, 4, 9, nullptr}, {1, 130, 130, 130, u"ground"}};
+  for (const Case& c : cases) {
+    CollisionGrid grid;
+    grid.build(model.get(), c.volume, c.gx, c.gy, c.gz, nullptr, c.exclude);
+    // The expected cells, face by face in mesh and face order.
+    std::map<std::array<int, 3>, std::vector<uint32_t>> expected;
+    for (size_t m = 0; m < model->meshes.size(); ++m) {
+      const Mesh& mesh = *model->meshes[m];
+      if (c.exclude && mesh.name == c.exclude) continue;
+      for (size_t t = 0; t < mesh.faces.size(); ++t) {
+        int lo[3] = {1 << 30, 1 << 30, 1 << 30}, hi[3] = {-1, -1, -1};
+        for (int k : {mesh.faces[t].a, mesh.faces[t].b, mesh.faces[t].c}) {
+          const MeshVertex& v = mesh.vertices[size_t(k)];
+          const int32_t p[3] = {v.x, v.y, v.z};
+          for (int a = 0; a < 3; ++a) {
+            const int cell = int((int64_t(p[a]) - grid.minP[a]) / grid.cellSize[a]);
+            lo[a] = std::min(lo[a], cell);
+            hi[a] = std::max(hi[a], cell);
+          }
+        }
+        const uint32_t entry = uint32_t(m << 16 | t);
+        // Per axis the span, and in projection mode also -1; a projection cell has
+        // exactly one axis at -1.
+        std::vector<int> along[3];
+        for (int a = 0; a < 3; ++a) {
+          if (!c.volume) along[a].push_back(-1);
+          for (int i = lo[a]; i <= hi[a]; ++i) along[a].push_back(i);
+        }
+        for (int x : along[0])
+          for (int y : along[1])
+            for (int z : along[2])
+              if (int(x < 0) + int(y < 0) + int(z < 0) == (c.volume ? 0 : 1)) expected[{x, y, z}].push_back(entry);
+      }
+    }
+    ASSERT_FALSE(expected.empty());
+    // Every cell of the grid's range, with the projected-away planes.
+    size_t found = 0;
+    const int first = c.volume ? 0 : -1;
+    for (int x = first; x < grid.granularity[0] + 2; ++x)
+      for (int y = first; y < grid.granularity[1] + 2; ++y)
+        for (int z = first; z < grid.granularity[2] + 2; ++z) {
+          const GridCell cell = grid.cell(x, y, z);
+          auto want = expected.find({x, y, z});
+          if (want == expected.end()) {
+            ASSERT_EQ(cell.count, 0) << x << " " << y << " " << z;
+            continue;
+          }
+          ASSERT_EQ(std::vector<uint32_t>(cell.entries, cell.entries + cell.count), want->second)
+              << "case " << c.gx << " cell " << x << " " << y << " " << z;
+          ++found;
+        }
+    EXPECT_EQ(found, expected.size()) << "case " << c.gx;
+  }
 }
 
 TEST(CollisionGrid, GroundFollowsSlopeAndReportsTriangleAndNormal) {

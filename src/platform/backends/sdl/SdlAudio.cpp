@@ -1,12 +1,15 @@
 // SDL audio output: opens the default playback device in the wave format asked for and
 // lets SDL convert to whatever the hardware wants; SDL's callback pulls the queued
-// buffers. Fails (null) when SDL has no audio device, so the caller can fall back.
-#include <SDL.h>
-
+// buffers. Fails (null) when SDL (or its audio device) cannot be had, so the caller
+// can fall back.
 #include "platform/Audio.h"
+#include "platform/backends/sdl/SdlLibrary.h"
 
 namespace os {
 namespace {
+
+using detail::SdlLibrary;
+using detail::sdlLibrary;
 
 struct SdlStream {
   SDL_AudioDeviceID device = 0;
@@ -19,13 +22,14 @@ void SDLCALL sdlCallback(void* userdata, Uint8* stream, int length) {
   if (length > 0) s->pull(s->context, stream, uint32_t(length));
 }
 
+const SdlLibrary& api() { return *sdlLibrary(); }
+
 void* sdlStart(const WaveFormat& format, AudioPull pull, void* context) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  if (sdlLibrary() == nullptr || api().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   SdlStream* s = new SdlStream;
   s->pull = pull;
   s->context = context;
-  SDL_AudioSpec want;
-  SDL_zero(want);
+  SDL_AudioSpec want{};
   want.freq = int(format.samplesPerSec);
   want.format = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16SYS;
   want.channels = Uint8(format.channels);
@@ -37,21 +41,21 @@ void* sdlStart(const WaveFormat& format, AudioPull pull, void* context) {
   want.userdata = s;
   SDL_AudioSpec have;
   // No allowed changes: SDL converts our format to the hardware's itself.
-  s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  s->device = api().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (s->device == 0) {
     delete s;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    api().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(s->device, 0);
+  api().SDL_PauseAudioDevice(s->device, 0);
   return s;
 }
 
 void sdlStop(void* handle) {
   SdlStream* s = static_cast<SdlStream*>(handle);
-  SDL_CloseAudioDevice(s->device);  // waits for a running callback to return
+  api().SDL_CloseAudioDevice(s->device);  // waits for a running callback to return
   delete s;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  api().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 const AudioBackend sdlBackend{"sdl", sdlStart, sdlStop};

@@ -11,18 +11,19 @@
 // stylus; moves without it held are not passed on (a stylus cannot hover).
 // The window's size is kept in $XDG_CONFIG_HOME/kestrune/window-size for the next start
 // of the same handheld (a portrait one does not inherit a landscape window).
-#include <SDL.h>
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Screen.h"
+#include "platform/backends/sdl/SdlLibrary.h"
 
 namespace os {
 namespace detail {
@@ -41,6 +42,9 @@ struct SdlState {
   uint32_t stickKeyY = 0;
   std::string pendingTitle;
 };
+
+// Only reached once init() found the library.
+const SdlLibrary& api() { return *sdlLibrary(); }
 
 SdlState& sdl() {
   static SdlState* s = new SdlState;
@@ -115,16 +119,17 @@ bool available() {
 }
 
 bool init() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the game as usual
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (sdlLibrary() == nullptr) return false;
+  api().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the game as usual
+  api().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (api().SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // Drivers that show nothing are no display: the headless backend serves better.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  const char* driver = api().SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    api().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional
+  api().SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional
   return true;
 }
 
@@ -155,7 +160,7 @@ bool readWindowSize(int& w, int& h) {
 }
 
 void writeWindowSize(SDL_Window* window) {
-  if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
+  if (api().SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
     return;  // the size to come back to is the windowed one
   const std::string path = windowSizeFile();
   if (path.empty()) return;
@@ -164,7 +169,7 @@ void writeWindowSize(SDL_Window* window) {
   ::mkdir(parent.c_str(), 0700);
   ::mkdir(folder.c_str(), 0700);
   int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
+  api().SDL_GetWindowSize(window, &w, &h);
   // Written whole to a temporary file and renamed, so a crash leaves the old size.
   const std::string temporary = path + ".new";
   FILE* f = std::fopen(temporary.c_str(), "w");
@@ -176,18 +181,18 @@ void writeWindowSize(SDL_Window* window) {
 }
 
 void toggleFullScreen(SDL_Window* window) {
-  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = api().SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  api().SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void shutdown() {
   SdlState& s = sdl();
   if (s.window) writeWindowSize(s.window);
-  if (s.renderer) SDL_DestroyRenderer(s.renderer);
-  if (s.window) SDL_DestroyWindow(s.window);
+  if (s.renderer) api().SDL_DestroyRenderer(s.renderer);
+  if (s.window) api().SDL_DestroyWindow(s.window);
   s.renderer = nullptr;
   s.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  api().SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
 void present();
@@ -200,7 +205,7 @@ void ensureWindow() {
   // Small handhelds are doubled; a 640x480 one is already a comfortable size.
   int scale = p.screenWidth < 400 && p.screenHeight < 400 ? 2 : 1;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+  if (api().SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     while (scale > 1 && (p.screenWidth * scale > usable.w || p.screenHeight * scale > usable.h)) --scale;
   }
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
@@ -218,13 +223,13 @@ void ensureWindow() {
       h = ph;
     }
   }
-  s.window = SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h,
+  s.window = api().SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!s.window) return;
-  s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-  if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  s.renderer = api().SDL_CreateRenderer(s.window, -1, 0);
+  if (!s.renderer) s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
   if (s.renderer) {
-    s.screenTexture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+    s.screenTexture = api().SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                         p.screenWidth, p.screenHeight);
   }
   present();
@@ -238,7 +243,7 @@ void present() {
   if (rawFrameBufferShown()) {
     const RawFrameBuffer& raw = rawFrameBuffer();
     if (!s.rawTexture) {
-      s.rawTexture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, raw.width,
+      s.rawTexture = api().SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, raw.width,
                                        raw.height);
     }
     s.rawPixels.resize(size_t(raw.width) * size_t(raw.height));
@@ -248,24 +253,24 @@ void present() {
       for (int32_t x = 0; x < raw.width; ++x) *out++ = *reinterpret_cast<const uint16_t*>(row + ptrdiff_t(x) * raw.xPitch);
     }
     texture = s.rawTexture;
-    if (texture) SDL_UpdateTexture(texture, nullptr, s.rawPixels.data(), raw.width * 2);
+    if (texture) api().SDL_UpdateTexture(texture, nullptr, s.rawPixels.data(), raw.width * 2);
     w = raw.width;
     h = raw.height;
   } else if (texture) {
     PixelSurface& screen = screenSurface();
-    SDL_UpdateTexture(texture, nullptr, screen.bits, screen.pitch);
+    api().SDL_UpdateTexture(texture, nullptr, screen.bits, screen.pitch);
     w = screen.width;
     h = screen.height;
   }
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
+  api().SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  api().SDL_RenderClear(s.renderer);
   if (texture) {
     int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(s.renderer, &outW, &outH);
+    api().SDL_GetRendererOutputSize(s.renderer, &outW, &outH);
     SDL_Rect dst = fitRect(outW, outH, w, h);
-    SDL_RenderCopy(s.renderer, texture, nullptr, &dst);
+    api().SDL_RenderCopy(s.renderer, texture, nullptr, &dst);
   }
-  SDL_RenderPresent(s.renderer);
+  api().SDL_RenderPresent(s.renderer);
 }
 
 // Window point to device screen point; false when it lies outside the shown screen.
@@ -273,7 +278,7 @@ bool toScreen(int wx, int wy, int32_t& x, int32_t& y) {
   SdlState& s = sdl();
   const DeviceProfile& p = deviceProfile();
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(s.window, &ww, &wh);
+  api().SDL_GetWindowSize(s.window, &ww, &wh);
   SDL_Rect r = fitRect(ww, wh, p.screenWidth, p.screenHeight);
   if (r.w <= 0 || r.h <= 0) return false;
   int64_t sx = int64_t(wx - r.x) * p.screenWidth;
@@ -303,7 +308,7 @@ void stickAxis(int value, uint32_t negative, uint32_t positive, uint32_t& held) 
 void pumpEvents() {
   SdlState& s = sdl();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (api().SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         queueCloseRequest();
@@ -356,11 +361,11 @@ void pumpEvents() {
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
-        if (!s.pad) s.pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!s.pad) s.pad = api().SDL_GameControllerOpen(e.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (s.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(s.pad)) == e.cdevice.which) {
-          SDL_GameControllerClose(s.pad);
+        if (s.pad && api().SDL_JoystickInstanceID(api().SDL_GameControllerGetJoystick(s.pad)) == e.cdevice.which) {
+          api().SDL_GameControllerClose(s.pad);
           s.pad = nullptr;
         }
         break;
@@ -378,21 +383,21 @@ void pumpEvents() {
   }
 }
 
-void waitEvents(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+void waitEvents(int timeoutMs) { api().SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 void topLevelShown(HWND) { ensureWindow(); }
 
 void setTitle(WStringView title) {
   SdlState& s = sdl();
   s.pendingTitle = toUtf8(title);
-  if (s.window) SDL_SetWindowTitle(s.window, s.pendingTitle.c_str());
+  if (s.window) api().SDL_SetWindowTitle(s.window, s.pendingTitle.c_str());
 }
 
 void raise() {
   SdlState& s = sdl();
   if (!s.window) return;
-  if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(s.window);
-  SDL_RaiseWindow(s.window);
+  if (api().SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED) api().SDL_RestoreWindow(s.window);
+  api().SDL_RaiseWindow(s.window);
 }
 
 int messageBox(WStringView text, WStringView caption, uint32_t type, int defaultAnswer) {
@@ -430,17 +435,17 @@ int messageBox(WStringView text, WStringView caption, uint32_t type, int default
   data.numbuttons = count;
   data.buttons = buttons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return defaultAnswer;
+  if (api().SDL_ShowMessageBox(&data, &pressed) != 0) return defaultAnswer;
   return pressed < 0 ? escapeAnswer : pressed;
 }
 
-void keepAwake() { SDL_DisableScreenSaver(); }
+void keepAwake() { api().SDL_DisableScreenSaver(); }
 
 bool hostWindowGeometry(int& x, int& y, int& width, int& height) {
   SdlState& s = sdl();
   if (!s.window) return false;
-  SDL_GetWindowPosition(s.window, &x, &y);
-  SDL_GetWindowSize(s.window, &width, &height);
+  api().SDL_GetWindowPosition(s.window, &x, &y);
+  api().SDL_GetWindowSize(s.window, &width, &height);
   return true;
 }
 
