@@ -88,25 +88,27 @@ struct Px32 {
 
 using Shade = Rasterizer::Shade;
 
-// Plain opaque textures: one compare, one fetch, one key compare, two stores.
-template <class P>
+// Plain opaque textures: one compare, one fetch, one key compare (only when the material
+// has a key), two stores. The row of a texel comes straight from v shifted into place
+// (the mask keeps the same bits as shifting down to the integer part and back up), and
+// one index runs from -count to 0 over both buffers.
+template <class P, bool Keyed>
 void spanFast(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, const int32_t* q) {
   using T = typename P::Type;
-  T* px = reinterpret_cast<T*>(pixels);
-  const T* tex = reinterpret_cast<const T*>(s.texture);
-  uint32_t z = uint32_t(q[0]);
-  int32_t u = q[1], v = q[2];
-  const uint32_t dz = uint32_t(s.dq[0]);
-  const int32_t du = s.dq[1], dv = s.dq[2];
-  const int32_t wm = s.wmask, hm = s.hmask;
-  const int rs = s.rowShift;
+  T* const px = reinterpret_cast<T*>(pixels) + count;
+  uint32_t* const dp = depth + count;
+  const T* const tex = reinterpret_cast<const T*>(s.texture);
+  uint32_t z = uint32_t(q[0]), u = uint32_t(q[1]), v = uint32_t(q[2]);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
+  const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
+  const int vs = 16 - s.rowShift;
   const uint32_t key = s.key;
-  for (int i = 0; i < count; ++i, z += dz, u += du, v += dv) {
-    if (z >= depth[i]) continue;
-    uint32_t texel = tex[((u >> 16) & wm) + (((v >> 16) & hm) << rs)];
-    if (texel == key) continue;
+  for (intptr_t i = -intptr_t(count); i < 0; ++i, z += dz, u += du, v += dv) {
+    if (z >= dp[i]) continue;
+    const uint32_t texel = tex[((u >> 16) & wm) | ((v >> vs) & hm)];
+    if (Keyed && texel == key) continue;
     px[i] = T(texel);
-    depth[i] = z;
+    dp[i] = z;
   }
 }
 
@@ -195,7 +197,11 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
     }
     if (alpha != nullptr) {
       uint32_t a = alpha[index];
-      if (a != P::kWhite) c = P::lerp(dst, c, P::opacity(a));
+      if (a != P::kWhite) {
+        // A clear texel leaves the pixel as it was (its depth is still written).
+        const int opacity = P::opacity(a);
+        c = opacity != 0 ? P::lerp(dst, c, opacity) : (dst & P::kWhite);
+      }
     }
     px[i] = T(c);
     if (write) depth[i] = uint32_t(z);
@@ -235,14 +241,18 @@ int floorLog2(uint32_t v) {
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // The picture of a texture when the rasterizer can sample it: present, in the surface's
-// pixel format and with rows a power of two pixels long (the masks and shifts need it).
+// pixel format and with rows a power of two pixels long, at most 65536 (the masks and
+// shifts need it).
 Image* usableImage(MaterialTexture* texture, int bits) {
   if (texture == nullptr) return nullptr;
   Image* image = texture->currentImage();
   if (image == nullptr || !image->valid() || image->pixels() == nullptr) return nullptr;
   if (image->bitsPerPixel() != bits || image->width() < 1 || image->height() < 1) return nullptr;
   int step = image->pixelStep();
-  if (step <= 0 || image->rowStep() % step != 0 || !isPowerOfTwo(uint32_t(image->rowStep() / step))) return nullptr;
+  // Rows of up to 65536 texels: a texel's row is found by shifting v down by at most 16.
+  if (step <= 0 || image->rowStep() % step != 0 || !isPowerOfTwo(uint32_t(image->rowStep() / step)) ||
+      image->rowStep() / step > 65536)
+    return nullptr;
   return image;
 }
 
@@ -393,8 +403,10 @@ void Rasterizer::setFaceNormal(int32_t nx, int32_t ny, int32_t nz) {
 void Rasterizer::chooseSpan() {
   fastPath_ = s_.level == 1 && s_.texture != nullptr && s_.alpha == nullptr && !s_.fogActive;
   const int tm = s_.texture != nullptr ? 2 : (s_.textured ? 1 : 0);
-  if (fastPath_)
-    span_ = target_.bits == 16 ? &spanFast<Px16> : &spanFast<Px32>;
+  if (fastPath_ && s_.key != kNoKey)
+    span_ = target_.bits == 16 ? &spanFast<Px16, true> : &spanFast<Px32, true>;
+  else if (fastPath_)
+    span_ = target_.bits == 16 ? &spanFast<Px16, false> : &spanFast<Px32, false>;
   else if (target_.bits == 16)
     span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
   else
