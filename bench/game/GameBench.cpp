@@ -191,7 +191,12 @@ int finishChild(int frames) {
     std::fprintf(stderr, "the finish box did not show\n");
     return 1;
   }
-  for (int i = 0; i < 10; ++i) benchFrame(canvas);
+  // The first frame with the box draws its new text: its glyphs are rasterised and kept.
+  allocations::startCounting();
+  benchFrame(canvas);
+  allocations::stopCounting();
+  const int first = allocations::counted();
+  for (int i = 0; i < 9; ++i) benchFrame(canvas);
   int allocating = 0, total = 0;
   for (int i = 0; i < frames; ++i) {
     allocations::startCounting();
@@ -201,8 +206,8 @@ int finishChild(int frames) {
     allocating += allocations::counted() != 0;
   }
   if (const char* png = std::getenv("KS_BENCH_PICTURE")) savePicture(canvas->backBuffer(), png);
-  std::printf("frames %d sum %08x allocating %d allocations %d showing %d\n", frames,
-              pictureSum(canvas->backBuffer()), allocating, total, canvas->isMessageShowing() ? 1 : 0);
+  std::printf("frames %d sum %08x allocating %d allocations %d showing %d first %d\n", frames,
+              pictureSum(canvas->backBuffer()), allocating, total, canvas->isMessageShowing() ? 1 : 0, first);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -366,8 +371,10 @@ int main(int argc, char** argv) {
     std::printf("frames in the race's first second (virtual clock, from its first frame) %d (goal 40)\n",
                 int(numberAfter(out, "frames ")));
     out = capture(child("240x320", "--finish", 200));
-    std::printf("race frame while the finish box shows %d of 200 frames allocate, %d allocations (goal 0)\n",
-                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")));
+    std::printf("race frame while the finish box shows %d of 200 frames allocate, %d allocations (goal 0); "
+                "the box's first frame %d (its text's glyphs, kept)\n",
+                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),
+                int(numberAfter(out, "first ")));
     if (callgrind) {
       const double a = instructions(child("240x320", "--finish", 20)), b = instructions(child("240x320", "--finish", 80));
       if (a > 0 && b > a)
