@@ -147,7 +147,8 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
       index = uint32_t(((u >> 16) & wmask) + (((v >> 16) & hmask) << rowShift));
       if (TM == 2) texel = tex[index];
     }
-    if (texel == key) continue;
+    // Only a colour texture has a key (the material colour never equals "no key").
+    if (TM == 2 && texel == key) continue;
     const uint32_t dst = px[i];
     uint32_t c;
     if (L == 1) {
@@ -195,7 +196,8 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
         }
       }
     }
-    if (alpha != nullptr) {
+    // Textured without a colour texture means an alpha texture is in use.
+    if (TM == 1 || alpha != nullptr) {
       uint32_t a = alpha[index];
       if (a != P::kWhite) {
         // A clear texel leaves the pixel as it was (its depth is still written).
