@@ -489,6 +489,15 @@ void Rasterizer::drawFilledN() {
   const int height = target_.height, top = target_.clipTop;
   if (A->sy >= height || C->sy < top || A->sy == C->sy) return;
 
+  const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
+  // The long edge A-C at row B.y.
+  const int32_t t = (dyAB * 256) / dyAC;
+  const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
+  const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
+  const int32_t w = (xAC - xB) >> 16;
+  if (w == 0) return;
+  // A triangle thinner than a pixel at its middle row draws nothing: the attributes wait
+  // until here.
   constexpr int n = N;
   int32_t qa[5], qb[5], qc[5];
   const MeshVertex* vs[3] = {A, B, C};
@@ -507,16 +516,8 @@ void Rasterizer::drawFilledN() {
     }
   }
 
-  const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
-  // The long edge A-C at row B.y.
-  const int32_t t = (dyAB * 256) / dyAC;
-  const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
-  const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
   int32_t qAC[5];
   for (int k = 0; k < n; ++k) qAC[k] = int32_t(qa[k] + ((int64_t(qc[k]) - qa[k]) >> 8) * t);
-
-  const int32_t w = (xAC - xB) >> 16;
-  if (w == 0) return;
   const int64_t recipW = reciprocal(w);
   for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((((int64_t(qAC[k]) - qb[k]) >> 8) * recipW) >> 8);
   for (int k = n; k < 5; ++k) s_.dq[k] = 0;
