@@ -88,27 +88,46 @@ struct Px32 {
 
 using Shade = Rasterizer::Shade;
 
-// Plain opaque textures: one compare, one fetch, one key compare (only when the material
-// has a key), two stores. The row of a texel comes straight from v shifted into place
-// (the mask keeps the same bits as shifting down to the integer part and back up), and
-// one index runs from -count to 0 over both buffers.
+// Plain opaque textures, a whole triangle half at a time: per pixel one compare, one
+// fetch, one key compare (only when the material has a key) and two stores. The row of
+// a texel comes straight from v shifted into place (the mask keeps the same bits as
+// shifting down to the integer part and back up), and one index runs from -count to 0
+// over both buffers. The row walk reads and steps its values in the record, and only
+// the pixel loop keeps its own in registers.
 template <class P, bool Keyed>
-void spanFast(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, const int32_t* q) {
+void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
-  T* const px = reinterpret_cast<T*>(pixels) + count;
-  uint32_t* const dp = depth + count;
   const T* const tex = reinterpret_cast<const T*>(s.texture);
-  uint32_t z = uint32_t(q[0]), u = uint32_t(q[1]), v = uint32_t(q[2]);
   const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
   const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
   const int vs = 16 - s.rowShift;
   const uint32_t key = s.key;
-  for (intptr_t i = -intptr_t(count); i < 0; ++i, z += dz, u += du, v += dv) {
-    if (z >= dp[i]) continue;
-    const uint32_t texel = tex[((u >> 16) & wm) | ((v >> vs) & hm)];
-    if (Keyed && texel == key) continue;
-    px[i] = T(texel);
-    dp[i] = z;
+  for (; h.y < h.y1; ++h.y) {
+    int x0 = h.xl >> 16;
+    int x1 = h.xr >> 16;
+    if (x1 > t.width) x1 = t.width;
+    if (x0 < x1 && x1 > t.clipLeft) {
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]);
+      if (x0 < t.clipLeft) {
+        const uint32_t skip = uint32_t(t.clipLeft - x0);
+        z += dz * skip;
+        u += du * skip;
+        v += dv * skip;
+        x0 = t.clipLeft;
+      }
+      T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
+      uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
+      for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
+        if (z >= dp[i]) continue;
+        const uint32_t texel = tex[((u >> 16) & wm) | ((v >> vs) & hm)];
+        if (Keyed && texel == key) continue;
+        px[i] = T(texel);
+        dp[i] = z;
+      }
+    }
+    h.xl += h.sl;
+    h.xr += h.sr;
+    for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
   }
 }
 
@@ -405,10 +424,11 @@ void Rasterizer::setFaceNormal(int32_t nx, int32_t ny, int32_t nz) {
 void Rasterizer::chooseSpan() {
   fastPath_ = s_.level == 1 && s_.texture != nullptr && s_.alpha == nullptr && !s_.fogActive;
   const int tm = s_.texture != nullptr ? 2 : (s_.textured ? 1 : 0);
+  fastHalf_ = nullptr;
   if (fastPath_ && s_.key != kNoKey)
-    span_ = target_.bits == 16 ? &spanFast<Px16, true> : &spanFast<Px32, true>;
+    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, true> : &halfFast<Px32, true>;
   else if (fastPath_)
-    span_ = target_.bits == 16 ? &spanFast<Px16, false> : &spanFast<Px32, false>;
+    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, false> : &halfFast<Px32, false>;
   else if (target_.bits == 16)
     span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
   else
@@ -595,6 +615,11 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     y0 = top;
   }
   if (y1 > target_.height) y1 = target_.height;
+  if (N == 3 && fastHalf_ != nullptr) {
+    HalfRows h{y0, y1, xl, sl, xr, sr, {qq[0], qq[1], qq[2]}, {dd[0], dd[1], dd[2]}};
+    fastHalf_(s_, target_, h);
+    return;
+  }
   const intptr_t pitch = target_.pitch, depthPitch = target_.depthPitch;
   uint8_t* row = target_.pixels + intptr_t(y0) * pitch;
   uint32_t* depth = target_.depth + intptr_t(y0) * depthPitch;
