@@ -1,6 +1,7 @@
 // Whole-game figures, each printed with its goal: a race frame (the real GameCanvas on the
 // Yukon with Thunder, after GO, on autopilot) at three screen sizes in frames per second
-// of processor time and in instructions (callgrind), a menu frame (the intro page), start
+// of processor time and in instructions (callgrind), the frames of the race's first
+// second, a race frame under the finish message box, a menu frame (the intro page), start
 // to the first cover frame, and start with the race argument to the first race frame.
 // Children of this program do the work, one screen size each, so every figure comes from a
 // fresh process like the game's own (`game_bench --race N` alone runs one; with
@@ -20,6 +21,7 @@
 #include "AllocationCounter.h"
 #include "GameTestApp.h"
 #include "menus/MenuCanvas.h"
+#include "menus/Menus.h"
 #include "platform/PngWriter.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
@@ -74,29 +76,59 @@ long anonymousKiB() {
   return kib;
 }
 
-// Child: a race at the device's size; `frames` measured frames after a warm-up, or, with
-// frames = 0, frames until two seconds of processor time have gone.
-int raceChild(int frames) {
+// The race page as the game makes it: its prompts (loading, the finish) are the game's own
+// message box page shown over the race.
+class BoxedRaceCanvas : public GameCanvas {
+ public:
+  explicit BoxedRaceCanvas(Application& owner) : GameCanvas(owner, true), owner_(owner) {}
+  void showMessage(os::WStringView text, os::WStringView id, int buttons) override {
+    showMessageBox(*this, text, id, buttons, false, owner_.filePrefix(), u"messagebox.properties");
+  }
+  void closeMessage() override { closeMessageBox(*this, false); }
+  bool isMessageShowing() const override { return isMessageBoxShowing(*this); }
+  os::WString messageId() const override { return messageBoxId(*this); }
+
+ private:
+  Application& owner_;
+};
+
+// A race page at the device's size, loaded and resumed; null when it did not load. The
+// boxed page (the one that finishes) keeps its score list and ghost in the private
+// runtime folder.
+GameCanvas* startRace(bool boxed) {
   detectDevice();
   computeLayout();
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
   auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
-  auto* canvas = new GameCanvas(*app, true);
+  GameCanvas* canvas = boxed ? new BoxedRaceCanvas(*app) : new GameCanvas(*app, true);
   app->addChildAt(canvas, 0, 0, width, height);
+  if (const char* runtime = std::getenv("KESTRUNE_RUNTIME_DIR"); boxed && runtime)
+    canvas->setScoreFolder(os::fromUtf8(runtime));
   canvas->start(false, 7, 7);
   canvas->resume();
   if (!canvas->loaded()) {
     std::fprintf(stderr, "race page did not load (is the content built?)\n");
-    return 1;
+    return nullptr;
   }
+  return canvas;
+}
+
+// One frame as the main loop runs it when the bench paces frames itself (25 ms apart).
+void benchFrame(GameCanvas* canvas) {
+  os::sleep(25);
+  canvas->runFrame();
+  canvas->paint(nullptr);
+}
+
+// Child: a race at the device's size; `frames` measured frames after a warm-up, or, with
+// frames = 0, frames until two seconds of processor time have gone.
+int raceChild(int frames) {
+  GameCanvas* canvas = startRace(false);
+  if (!canvas) return 1;
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);  // countdown to GO
   canvas->vehicle()->autopilot = true;
-  auto frame = [&] {
-    os::sleep(25);
-    canvas->runFrame();
-    canvas->paint(nullptr);
-  };
+  auto frame = [&] { benchFrame(canvas); };
   for (int i = 0; i < 80; ++i) frame();  // first placements, smoke, caches
   int allocating = 0, counted = 0;
   const double start = cpuSeconds();
@@ -126,6 +158,58 @@ int raceChild(int frames) {
               pictureSum(canvas->backBuffer()), allocating, counted, anonymousKiB(), usage.ru_maxrss);
   std::fflush(stdout);
   std::_Exit(0);  // the figures are out; the page's teardown is not part of them
+}
+
+// Child: the race's first second as the main loop runs it (a frame, then its 1 ms nap),
+// on the virtual clock from the race's first frame: how many frames start within 1000 ms.
+int firstSecondChild() {
+  GameCanvas* canvas = startRace(true);
+  if (!canvas) return 1;
+  const uint32_t first = os::getTickCount();
+  int frames = 0;
+  while (os::getTickCount() - first < 1000) {
+    canvas->runFrame();
+    canvas->paint(nullptr);
+    os::sleep(1);
+    ++frames;
+  }
+  std::printf("frames %d\n", frames);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Child: the race finished and its finish message box up over it (the game's own message
+// box page, as the game shows it); `frames` measured frames after a few to settle.
+int finishChild(int frames) {
+  GameCanvas* canvas = startRace(true);
+  if (!canvas) return 1;
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);  // countdown to GO
+  canvas->vehicle()->autopilot = true;
+  for (int i = 0; i < 80; ++i) benchFrame(canvas);
+  canvas->stageFinished();
+  if (!canvas->isMessageShowing()) {
+    std::fprintf(stderr, "the finish box did not show\n");
+    return 1;
+  }
+  // The first frame with the box draws its new text: its glyphs are rasterised and kept.
+  allocations::startCounting();
+  benchFrame(canvas);
+  allocations::stopCounting();
+  const int first = allocations::counted();
+  for (int i = 0; i < 9; ++i) benchFrame(canvas);
+  int allocating = 0, total = 0;
+  for (int i = 0; i < frames; ++i) {
+    allocations::startCounting();
+    benchFrame(canvas);
+    allocations::stopCounting();
+    total += allocations::counted();
+    allocating += allocations::counted() != 0;
+  }
+  if (const char* png = std::getenv("KS_BENCH_PICTURE")) savePicture(canvas->backBuffer(), png);
+  std::printf("frames %d sum %08x allocating %d allocations %d showing %d first %d\n", frames,
+              pictureSum(canvas->backBuffer()), allocating, total, canvas->isMessageShowing() ? 1 : 0, first);
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 // Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up.
@@ -266,6 +350,8 @@ int main(int argc, char** argv) {
   setenv("KESTRUNE_SEED", "1", 1);
   if (argc == 3 && std::strcmp(argv[1], "--race") == 0) return raceChild(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--menu") == 0) return menuChild(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--finish") == 0) return finishChild(std::atoi(argv[2]));
+  if (argc >= 2 && std::strcmp(argv[1], "--first-second") == 0) return firstSecondChild();
 
   self = argv[0];
   build = KS_BUILD_DIR;
@@ -280,6 +366,23 @@ int main(int argc, char** argv) {
   raceFigures("480x640", 11.0, callgrind);
   raceFigures("800x480", 11.0, callgrind);
 
+  {
+    std::string out = capture(child("240x320", "--first-second", 0));
+    std::printf("frames in the race's first second (virtual clock, from its first frame) %d (goal 40)\n",
+                int(numberAfter(out, "frames ")));
+    out = capture(child("240x320", "--finish", 200));
+    std::printf("race frame while the finish box shows %d of 200 frames allocate, %d allocations (goal 0); "
+                "the box's first frame %d (its text's glyphs, kept)\n",
+                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),
+                int(numberAfter(out, "first ")));
+    if (callgrind) {
+      const double a = instructions(child("240x320", "--finish", 20)), b = instructions(child("240x320", "--finish", 80));
+      if (a > 0 && b > a)
+        std::printf("race frame while the finish box shows %.2f M instructions/frame (goal: like a race frame)\n",
+                    (b - a) / 60.0 / 1e6);
+    }
+    std::fflush(stdout);
+  }
   {
     std::string out = capture(child("240x320", "--menu", 50));
     std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0)\n",

@@ -88,25 +88,46 @@ struct Px32 {
 
 using Shade = Rasterizer::Shade;
 
-// Plain opaque textures: one compare, one fetch, one key compare, two stores.
-template <class P>
-void spanFast(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, const int32_t* q) {
+// Plain opaque textures, a whole triangle half at a time: per pixel one compare, one
+// fetch, one key compare (only when the material has a key) and two stores. The row of
+// a texel comes straight from v shifted into place (the mask keeps the same bits as
+// shifting down to the integer part and back up), and one index runs from -count to 0
+// over both buffers. The row walk reads and steps its values in the record, and only
+// the pixel loop keeps its own in registers.
+template <class P, bool Keyed>
+void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
-  T* px = reinterpret_cast<T*>(pixels);
-  const T* tex = reinterpret_cast<const T*>(s.texture);
-  uint32_t z = uint32_t(q[0]);
-  int32_t u = q[1], v = q[2];
-  const uint32_t dz = uint32_t(s.dq[0]);
-  const int32_t du = s.dq[1], dv = s.dq[2];
-  const int32_t wm = s.wmask, hm = s.hmask;
-  const int rs = s.rowShift;
+  const T* const tex = reinterpret_cast<const T*>(s.texture);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
+  const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
+  const int vs = 16 - s.rowShift;
   const uint32_t key = s.key;
-  for (int i = 0; i < count; ++i, z += dz, u += du, v += dv) {
-    if (z >= depth[i]) continue;
-    uint32_t texel = tex[((u >> 16) & wm) + (((v >> 16) & hm) << rs)];
-    if (texel == key) continue;
-    px[i] = T(texel);
-    depth[i] = z;
+  for (; h.y < h.y1; ++h.y) {
+    int x0 = h.xl >> 16;
+    int x1 = h.xr >> 16;
+    if (x1 > t.width) x1 = t.width;
+    if (x0 < x1 && x1 > t.clipLeft) {
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]);
+      if (x0 < t.clipLeft) {
+        const uint32_t skip = uint32_t(t.clipLeft - x0);
+        z += dz * skip;
+        u += du * skip;
+        v += dv * skip;
+        x0 = t.clipLeft;
+      }
+      T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
+      uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
+      for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
+        if (z >= dp[i]) continue;
+        const uint32_t texel = tex[((u >> 16) & wm) | ((v >> vs) & hm)];
+        if (Keyed && texel == key) continue;
+        px[i] = T(texel);
+        dp[i] = z;
+      }
+    }
+    h.xl += h.sl;
+    h.xr += h.sr;
+    for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
   }
 }
 
@@ -145,7 +166,8 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
       index = uint32_t(((u >> 16) & wmask) + (((v >> 16) & hmask) << rowShift));
       if (TM == 2) texel = tex[index];
     }
-    if (texel == key) continue;
+    // Only a colour texture has a key (the material colour never equals "no key").
+    if (TM == 2 && texel == key) continue;
     const uint32_t dst = px[i];
     uint32_t c;
     if (L == 1) {
@@ -193,9 +215,14 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
         }
       }
     }
-    if (alpha != nullptr) {
+    // Textured without a colour texture means an alpha texture is in use.
+    if (TM == 1 || alpha != nullptr) {
       uint32_t a = alpha[index];
-      if (a != P::kWhite) c = P::lerp(dst, c, P::opacity(a));
+      if (a != P::kWhite) {
+        // A clear texel leaves the pixel as it was (its depth is still written).
+        const int opacity = P::opacity(a);
+        c = opacity != 0 ? P::lerp(dst, c, opacity) : (dst & P::kWhite);
+      }
     }
     px[i] = T(c);
     if (write) depth[i] = uint32_t(z);
@@ -235,14 +262,18 @@ int floorLog2(uint32_t v) {
 bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // The picture of a texture when the rasterizer can sample it: present, in the surface's
-// pixel format and with rows a power of two pixels long (the masks and shifts need it).
+// pixel format and with rows a power of two pixels long, at most 65536 (the masks and
+// shifts need it).
 Image* usableImage(MaterialTexture* texture, int bits) {
   if (texture == nullptr) return nullptr;
   Image* image = texture->currentImage();
   if (image == nullptr || !image->valid() || image->pixels() == nullptr) return nullptr;
   if (image->bitsPerPixel() != bits || image->width() < 1 || image->height() < 1) return nullptr;
   int step = image->pixelStep();
-  if (step <= 0 || image->rowStep() % step != 0 || !isPowerOfTwo(uint32_t(image->rowStep() / step))) return nullptr;
+  // Rows of up to 65536 texels: a texel's row is found by shifting v down by at most 16.
+  if (step <= 0 || image->rowStep() % step != 0 || !isPowerOfTwo(uint32_t(image->rowStep() / step)) ||
+      image->rowStep() / step > 65536)
+    return nullptr;
   return image;
 }
 
@@ -393,8 +424,11 @@ void Rasterizer::setFaceNormal(int32_t nx, int32_t ny, int32_t nz) {
 void Rasterizer::chooseSpan() {
   fastPath_ = s_.level == 1 && s_.texture != nullptr && s_.alpha == nullptr && !s_.fogActive;
   const int tm = s_.texture != nullptr ? 2 : (s_.textured ? 1 : 0);
-  if (fastPath_)
-    span_ = target_.bits == 16 ? &spanFast<Px16> : &spanFast<Px32>;
+  fastHalf_ = nullptr;
+  if (fastPath_ && s_.key != kNoKey)
+    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, true> : &halfFast<Px32, true>;
+  else if (fastPath_)
+    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, false> : &halfFast<Px32, false>;
   else if (target_.bits == 16)
     span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
   else
@@ -475,6 +509,15 @@ void Rasterizer::drawFilledN() {
   const int height = target_.height, top = target_.clipTop;
   if (A->sy >= height || C->sy < top || A->sy == C->sy) return;
 
+  const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
+  // The long edge A-C at row B.y.
+  const int32_t t = (dyAB * 256) / dyAC;
+  const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
+  const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
+  const int32_t w = (xAC - xB) >> 16;
+  if (w == 0) return;
+  // A triangle thinner than a pixel at its middle row draws nothing: the attributes wait
+  // until here.
   constexpr int n = N;
   int32_t qa[5], qb[5], qc[5];
   const MeshVertex* vs[3] = {A, B, C};
@@ -493,16 +536,8 @@ void Rasterizer::drawFilledN() {
     }
   }
 
-  const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
-  // The long edge A-C at row B.y.
-  const int32_t t = (dyAB * 256) / dyAC;
-  const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
-  const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
   int32_t qAC[5];
   for (int k = 0; k < n; ++k) qAC[k] = int32_t(qa[k] + ((int64_t(qc[k]) - qa[k]) >> 8) * t);
-
-  const int32_t w = (xAC - xB) >> 16;
-  if (w == 0) return;
   const int64_t recipW = reciprocal(w);
   for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((((int64_t(qAC[k]) - qb[k]) >> 8) * recipW) >> 8);
   for (int k = n; k < 5; ++k) s_.dq[k] = 0;
@@ -580,6 +615,11 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     y0 = top;
   }
   if (y1 > target_.height) y1 = target_.height;
+  if (N == 3 && fastHalf_ != nullptr) {
+    HalfRows h{y0, y1, xl, sl, xr, sr, {qq[0], qq[1], qq[2]}, {dd[0], dd[1], dd[2]}};
+    fastHalf_(s_, target_, h);
+    return;
+  }
   const intptr_t pitch = target_.pitch, depthPitch = target_.depthPitch;
   uint8_t* row = target_.pixels + intptr_t(y0) * pitch;
   uint32_t* depth = target_.depth + intptr_t(y0) * depthPitch;

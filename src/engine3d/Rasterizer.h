@@ -106,6 +106,13 @@ class Rasterizer {
   static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
   using SpanFunction = void (*)(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, const int32_t* q);
+  // One triangle half of a plain texture: rows y..y1-1, edges and z, u, v stepping per row.
+  struct HalfRows {
+    int y, y1;
+    int32_t xl, sl, xr, sr;
+    int32_t q[3], dq[3];
+  };
+  using HalfFunction = void (*)(const Shade& s, const RasterTarget& target, HalfRows& rows);
 
  private:
   void chooseSpan();
@@ -128,4 +135,5 @@ class Rasterizer {
   bool fastPath_ = false;
   bool spanDirty_ = true;
   SpanFunction span_ = nullptr;
+  HalfFunction fastHalf_ = nullptr;  // plain textures: whole halves, set with the fast path
 };

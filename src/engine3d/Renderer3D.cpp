@@ -300,25 +300,33 @@ void Renderer3D::drawMesh(const Entry& entry) {
   }
   const uint32_t vertexCount = uint32_t(mesh.vertices.size());
   MeshVertex* vertices = mesh.vertices.data();
-  // The track shows a short window of its sections: only the vertices of the drawn faces
-  // are transformed then. Every other mesh transforms all of them in one pass.
+  // Camera space first, the screen only for faces that turn towards the camera: a vertex
+  // that only back faces use is never projected. The track shows a short window of its
+  // sections, so there even the camera-space step waits until a drawn face names the
+  // vertex; every other mesh takes that step for all its vertices in one pass.
   if (!ranged) {
-    for (MeshVertex& v : mesh.vertices) transformVertex(v);
+    for (MeshVertex& v : mesh.vertices) toCamera(v);
     stats_.verticesTransformed += int(vertexCount);
-  } else {
-    if (stamps_.size() < vertexCount) stamps_.resize(vertexCount, 0);
-    if (++generation_ == 0) {
-      std::fill(stamps_.begin(), stamps_.end(), 0u);
-      generation_ = 1;
-    }
+  }
+  if (stamps_.size() < vertexCount) stamps_.resize(vertexCount, 0);
+  generation_ += 2;
+  if (generation_ < 2) {  // wrapped: old marks could look current
+    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    generation_ = 2;
   }
   uint32_t* const stamps = stamps_.data();
-  const uint32_t generation = generation_;
-  auto prepareVertex = [&](uint32_t i) {
-    if (stamps[i] == generation) return;
-    stamps[i] = generation;
-    transformVertex(vertices[i]);
+  const uint32_t inCamera = generation_, onScreen = generation_ + 1;
+  auto cameraVertex = [&](uint32_t i) {
+    if (!ranged || stamps[i] == inCamera || stamps[i] == onScreen) return;
+    stamps[i] = inCamera;
+    toCamera(vertices[i]);
     ++stats_.verticesTransformed;
+  };
+  auto screenVertex = [&](uint32_t i) {
+    if (stamps[i] == onScreen) return;
+    cameraVertex(i);
+    stamps[i] = onScreen;
+    if (vertices[i].clip != 16) project(vertices[i]);
   };
   hook_ = mesh.faceHook;
   for (const auto& range : ranges) {
@@ -330,15 +338,18 @@ void Renderer3D::drawMesh(const Entry& entry) {
         ++stats_.trianglesRejected;
         continue;
       }
-      if (ranged) {
-        prepareVertex(uint32_t(face.a));
-        prepareVertex(uint32_t(face.b));
-        prepareVertex(uint32_t(face.c));
-      }
       MeshVertex& a = vertices[face.a];
       MeshVertex& b = vertices[face.b];
       MeshVertex& c = vertices[face.c];
-      const int code = classify(face, a, b, c);
+      cameraVertex(uint32_t(face.a));
+      if (!facesCamera(face, a)) {
+        ++stats_.trianglesRejected;
+        continue;
+      }
+      screenVertex(uint32_t(face.a));
+      screenVertex(uint32_t(face.b));
+      screenVertex(uint32_t(face.c));
+      const int code = classify(a, b, c);
       if (code < 0) {
         ++stats_.trianglesRejected;
         continue;
@@ -354,17 +365,12 @@ void Renderer3D::drawMesh(const Entry& entry) {
   hook_ = nullptr;
 }
 
-void Renderer3D::transformVertex(MeshVertex& v) const {
+void Renderer3D::toCamera(MeshVertex& v) const {
   const int64_t x = v.x >> 9, y = v.y >> 9, z = v.z >> 9;
   v.cx = int32_t(trans_[0] + ((rot_[0] * x + rot_[1] * y + rot_[2] * z) >> 4));
   v.cy = int32_t(trans_[1] + ((rot_[3] * x + rot_[4] * y + rot_[5] * z) >> 4));
   v.cz = int32_t(trans_[2] + ((rot_[6] * x + rot_[7] * y + rot_[8] * z) >> 4));
-  if (v.cz < near_) {
-    v.clip = 16;
-    return;
-  }
-  v.clip = 0;
-  project(v);
+  v.clip = v.cz < near_ ? 16 : 0;
 }
 
 namespace {
@@ -403,16 +409,17 @@ void Renderer3D::lightCoordinates(MeshVertex& v) const {
   v.lv = w < 0 ? 0 : (w > 254 ? 254 : w);
 }
 
-int Renderer3D::classify(const MeshFace& face, MeshVertex& a, MeshVertex& b, MeshVertex& c) const {
+bool Renderer3D::facesCamera(const MeshFace& face, const MeshVertex& a) const {
+  if (material_->twoSided) return true;
+  const int64_t nx = face.nx >> 5, ny = face.ny >> 5, nz = face.nz >> 5;
+  const int64_t rx = (rot_[0] * nx + rot_[1] * ny + rot_[2] * nz) >> 16;
+  const int64_t ry = (rot_[3] * nx + rot_[4] * ny + rot_[5] * nz) >> 16;
+  const int64_t rz = (rot_[6] * nx + rot_[7] * ny + rot_[8] * nz) >> 16;
+  return rx * (a.cx >> 6) + ry * (a.cy >> 6) + rz * (a.cz >> 6) > 0;
+}
+
+int Renderer3D::classify(MeshVertex& a, MeshVertex& b, MeshVertex& c) const {
   if ((a.clip & b.clip & c.clip) != 0) return -1;
-  if (!material_->twoSided) {
-    const int64_t nx = face.nx >> 5, ny = face.ny >> 5, nz = face.nz >> 5;
-    const int64_t rx = (rot_[0] * nx + rot_[1] * ny + rot_[2] * nz) >> 16;
-    const int64_t ry = (rot_[3] * nx + rot_[4] * ny + rot_[5] * nz) >> 16;
-    const int64_t rz = (rot_[6] * nx + rot_[7] * ny + rot_[8] * nz) >> 16;
-    const int64_t dotP = rx * (a.cx >> 6) + ry * (a.cy >> 6) + rz * (a.cz >> 6);
-    if (dotP <= 0) return -1;
-  }
   const int code = (a.clip == 16 ? 1 : 0) + (b.clip == 16 ? 2 : 0) + (c.clip == 16 ? 4 : 0);
   if (vertexLighting_) {
     lightCoordinates(a);

@@ -87,10 +87,15 @@ class Renderer3D : public RenderPipeline {
   void gather(float seconds);
   void sortList(int first, int last);
   void drawMesh(const Entry& entry);
-  void transformVertex(MeshVertex& v) const;
+  // Camera-space position and the behind-the-near-plane flag (16), not yet projected.
+  void toCamera(MeshVertex& v) const;
   void project(MeshVertex& v) const;
   void lightCoordinates(MeshVertex& v) const;
-  int classify(const MeshFace& face, MeshVertex& a, MeshVertex& b, MeshVertex& c) const;
+  // The back-face test on vertex a's camera position (always true when two-sided).
+  bool facesCamera(const MeshFace& face, const MeshVertex& a) const;
+  // A projected face that faces the camera: -1 when all vertices lie beyond one side,
+  // else the near-plane code 0..6 (light coordinates given on the way).
+  int classify(MeshVertex& a, MeshVertex& b, MeshVertex& c) const;
   bool intersect(const MeshVertex& inside, const MeshVertex& outside, MeshVertex& out) const;
   void drawSplit(int code, MeshVertex& a, MeshVertex& b, MeshVertex& c);
   void drawTriangle(MeshVertex& a, MeshVertex& b, MeshVertex& c);
@@ -124,8 +129,9 @@ class Renderer3D : public RenderPipeline {
   FaceHook* hook_ = nullptr;
   int hookMaxDepth_ = 0;
   const MeshFace* face_ = nullptr;
-  // A mesh drawn through a draw range transforms only the vertices its drawn faces use:
-  // a vertex is done for this mesh when its stamp equals the mesh's generation.
+  // Per vertex of the mesh being drawn: its stamp is the mesh's generation once in camera
+  // space (draw-ranged meshes, which move only the vertices their drawn faces use) and
+  // generation + 1 once projected.
   std::vector<uint32_t> stamps_;
   uint32_t generation_ = 0;
   // Clipping points (2) and subdivision midpoints (3 per level).

@@ -266,6 +266,19 @@ void Image::setPixel(int32_t x, int32_t y, uint32_t colour) {
   store(*this, x, y, nativeOf(colour, bitsPerPixel_));
 }
 
+namespace {
+
+// One 16-bit row, four pixels a store once the address is 8-byte aligned: the race fills
+// most of its back buffer under the sky every frame.
+void fillRow16(uint16_t* p, int32_t w, uint16_t v) {
+  for (; w > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; --w) *p++ = v;
+  const uint64_t four = uint64_t(v) * 0x0001000100010001ull;
+  for (; w >= 4; w -= 4, p += 4) std::memcpy(p, &four, sizeof four);
+  for (; w > 0; --w) *p++ = v;
+}
+
+}  // namespace
+
 void Image::fill(uint32_t colour, int32_t x, int32_t y, int32_t w, int32_t h, bool wholeFastPath) {
   if (!pixels_) return;
   if (w < 0 || h < 0) {
@@ -300,8 +313,7 @@ void Image::fill(uint32_t colour, int32_t x, int32_t y, int32_t w, int32_t h, bo
   }
   for (int32_t row = y; row < y + h; ++row) {
     if (bitsPerPixel_ == 16) {
-      uint16_t* p = reinterpret_cast<uint16_t*>(pixelAddress(x, row));
-      std::fill(p, p + w, uint16_t(v));
+      fillRow16(reinterpret_cast<uint16_t*>(pixelAddress(x, row)), w, uint16_t(v));
     } else {
       uint32_t* p = reinterpret_cast<uint32_t*>(pixelAddress(x, row));
       std::fill(p, p + w, v);

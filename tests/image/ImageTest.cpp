@@ -66,6 +66,22 @@ TEST(Image, FillClipsAndNegativeSizeMeansWholeImage) {
   }
 }
 
+// 16-bit rows are filled several pixels a store once aligned: every start column and
+// width must change exactly the pixels asked for, on rows that start unaligned too.
+TEST(Image, SixteenBitFillChangesExactlyItsRectangle) {
+  Image img(21, 3, true);
+  ASSERT_EQ(img.bitsPerPixel(), 16);
+  for (int x0 = 0; x0 < 8; ++x0)
+    for (int w = 0; w <= 13; ++w) {
+      img.clear(0);
+      img.fill(0xF80000, x0, 1, w, 2);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 21; ++x)
+          ASSERT_EQ(img.getPixel(x, y), (y >= 1 && x >= x0 && x < x0 + w) ? 0xF80000u : 0u)
+              << "start " << x0 << " width " << w << " at " << x << "," << y;
+    }
+}
+
 TEST(Image, CopyWithNegativeXTakesTheRightHandPart) {
   Image src(4, 2, false), dst(4, 2, false);
   paint(src, [](int x, int y) { return uint32_t(0x100000 * (x + 1) + y); });
