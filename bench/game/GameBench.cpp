@@ -128,7 +128,8 @@ int raceChild(int frames) {
   std::_Exit(0);  // the figures are out; the page's teardown is not part of them
 }
 
-// Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up.
+// Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up of
+// one whole turn of the title movies (its three files are decoded on their first showing).
 int menuChild(int frames) {
   detectDevice();
   computeLayout();
@@ -145,11 +146,10 @@ int menuChild(int frames) {
   canvas->resume();
   auto frame = [&] {
     os::sleep(100);
-    canvas->runFrame();
-    canvas->paint(nullptr);
+    canvas->run(os::MSG{}, app);  // the main loop's frame: presents only what it drew
   };
-  for (int i = 0; i < 20; ++i) frame();
-  int allocating = 0, total = 0;
+  for (int i = 0; i < 90; ++i) frame();
+  int allocating = 0, total = 0, drawn = 0;
   const double start = cpuSeconds();
   for (int i = 0; i < frames; ++i) {
     allocations::startCounting();
@@ -157,9 +157,10 @@ int menuChild(int frames) {
     allocations::stopCounting();
     total += allocations::counted();
     allocating += allocations::counted() != 0;
+    drawn += canvas->frameDrawn();
   }
-  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d\n", frames, cpuSeconds() - start,
-              pictureSum(canvas->backBuffer()), allocating, total);
+  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d drawn %d\n", frames, cpuSeconds() - start,
+              pictureSum(canvas->backBuffer()), allocating, total, drawn);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -282,8 +283,9 @@ int main(int argc, char** argv) {
 
   {
     std::string out = capture(child("240x320", "--menu", 50));
-    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0)\n",
-                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")));
+    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0); %d of 50 frames drew\n",
+                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),
+                int(numberAfter(out, "drawn ")));
     if (callgrind) {
       const double a = instructions(child("240x320", "--menu", 10)), b = instructions(child("240x320", "--menu", 40));
       if (a > 0 && b > a) std::printf("menu frame (intro) %.2f M instructions/frame (goal <= 0.5 M)\n", (b - a) / 30.0 / 1e6);

@@ -50,6 +50,7 @@ os::WString PageContent::pagePath(os::WStringView fileName) const {
 
 bool PageContent::loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset) {
   if (folder.empty() || name.empty()) return false;
+  invalidate();
   layoutSuffix_ = layoutSuffix;
   defaultTextSize = 16;
   defaultTextColour = 0xFFFFFF;
@@ -161,6 +162,7 @@ bool PageContent::savePage() {
 }
 
 void PageContent::clearPage() {
+  invalidate();
   host_.onPageUnload();
   emptyCachesAndTemplate();
   createdNames_.clear();
@@ -169,6 +171,7 @@ void PageContent::clearPage() {
 }
 
 void PageContent::releaseAll() {
+  invalidate();
   emptyCachesAndTemplate();
   releaseInputPad();
   releaseScenes();
@@ -185,6 +188,7 @@ void PageContent::emptyCachesAndTemplate() {
 }
 
 void PageContent::setInputPad(std::unique_ptr<InputPad> pad) {
+  invalidate();
   releaseInputPad();
   inputPad_ = std::move(pad);
 }
@@ -195,6 +199,7 @@ void PageContent::releaseInputPad() {
 }
 
 void PageContent::releaseScenes() {
+  invalidate();
   if (inputPad_) inputPad_->pageCleared();
   std::vector<Scene*> scenes;
   scenes.swap(scenes_);
@@ -213,6 +218,7 @@ void PageContent::releaseNamedTables() {
 }
 
 void PageContent::addScene(os::WStringView name, Scene* scene) {
+  invalidate();
   if (!scene || std::find(scenes_.begin(), scenes_.end(), scene) != scenes_.end()) return;
   scene->name = os::WString(name.substr(0, MaxObjectName));
   scene->page = this;
@@ -245,6 +251,7 @@ Scene* PageContent::findSceneOfObject(os::WStringView name) const {
 }
 
 bool PageContent::raiseScene(Scene* scene) {
+  invalidate();
   auto found = std::find(scenes_.begin(), scenes_.end(), scene);
   if (found == scenes_.end()) return false;
   scenes_.erase(found);
@@ -253,12 +260,32 @@ bool PageContent::raiseScene(Scene* scene) {
 }
 
 void PageContent::drawScenes(Image* surface, os::HDC dc, float frameTime, bool running) {
+  // Whatever this draws is not what the record of drawChangedScenes says is shown.
+  drawnValid_ = false;
   // A full redraw (frame time < 0) renders buffered scenes anew; unbuffered ones are
   // left to the next frame while frames run.
   for (Scene* scene : scenes_) {
     if (!scene->visible) continue;
     scene->drawOnPage(surface, dc, frameTime, running);
   }
+}
+
+bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime) {
+  frameState_.clear();
+  frameState_.push_back(intptr_t(scenes_.size()));
+  bool comparable = drawnValid_ && frameTime >= 0;
+  // Recorded before drawing: the animations step after they are drawn.
+  for (Scene* scene : scenes_)
+    if (!scene->recordState(frameState_, frameTime)) comparable = false;
+  if (comparable && frameState_ == drawnState_) {
+    for (Scene* scene : scenes_)
+      if (scene->visible) scene->skipFrame(frameTime);
+    return false;
+  }
+  drawScenes(surface, dc, frameTime, true);
+  drawnState_.swap(frameState_);
+  drawnValid_ = true;
+  return true;
 }
 
 SpriteScene* PageContent::topScene() const {

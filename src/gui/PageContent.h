@@ -97,6 +97,14 @@ class PageContent {
   // Puts every visible scene on the surface (or the DC) for one frame; a frame time
   // below 0 is a full redraw.
   void drawScenes(Image* surface, os::HDC dc, float frameTime, bool running);
+  // One running frame that draws only when it would show something new: every visible
+  // scene records what it shows, and while that equals the record of the last frame
+  // drawn this way, nothing is drawn and only the animations move on (so they keep their
+  // pace). A 3D scene, invalidate() or any other drawing of the page makes the next
+  // frame draw. True when the frame drew.
+  bool drawChangedScenes(Image* surface, os::HDC dc, float frameTime);
+  // The next drawChangedScenes draws, whatever the record says.
+  void invalidate() { drawnValid_ = false; }
   Sound* findSound(os::WStringView name) const;
   void addSound(os::WStringView name, Sound* sound);  // not owned (the sound cache owns it)
   BitmapFont* findFont(os::WStringView name) const;
@@ -170,4 +178,9 @@ class PageContent {
   bool layoutSuffix_ = false;
   bool fontsDisabled_ = false;
   PageLoadListener* loadListener_ = nullptr;
+  // What the scenes showed in the last frame drawChangedScenes drew, and the record of
+  // the frame being decided (kept to reuse its memory).
+  std::vector<intptr_t> drawnState_;
+  std::vector<intptr_t> frameState_;
+  bool drawnValid_ = false;
 };

@@ -68,6 +68,13 @@ void Scene::rerender() {
   // Without a background of its own, whatever is not drawn stays see-through.
   if (!backgroundTexture && backgroundColour == -1) surface->clear(uint32_t(transparentColour));
   renderInto(surface.get(), surface->dc(), 0, 0, 0.0f);
+  ++surfaceVersion;
+}
+
+bool Scene::recordState(std::vector<intptr_t>& out, float /*elapsed*/) const {
+  out.push_back(reinterpret_cast<intptr_t>(this));
+  out.push_back(visible);
+  return false;
 }
 
 void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running) {
@@ -131,8 +138,10 @@ void drawRectOutline(Image* surface, os::HDC dc, int left, int top, int right, i
 }
 
 void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float elapsed) {
-  if (elapsed > 0) ++frameNumber;
+  beginFrame(elapsed);
   drawBackground(target, dc, ox, oy);
+  // Each sprite's picture steps right after it is drawn (Sprite::draw), so a sprite
+  // later in the scene that shares an animation shows its next picture.
   for (PageObject* child : children_) {
     if (!child->visible || child->type != PageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
@@ -142,12 +151,149 @@ void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float el
       sprite->draw(target, dc, ox + sprite->x, oy + sprite->y, elapsed, frameNumber);
   }
   if (guiState().tipShown) return;
-  if (elapsed > 0) {
-    animationTime += elapsed;
-    if (animationTime > 1000000.0f) animationTime = 0;
-  }
   if (navigationMode != 0) drawFocusFrame(target, dc, ox, oy);
   else drawLabels(target, dc, ox, oy);
+}
+
+void SpriteScene::skipFrame(float elapsed) {
+  // A buffered scene's frames only copy its surface: nothing of it moves.
+  if (buffered) return;
+  beginFrame(elapsed);
+  // What drawing would have stepped, in the same order.
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    static_cast<Sprite*>(child)->advance(elapsed, frameNumber);
+  }
+  if (guiState().tipShown || navigationMode != 0) return;
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (Texture* picture = labelPicture(*static_cast<Sprite*>(child))) stepLabel(*picture);
+  }
+}
+
+void SpriteScene::beginFrame(float elapsed) {
+  if (elapsed > 0) ++frameNumber;
+  if (guiState().tipShown || elapsed <= 0) return;
+  animationTime += elapsed;
+  if (animationTime > 1000000.0f) animationTime = 0;
+}
+
+Texture* SpriteScene::labelPicture(const Sprite& sprite) const {
+  const GuiState& state = guiState();
+  uint32_t key = state.labelSet ? sprite.index2 : sprite.index;
+  int slot = key ? directionPadSlot(key) : -1;
+  if (slot < 0) return nullptr;
+  Texture* picture = state.directionPad[slot].get();
+  return picture && picture->valid() ? picture : nullptr;
+}
+
+void SpriteScene::stepLabel(Texture& picture) const {
+  // The direction-pad labels step one picture per frame.
+  if (picture.animated && picture.lastAdvanced != frameNumber) {
+    picture.animate(-1.0f);
+    picture.lastAdvanced = frameNumber;
+  }
+}
+
+int SpriteScene::focusPulse(float time) { return sinT(time * 8.0f) > 0 ? 0 : 2; }
+
+namespace {
+
+void recordTexture(std::vector<intptr_t>& out, const Texture* texture) {
+  out.push_back(reinterpret_cast<intptr_t>(texture));
+  if (!texture) return;
+  // A picture resized or replaced is another Image; an animation shows another frame.
+  out.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
+  out.push_back(texture->currentFrame);
+}
+
+void recordSprite(std::vector<intptr_t>& out, const Sprite& s) {
+  const intptr_t fields[] = {s.x,
+                             s.y,
+                             s.width,
+                             s.height,
+                             s.status,
+                             s.textureTransparency,
+                             s.clipX,
+                             s.clipY,
+                             s.clipW,
+                             s.clipH,
+                             s.colour,
+                             s.brightColour,
+                             s.frameColour,
+                             s.brightFrameColour,
+                             s.textSize,
+                             s.textWeight,
+                             intptr_t(s.textColour),
+                             intptr_t(s.brightTextColour),
+                             s.textAlignment,
+                             s.italic,
+                             s.underline,
+                             s.textOffsetX,
+                             s.textOffsetY,
+                             s.formatted,
+                             s.widgetKind,
+                             reinterpret_cast<intptr_t>(s.bitmapFont),
+                             reinterpret_cast<intptr_t>(s.brightBitmapFont),
+                             s.index,
+                             s.index2,
+                             s.labelOffsetX,
+                             s.labelOffsetY,
+                             intptr_t(s.textVersion()),
+                             intptr_t(s.text().size())};
+  out.insert(out.end(), std::begin(fields), std::end(fields));
+  recordTexture(out, s.texture);
+  recordTexture(out, s.brightTexture);
+  recordTexture(out, s.alphaTexture);
+  // The face is short and rarely set; its letters go in as they are.
+  out.push_back(intptr_t(s.fontFace.size()));
+  for (char16_t c : s.fontFace) out.push_back(c);
+}
+
+}  // namespace
+
+bool SpriteScene::recordState(std::vector<intptr_t>& out, float elapsed) const {
+  Scene::recordState(out, elapsed);
+  if (!visible) return true;
+  const GuiState& state = guiState();
+  const bool top = page && page->topScene() == this;
+  // The focus frame pulses with the time as beginFrame will have moved it.
+  float pulseTime = animationTime;
+  if (!state.tipShown && elapsed > 0) {
+    pulseTime += elapsed;
+    if (pulseTime > 1000000.0f) pulseTime = 0;
+  }
+  const intptr_t fields[] = {kind,
+                             x,
+                             y,
+                             width,
+                             height,
+                             buffered,
+                             backgroundColour,
+                             transparentColour,
+                             intptr_t(surfaceVersion),
+                             navigationMode,
+                             reinterpret_cast<intptr_t>(focusedSprite),
+                             reinterpret_cast<intptr_t>(focusPainter),
+                             reinterpret_cast<intptr_t>(spritePainter),
+                             intptr_t(labelColour),
+                             labelSize,
+                             labelOffsetX,
+                             labelOffsetY,
+                             state.tipShown,
+                             state.labelSet,
+                             top,
+                             navigationMode != 0 ? focusPulse(pulseTime) : 0,
+                             intptr_t(children_.size())};
+  out.insert(out.end(), std::begin(fields), std::end(fields));
+  recordTexture(out, backgroundTexture);
+  for (const PageObject* child : children_) {
+    out.push_back(reinterpret_cast<intptr_t>(child));
+    out.push_back(child->visible);
+    out.push_back(child->type);
+    if (child->visible && child->type == PageObjectSprite) recordSprite(out, *static_cast<const Sprite*>(child));
+  }
+  return true;
 }
 
 void SpriteScene::drawFocusFrame(Image* target, os::HDC dc, int ox, int oy) {
@@ -156,7 +302,7 @@ void SpriteScene::drawFocusFrame(Image* target, os::HDC dc, int ox, int oy) {
   if (!focus || !focus->visible) return;
   int fx = ox + focus->x, fy = oy + focus->y;
   if (focusPainter && focusPainter->paintFocus(this, focus, target, dc, fx, fy)) return;
-  int d = sinT(animationTime * 8.0f) > 0 ? 0 : 2;
+  int d = focusPulse(animationTime);
   int pen = scaleToScreen(1);
   int l = fx - d, t = fy - d + 1, r = fx + focus->width + d, b = fy + focus->height + d + 1;
   drawRectOutline(target, dc, l, t, r, b, 0, pen);
@@ -183,10 +329,7 @@ void SpriteScene::drawLabels(Image* target, os::HDC dc, int ox, int oy) {
       Image* frame = picture->currentImage();
       if (target) Image::copyTo(*frame, *target, lx, ly, 0, 0, frame->width(), frame->height(), false);
       else frame->drawToDC(dc, lx, ly, 0, 0, frame->width(), frame->height(), false);
-      if (picture->animated && picture->lastAdvanced != frameNumber) {
-        picture->animate(-1.0f);
-        picture->lastAdvanced = frameNumber;
-      }
+      stepLabel(*picture);
       continue;
     }
     if (key < '0' || key > 'Z' || !characters || !textDC) continue;

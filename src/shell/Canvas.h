@@ -73,6 +73,13 @@ class Canvas : public Window, public Runnable, public PageHost {
   void removePreFrameListener(FrameListener* listener);
   void removePostFrameListener(FrameListener* listener);
 
+  // Quiet frames: a frame whose page would show nothing new draws and presents nothing
+  // (see PageContent::drawChangedScenes); the menus run this way.
+  void setQuietFrames(bool quiet) { quietFrames_ = quiet; }
+  bool quietFrames() const { return quietFrames_; }
+  // Whether the last frame drew its scenes (false only for a quiet frame that skipped).
+  bool frameDrawn() const { return frameDrawn_; }
+
   FrameTimer& frameTimer() { return timer_; }
   float frameTime() const { return frameTime_; }
   bool tickFlag() const { return tickFlag_; }
@@ -126,6 +133,8 @@ class Canvas : public Window, public Runnable, public PageHost {
   int idleFrameCount_ = 0;        // timer periods since the last idle-timer reset
   Runnable* previousFrameTarget_ = nullptr;
   std::unique_ptr<PageContent> page_;
+  bool quietFrames_ = false;
+  bool frameDrawn_ = true;
 
  private:
   // The window's listener while the input pad is open: every stylus message goes to the
@@ -136,6 +145,8 @@ class Canvas : public Window, public Runnable, public PageHost {
     Canvas& canvas;
   };
   PadStylus padStylus_{*this};
+  bool quietPass_ = false;        // drawScenes is the frame's own, and may skip
+  uint32_t displayResets_ = 0;    // the shell's count when the last frame ran
   MouseListener* underPad_ = nullptr;
   void dropPadStylus();
 };
