@@ -149,7 +149,7 @@ int menuChild(int frames) {
     canvas->run(os::MSG{}, app);  // the main loop's frame: presents only what it drew
   };
   for (int i = 0; i < 90; ++i) frame();
-  int allocating = 0, total = 0, drawn = 0;
+  int allocating = 0, total = 0, drawn = 0, partial = 0;
   const double start = cpuSeconds();
   for (int i = 0; i < frames; ++i) {
     allocations::startCounting();
@@ -158,9 +158,10 @@ int menuChild(int frames) {
     total += allocations::counted();
     allocating += allocations::counted() != 0;
     drawn += canvas->frameDrawn();
+    partial += canvas->frameDrawn() && canvas->framePartial();
   }
-  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d drawn %d\n", frames, cpuSeconds() - start,
-              pictureSum(canvas->backBuffer()), allocating, total, drawn);
+  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d drawn %d partly %d\n", frames,
+              cpuSeconds() - start, pictureSum(canvas->backBuffer()), allocating, total, drawn, partial);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -283,9 +284,10 @@ int main(int argc, char** argv) {
 
   {
     std::string out = capture(child("240x320", "--menu", 50));
-    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0); %d of 50 frames drew\n",
+    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0); %d of 50 frames drew, "
+                "%d of them only the rows the title movie covers\n",
                 int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),
-                int(numberAfter(out, "drawn ")));
+                int(numberAfter(out, "drawn ")), int(numberAfter(out, "partly ")));
     if (callgrind) {
       const double a = instructions(child("240x320", "--menu", 10)), b = instructions(child("240x320", "--menu", 40));
       if (a > 0 && b > a) std::printf("menu frame (intro) %.2f M instructions/frame (goal <= 0.5 M)\n", (b - a) / 30.0 / 1e6);

@@ -28,7 +28,9 @@ PageContent::PageContent(PageHost& host)
       pageTemplate_(std::make_unique<TemplateFile>()),
       namedSounds_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
       namedFonts_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
-      imageCache_(std::make_unique<ImageCache>()) {}
+      imageCache_(std::make_unique<ImageCache>()),
+      drawnState_(std::make_unique<PageRecord>()),
+      frameState_(std::make_unique<PageRecord>()) {}
 
 PageContent::~PageContent() {
   // The pad first: its scene goes with the scenes.
@@ -270,19 +272,67 @@ void PageContent::drawScenes(Image* surface, os::HDC dc, float frameTime, bool r
   }
 }
 
-bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime) {
-  frameState_.clear();
-  frameState_.push_back(intptr_t(scenes_.size()));
+bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime, os::RECT& drawn) {
+  PageRecord& now = *frameState_;
+  const PageRecord& last = *drawnState_;
+  now.clear();
+  now.values.push_back(intptr_t(scenes_.size()));
   bool comparable = drawnValid_ && frameTime >= 0;
   // Recorded before drawing: the animations step after they are drawn.
   for (Scene* scene : scenes_)
-    if (!scene->recordState(frameState_, frameTime)) comparable = false;
-  if (comparable && frameState_ == drawnState_) {
+    if (!scene->recordState(now, frameTime)) comparable = false;
+  if (comparable && now.values == last.values) {
     for (Scene* scene : scenes_)
       if (scene->visible) scene->skipFrame(frameTime);
     return false;
   }
-  drawScenes(surface, dc, frameTime, true);
+  const int pageW = surface ? surface->width() : 0, pageH = surface ? surface->height() : 0;
+  // Rows whose pictures changed; every other number the same (so the two records have
+  // one layout and the same slots), or the whole page.
+  int top = pageH, bottom = 0;
+  bool band = comparable && surface && now.values.size() == last.values.size() &&
+              now.pictures.size() == last.pictures.size();
+  if (band) {
+    size_t slot = 0;
+    for (size_t i = 0; i < now.values.size() && band; ++i) {
+      if (now.values[i] == last.values[i]) continue;
+      while (slot < now.pictures.size() && now.pictures[slot].end <= i) ++slot;
+      // A number outside every picture slot changed, or the slots moved.
+      if (slot == now.pictures.size() || now.pictures[slot].first > i) {
+        band = false;
+        break;
+      }
+      // (A picture shared by several sprites changes in each of their slots.)
+      top = std::min(top, now.pictures[slot].top);
+      bottom = std::max(bottom, now.pictures[slot].bottom);
+    }
+  }
+  top = std::max(top, 0);
+  bottom = std::min(bottom, pageH);
+  // A band of most of the page is drawn whole.
+  if (band && bottom > top && (bottom - top) * 4 < pageH * 3) {
+    const int rows = bottom - top;
+    if (!band_ || band_->width() != pageW || band_->height() < rows) {
+      band_ = std::make_unique<Image>(pageW, rows, true);
+      if (!band_->valid()) band_.reset();
+    }
+  } else {
+    band = false;
+  }
+  if (band && band_ && band_->bitsPerPixel() == surface->bitsPerPixel()) {
+    // The band holds the page's rows as shown (where no scene draws they stay), the
+    // scenes are drawn over it shifted up, and it goes back in place.
+    top = std::min(top, pageH - band_->height());
+    const int rows = band_->height();
+    Image::copyTo(*surface, *band_, 0, 0, 0, top, pageW, rows, true);
+    for (Scene* scene : scenes_)
+      if (scene->visible) scene->drawOnPage(band_.get(), band_->dc(), frameTime, true, top);
+    Image::copyTo(*band_, *surface, 0, top, 0, 0, pageW, rows, true);
+    drawn = os::RECT{0, top, pageW, top + rows};
+  } else {
+    drawScenes(surface, dc, frameTime, true);
+    drawn = os::RECT{0, 0, pageW, pageH};
+  }
   drawnState_.swap(frameState_);
   drawnValid_ = true;
   return true;

@@ -19,6 +19,7 @@ class Image;
 class ImageCache;
 class InputPad;
 class PropertyTable;
+struct PageRecord;
 class Scene;
 class Sound;
 class Sprite;
@@ -101,8 +102,10 @@ class PageContent {
   // scene records what it shows, and while that equals the record of the last frame
   // drawn this way, nothing is drawn and only the animations move on (so they keep their
   // pace). A 3D scene, invalidate() or any other drawing of the page makes the next
-  // frame draw. True when the frame drew.
-  bool drawChangedScenes(Image* surface, os::HDC dc, float frameTime);
+  // frame draw. When only animated pictures changed, only the band of page rows they
+  // cover is drawn anew (through a band surface, so everything drawn is cut to it).
+  // True when the frame drew; drawn is then the part of the surface it drew.
+  bool drawChangedScenes(Image* surface, os::HDC dc, float frameTime, os::RECT& drawn);
   // The next drawChangedScenes draws, whatever the record says.
   void invalidate() { drawnValid_ = false; }
   Sound* findSound(os::WStringView name) const;
@@ -180,7 +183,8 @@ class PageContent {
   PageLoadListener* loadListener_ = nullptr;
   // What the scenes showed in the last frame drawChangedScenes drew, and the record of
   // the frame being decided (kept to reuse its memory).
-  std::vector<intptr_t> drawnState_;
-  std::vector<intptr_t> frameState_;
+  std::unique_ptr<PageRecord> drawnState_;
+  std::unique_ptr<PageRecord> frameState_;
   bool drawnValid_ = false;
+  std::unique_ptr<Image> band_;  // page-wide rows a frame draws anew; only ever grows
 };

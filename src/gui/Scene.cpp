@@ -71,25 +71,26 @@ void Scene::rerender() {
   ++surfaceVersion;
 }
 
-bool Scene::recordState(std::vector<intptr_t>& out, float /*elapsed*/) const {
-  out.push_back(reinterpret_cast<intptr_t>(this));
-  out.push_back(visible);
+bool Scene::recordState(PageRecord& out, float /*elapsed*/) const {
+  out.values.push_back(reinterpret_cast<intptr_t>(this));
+  out.values.push_back(visible);
   return false;
 }
 
-void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running) {
+void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running, int shiftY) {
+  const int top = y - shiftY;
   if (buffered) {
     if (frameTime < 0) rerender();
     if (!surface) return;
     if (pageSurface && pageSurface->bitsPerPixel() == surface->bitsPerPixel())
-      Image::copyTo(*surface, *pageSurface, x, y, 0, 0, width, height, false);
+      Image::copyTo(*surface, *pageSurface, x, top, 0, 0, width, height, false);
     else if (pageDC)
-      surface->drawToDC(pageDC, x, y, 0, 0, width, height, false);
+      surface->drawToDC(pageDC, x, top, 0, 0, width, height, false);
     return;
   }
   if (frameTime < 0 && running) return;
   if (!pageSurface && !pageDC) return;  // the window is not there yet
-  renderInto(pageSurface, pageSurface ? pageSurface->dc() : pageDC, x, y, frameTime);
+  renderInto(pageSurface, pageSurface ? pageSurface->dc() : pageDC, x, top, frameTime);
 }
 
 void Scene::drawBackground(Image* target, os::HDC dc, int ox, int oy) {
@@ -199,15 +200,32 @@ int SpriteScene::focusPulse(float time) { return sinT(time * 8.0f) > 0 ? 0 : 2; 
 
 namespace {
 
-void recordTexture(std::vector<intptr_t>& out, const Texture* texture) {
-  out.push_back(reinterpret_cast<intptr_t>(texture));
+// The texture, then (as a picture slot when a rectangle is given) its current picture and
+// whether it steps in this frame before it is drawn.
+void recordTexture(PageRecord& out, const Texture* texture, const os::RECT* where = nullptr, bool stepsFirst = false) {
+  out.values.push_back(reinterpret_cast<intptr_t>(texture));
   if (!texture) return;
+  const size_t first = out.values.size();
   // A picture resized or replaced is another Image; an animation shows another frame.
-  out.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
-  out.push_back(texture->currentFrame);
+  out.values.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
+  out.values.push_back(texture->currentFrame);
+  out.values.push_back(stepsFirst);
+  if (where) {
+    PictureSlot slot;
+    slot.first = first;
+    slot.end = out.values.size();
+    slot.left = int(where->left);
+    slot.top = int(where->top);
+    slot.right = int(where->right);
+    slot.bottom = int(where->bottom);
+    out.pictures.push_back(slot);
+  }
 }
 
-void recordSprite(std::vector<intptr_t>& out, const Sprite& s) {
+// A sprite's pictures are drawn inside its rectangle (copied, stretched or blended to its
+// size); pageX, pageY is the scene's place on the page, or null when the scene draws into
+// a surface of its own (its pictures then count as any other number).
+void recordSprite(PageRecord& out, const Sprite& s, const int* pageX, const int* pageY, float elapsed) {
   const intptr_t fields[] = {s.x,
                              s.y,
                              s.width,
@@ -241,18 +259,31 @@ void recordSprite(std::vector<intptr_t>& out, const Sprite& s) {
                              s.labelOffsetY,
                              intptr_t(s.textVersion()),
                              intptr_t(s.text().size())};
-  out.insert(out.end(), std::begin(fields), std::end(fields));
-  recordTexture(out, s.texture);
-  recordTexture(out, s.brightTexture);
+  out.values.insert(out.values.end(), std::begin(fields), std::end(fields));
+  os::RECT where{};
+  const bool onPage = pageX && pageY && s.width > 0 && s.height > 0;
+  if (onPage) where = os::RECT{*pageX + s.x, *pageY + s.y, *pageX + s.x + s.width, *pageY + s.y + s.height};
+  // An animated picture an earlier sprite also shows is stepped by that sprite's drawing
+  // (Sprite::draw) before this one draws it.
+  const Texture* shown = s.status != 0 ? s.brightTexture : s.texture;
+  bool stepsFirst = false;
+  if (shown && shown->valid() && shown->animated) {
+    if (std::find(out.shown.begin(), out.shown.end(), shown) != out.shown.end())
+      stepsFirst = shown->wouldStep(elapsed);
+    else
+      out.shown.push_back(shown);
+  }
+  recordTexture(out, s.texture, onPage ? &where : nullptr, stepsFirst && shown == s.texture);
+  recordTexture(out, s.brightTexture, onPage ? &where : nullptr, stepsFirst && shown == s.brightTexture);
   recordTexture(out, s.alphaTexture);
   // The face is short and rarely set; its letters go in as they are.
-  out.push_back(intptr_t(s.fontFace.size()));
-  for (char16_t c : s.fontFace) out.push_back(c);
+  out.values.push_back(intptr_t(s.fontFace.size()));
+  for (char16_t c : s.fontFace) out.values.push_back(c);
 }
 
 }  // namespace
 
-bool SpriteScene::recordState(std::vector<intptr_t>& out, float elapsed) const {
+bool SpriteScene::recordState(PageRecord& out, float elapsed) const {
   Scene::recordState(out, elapsed);
   if (!visible) return true;
   const GuiState& state = guiState();
@@ -285,13 +316,20 @@ bool SpriteScene::recordState(std::vector<intptr_t>& out, float elapsed) const {
                              top,
                              navigationMode != 0 ? focusPulse(pulseTime) : 0,
                              intptr_t(children_.size())};
-  out.insert(out.end(), std::begin(fields), std::end(fields));
+  out.values.insert(out.values.end(), std::begin(fields), std::end(fields));
   recordTexture(out, backgroundTexture);
+  const int* pageX = buffered ? nullptr : &x;
+  const int* pageY = buffered ? nullptr : &y;
+  const bool labels = !state.tipShown && navigationMode == 0;
   for (const PageObject* child : children_) {
-    out.push_back(reinterpret_cast<intptr_t>(child));
-    out.push_back(child->visible);
-    out.push_back(child->type);
-    if (child->visible && child->type == PageObjectSprite) recordSprite(out, *static_cast<const Sprite*>(child));
+    out.values.push_back(reinterpret_cast<intptr_t>(child));
+    out.values.push_back(child->visible);
+    out.values.push_back(child->type);
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    const auto& sprite = *static_cast<const Sprite*>(child);
+    recordSprite(out, sprite, pageX, pageY, elapsed);
+    // Hot-key labels may show an animated direction-pad picture.
+    if (labels) recordTexture(out, labelPicture(sprite));
   }
   return true;
 }

@@ -20,6 +20,27 @@ class Sprite;
 class SpriteScene;
 class Texture;
 
+// What the scenes of a page show, as numbers (Scene::recordState). A picture slot marks
+// the numbers of one sprite's shown picture and the page rectangle it is drawn in: a
+// frame whose record differs from the last one drawn only inside such slots needs just
+// those rectangles drawn anew.
+struct PictureSlot {
+  size_t first = 0, end = 0;  // the slot's numbers are values[first .. end)
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct PageRecord {
+  std::vector<intptr_t> values;
+  std::vector<PictureSlot> pictures;
+  // Animated pictures shown so far in this record: a later sprite showing one of them
+  // shows it after the earlier one stepped it in this frame.
+  std::vector<const Texture*> shown;
+  void clear() {
+    values.clear();
+    pictures.clear();
+    shown.clear();
+  }
+};
+
 constexpr int SceneKindSprite = 0;
 constexpr int SceneKind3D = 2;
 
@@ -48,13 +69,14 @@ class Scene {
   bool ensureSurface();
   // Buffered scenes: renders everything anew into the own surface with frame time 0.
   void rerender();
-  // Puts the scene on the page for one frame (see PageContent::drawScenes).
-  void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running);
+  // Puts the scene on the page for one frame (see PageContent::drawScenes); a surface
+  // holding only a band of the page from row shiftY on gets the scene shifted up.
+  void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running, int shiftY = 0);
   // Appends what the scene shows, as numbers, so a page can tell whether a frame would
   // draw the same picture again; false when the scene must be drawn every frame (the
   // 3D kind, whose pictures come from its pipeline). Elapsed is the coming frame's time
   // (what moves as the frame begins is recorded as it will be drawn).
-  virtual bool recordState(std::vector<intptr_t>& out, float elapsed) const;
+  virtual bool recordState(PageRecord& out, float elapsed) const;
   // A frame in which the page draws nothing: animations still move on as if drawn.
   virtual void skipFrame(float /*elapsed*/) {}
 
@@ -107,7 +129,7 @@ class SpriteScene : public Scene {
   // One frame: the frame number moves on (elapsed > 0), everything is drawn as it is,
   // then the animations step for the next frame.
   void renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) override;
-  bool recordState(std::vector<intptr_t>& out, float elapsed) const override;
+  bool recordState(PageRecord& out, float elapsed) const override;
   void skipFrame(float elapsed) override;
 
   Sprite* spriteAt(int px, int py) const;  // scene-relative hit test

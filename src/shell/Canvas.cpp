@@ -52,8 +52,10 @@ void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
     page_->invalidate();
   }
   runFrame();
-  // A quiet frame that drew nothing leaves the screen as it is.
-  if (frameDrawn_) paint(nullptr);
+  // A quiet frame that drew nothing leaves the screen as it is; one that drew a band of
+  // the page presents that band.
+  if (!frameDrawn_) return;
+  paint(framePartial_ ? &frameDrawnPart_ : nullptr);
 }
 
 void Canvas::runFrame() {
@@ -62,6 +64,7 @@ void Canvas::runFrame() {
   for (size_t i = preFrameListeners_.size(); i-- > 0;) preFrameListeners_[i]->onFrame(this, frameTime_);
   update(frameTime_);
   frameDrawn_ = true;
+  framePartial_ = false;
   // Components (the fade's overlay) draw over the picture every paint: with one, every
   // frame draws.
   quietPass_ = quietFrames_ && backBuffer_ && components_.empty();
@@ -82,7 +85,10 @@ void Canvas::runFrame() {
 
 void Canvas::drawScenes() {
   if (quietPass_) {
-    frameDrawn_ = page_->drawChangedScenes(backBuffer_, drawingDC_, frameTime_);
+    frameDrawn_ = page_->drawChangedScenes(backBuffer_, drawingDC_, frameTime_, frameDrawnPart_);
+    framePartial_ = frameDrawn_ && (frameDrawnPart_.left > 0 || frameDrawnPart_.top > 0 ||
+                                    frameDrawnPart_.right < backBuffer_->width() ||
+                                    frameDrawnPart_.bottom < backBuffer_->height());
     return;
   }
   page_->drawScenes(backBuffer_, drawingDC_, frameTime_, running_);

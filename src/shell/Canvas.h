@@ -77,8 +77,10 @@ class Canvas : public Window, public Runnable, public PageHost {
   // (see PageContent::drawChangedScenes); the menus run this way.
   void setQuietFrames(bool quiet) { quietFrames_ = quiet; }
   bool quietFrames() const { return quietFrames_; }
-  // Whether the last frame drew its scenes (false only for a quiet frame that skipped).
+  // Whether the last frame drew its scenes (false only for a quiet frame that skipped),
+  // and whether it drew (and presents) only a band of the page.
   bool frameDrawn() const { return frameDrawn_; }
+  bool framePartial() const { return framePartial_; }
 
   FrameTimer& frameTimer() { return timer_; }
   float frameTime() const { return frameTime_; }
@@ -135,6 +137,8 @@ class Canvas : public Window, public Runnable, public PageHost {
   std::unique_ptr<PageContent> page_;
   bool quietFrames_ = false;
   bool frameDrawn_ = true;
+  bool framePartial_ = false;     // the last frame drew only frameDrawnPart_
+  os::RECT frameDrawnPart_{};
 
  private:
   // The window's listener while the input pad is open: every stylus message goes to the

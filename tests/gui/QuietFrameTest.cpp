@@ -120,29 +120,37 @@ TEST_F(QuietFrameTest, TheScreenAfterIdleFramesIsThePagesPicture) {
   EXPECT_EQ(screen(), afterIdle);
 }
 
-TEST_F(QuietFrameTest, AnAnimationKeepsItsPaceThroughFramesThatDrawNothing) {
+TEST_F(QuietFrameTest, AnAnimationKeepsItsPaceAndTheScreenShowsWhatDrawingEveryFrameShows) {
   // The same frames with every frame drawn, then quiet: the animation shows the same
-  // pictures at the same frames, and the quiet run skips the frames between its steps
-  // (a tenth of a second each, at 40 frames per second).
-  std::vector<int> everyFrame, quiet;
-  int drawn = 0;
-  start(true);
-  canvas().setQuietFrames(false);
-  canvas().frameTimer().targetRate = 40;
-  Texture* anim = canvas().imageCache().stored(u"anim.gif");
-  ASSERT_NE(anim, nullptr);
-  for (int i = 0; i < 12; ++i) {
-    frame();
-    everyFrame.push_back(anim->currentFrame);
-  }
-  start(true);
-  canvas().frameTimer().targetRate = 40;
-  anim = canvas().imageCache().stored(u"anim.gif");
-  for (int i = 0; i < 12; ++i) {
-    drawn += frame();
-    quiet.push_back(anim->currentFrame);
-  }
-  EXPECT_EQ(quiet, everyFrame);
-  EXPECT_EQ(std::set<int>(quiet.begin(), quiet.end()).size(), 3u);  // it went round
-  EXPECT_LT(drawn, 6);  // the frames between its steps drew nothing
+  // pictures at the same frames and the screen is the same after every frame, while the
+  // quiet run skips the frames between the animation's steps (a tenth of a second each,
+  // at 40 frames per second) and draws only the rows of its steps.
+  struct Run {
+    std::vector<int> pictures;
+    std::vector<std::vector<uint8_t>> screens;
+    int drawn = 0, partly = 0;
+  };
+  auto play = [&](bool quiet) {
+    Run run;
+    start(true);
+    canvas().setQuietFrames(quiet);
+    canvas().frameTimer().targetRate = 40;
+    Texture* anim = canvas().imageCache().stored(u"anim.gif");
+    EXPECT_NE(anim, nullptr);
+    for (int i = 0; i < 12 && anim; ++i) {
+      run.drawn += frame();
+      run.partly += canvas().frameDrawn() && canvas().framePartial();
+      run.pictures.push_back(anim->currentFrame);
+      run.screens.push_back(screen());
+    }
+    return run;
+  };
+  const Run everyFrame = play(false), quiet = play(true);
+  EXPECT_EQ(quiet.pictures, everyFrame.pictures);
+  EXPECT_EQ(std::set<int>(quiet.pictures.begin(), quiet.pictures.end()).size(), 3u);  // it went round
+  for (size_t i = 0; i < quiet.screens.size(); ++i) EXPECT_TRUE(quiet.screens[i] == everyFrame.screens[i]) << i;
+  // A step draws twice (the sprite drawn after the first one that shares its picture
+  // shows the step a frame early); the frames between steps drew nothing.
+  EXPECT_LE(quiet.drawn, 8);
+  EXPECT_GE(quiet.partly, 2);       // and its steps drew only their rows
 }
