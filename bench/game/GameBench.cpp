@@ -143,6 +143,8 @@ int menuChild(int frames) {
     std::fprintf(stderr, "intro page did not load (is the content built?)\n");
     return 1;
   }
+  // KS_BENCH_EVERY_FRAME draws every frame whole: the same pictures, for comparison.
+  if (std::getenv("KS_BENCH_EVERY_FRAME")) canvas->setQuietFrames(false);
   canvas->resume();
   auto frame = [&] {
     os::sleep(100);
@@ -284,6 +286,11 @@ int main(int argc, char** argv) {
 
   {
     std::string out = capture(child("240x320", "--menu", 50));
+    const std::string every = capture("KS_BENCH_EVERY_FRAME=1 " + child("240x320", "--menu", 50));
+    const size_t a = out.find("sum "), b = every.find("sum ");
+    const bool same = a != std::string::npos && b != std::string::npos && out.substr(a, 12) == every.substr(b, 12);
+    std::printf("menu frame (intro) last picture %s the one drawing every frame whole gives\n",
+                same ? "equals" : "DIFFERS FROM");
     std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0); %d of 50 frames drew, "
                 "%d of them only the rows the title movie covers\n",
                 int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),

@@ -307,13 +307,14 @@ bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime,
       bottom = std::max(bottom, now.pictures[slot].bottom);
     }
   }
-  top = std::max(top, 0);
   bottom = std::min(bottom, pageH);
-  // A band of most of the page is drawn whole.
-  if (band && bottom > top && (bottom - top) * 4 < pageH * 3) {
-    const int rows = bottom - top;
-    if (!band_ || band_->width() != pageW || band_->height() < rows) {
-      band_ = std::make_unique<Image>(pageW, rows, true);
+  // The band is the page's rows from the top down to the last changed one: a picture
+  // stretched across a band's upper edge would be sampled from another first row, while
+  // one cut at its lower edge keeps its samples, so only a band from row 0 draws exactly
+  // what drawing the whole page draws. A band of most of the page is drawn whole.
+  if (band && bottom > top && bottom * 4 < pageH * 3) {
+    if (!band_ || band_->width() != pageW || band_->height() < bottom) {
+      band_ = std::make_unique<Image>(pageW, bottom, true);
       if (!band_->valid()) band_.reset();
     }
   } else {
@@ -321,14 +322,13 @@ bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime,
   }
   if (band && band_ && band_->bitsPerPixel() == surface->bitsPerPixel()) {
     // The band holds the page's rows as shown (where no scene draws they stay), the
-    // scenes are drawn over it shifted up, and it goes back in place.
-    top = std::min(top, pageH - band_->height());
+    // scenes are drawn over it, cut at its lower edge, and it goes back in place.
     const int rows = band_->height();
-    Image::copyTo(*surface, *band_, 0, 0, 0, top, pageW, rows, true);
+    Image::copyTo(*surface, *band_, 0, 0, 0, 0, pageW, rows, true);
     for (Scene* scene : scenes_)
-      if (scene->visible) scene->drawOnPage(band_.get(), band_->dc(), frameTime, true, top);
-    Image::copyTo(*band_, *surface, 0, top, 0, 0, pageW, rows, true);
-    drawn = os::RECT{0, top, pageW, top + rows};
+      if (scene->visible) scene->drawOnPage(band_.get(), band_->dc(), frameTime, true);
+    Image::copyTo(*band_, *surface, 0, 0, 0, 0, pageW, rows, true);
+    drawn = os::RECT{0, 0, pageW, rows};
   } else {
     drawScenes(surface, dc, frameTime, true);
     drawn = os::RECT{0, 0, pageW, pageH};

@@ -102,8 +102,9 @@ class PageContent {
   // scene records what it shows, and while that equals the record of the last frame
   // drawn this way, nothing is drawn and only the animations move on (so they keep their
   // pace). A 3D scene, invalidate() or any other drawing of the page makes the next
-  // frame draw. When only animated pictures changed, only the band of page rows they
-  // cover is drawn anew (through a band surface, so everything drawn is cut to it).
+  // frame draw. When only sprites' pictures (or the focus frame's pulse) changed, only
+  // the page's rows down to the lowest of them are drawn anew, through a band surface
+  // that cuts everything drawn at its lower edge.
   // True when the frame drew; drawn is then the part of the surface it drew.
   bool drawChangedScenes(Image* surface, os::HDC dc, float frameTime, os::RECT& drawn);
   // The next drawChangedScenes draws, whatever the record says.

@@ -77,20 +77,19 @@ bool Scene::recordState(PageRecord& out, float /*elapsed*/) const {
   return false;
 }
 
-void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running, int shiftY) {
-  const int top = y - shiftY;
+void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running) {
   if (buffered) {
     if (frameTime < 0) rerender();
     if (!surface) return;
     if (pageSurface && pageSurface->bitsPerPixel() == surface->bitsPerPixel())
-      Image::copyTo(*surface, *pageSurface, x, top, 0, 0, width, height, false);
+      Image::copyTo(*surface, *pageSurface, x, y, 0, 0, width, height, false);
     else if (pageDC)
-      surface->drawToDC(pageDC, x, top, 0, 0, width, height, false);
+      surface->drawToDC(pageDC, x, y, 0, 0, width, height, false);
     return;
   }
   if (frameTime < 0 && running) return;
   if (!pageSurface && !pageDC) return;  // the window is not there yet
-  renderInto(pageSurface, pageSurface ? pageSurface->dc() : pageDC, x, top, frameTime);
+  renderInto(pageSurface, pageSurface ? pageSurface->dc() : pageDC, x, y, frameTime);
 }
 
 void Scene::drawBackground(Image* target, os::HDC dc, int ox, int oy) {
@@ -200,16 +199,18 @@ int SpriteScene::focusPulse(float time) { return sinT(time * 8.0f) > 0 ? 0 : 2; 
 
 namespace {
 
-// The texture, then (as a picture slot when a rectangle is given) its current picture and
-// whether it steps in this frame before it is drawn.
+// The texture, its current picture and whether it steps in this frame before it is drawn;
+// a picture slot when the rectangle it is drawn in is given (another texture or picture
+// there changes nothing outside it).
 void recordTexture(PageRecord& out, const Texture* texture, const os::RECT* where = nullptr, bool stepsFirst = false) {
-  out.values.push_back(reinterpret_cast<intptr_t>(texture));
-  if (!texture) return;
   const size_t first = out.values.size();
-  // A picture resized or replaced is another Image; an animation shows another frame.
-  out.values.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
-  out.values.push_back(texture->currentFrame);
-  out.values.push_back(stepsFirst);
+  out.values.push_back(reinterpret_cast<intptr_t>(texture));
+  if (texture) {
+    // A picture resized or replaced is another Image; an animation shows another frame.
+    out.values.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
+    out.values.push_back(texture->currentFrame);
+    out.values.push_back(stepsFirst);
+  }
   if (where) {
     PictureSlot slot;
     slot.first = first;
@@ -314,9 +315,23 @@ bool SpriteScene::recordState(PageRecord& out, float elapsed) const {
                              state.tipShown,
                              state.labelSet,
                              top,
-                             navigationMode != 0 ? focusPulse(pulseTime) : 0,
                              intptr_t(children_.size())};
   out.values.insert(out.values.end(), std::begin(fields), std::end(fields));
+  // The focus frame's pulse. The standard frame lies at most three pixels outside the
+  // focused sprite (whose place is recorded with it), so a pulse alone redraws just that.
+  // Only the top scene draws its focus frame.
+  const bool framed = navigationMode != 0 && top && focusedSprite && focusedSprite->visible;
+  out.values.push_back(framed ? focusPulse(pulseTime) : 0);
+  if (framed && !buffered && !focusPainter) {
+    PictureSlot slot;
+    slot.first = out.values.size() - 1;
+    slot.end = out.values.size();
+    slot.left = x + focusedSprite->x - 3;
+    slot.top = y + focusedSprite->y - 3;
+    slot.right = x + focusedSprite->x + focusedSprite->width + 3;
+    slot.bottom = y + focusedSprite->y + focusedSprite->height + 3;
+    out.pictures.push_back(slot);
+  }
   recordTexture(out, backgroundTexture);
   const int* pageX = buffered ? nullptr : &x;
   const int* pageY = buffered ? nullptr : &y;

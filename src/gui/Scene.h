@@ -69,9 +69,8 @@ class Scene {
   bool ensureSurface();
   // Buffered scenes: renders everything anew into the own surface with frame time 0.
   void rerender();
-  // Puts the scene on the page for one frame (see PageContent::drawScenes); a surface
-  // holding only a band of the page from row shiftY on gets the scene shifted up.
-  void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running, int shiftY = 0);
+  // Puts the scene on the page for one frame (see PageContent::drawScenes).
+  void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running);
   // Appends what the scene shows, as numbers, so a page can tell whether a frame would
   // draw the same picture again; false when the scene must be drawn every frame (the
   // 3D kind, whose pictures come from its pipeline). Elapsed is the coming frame's time
