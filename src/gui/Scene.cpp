@@ -333,8 +333,10 @@ bool SpriteScene::recordState(PageRecord& out, float elapsed) const {
     out.pictures.push_back(slot);
   }
   recordTexture(out, backgroundTexture);
-  const int* pageX = buffered ? nullptr : &x;
-  const int* pageY = buffered ? nullptr : &y;
+  // A sprite painter of the scene's own may draw anywhere: its pictures get no slots.
+  const bool slots = !buffered && !spritePainter;
+  const int* pageX = slots ? &x : nullptr;
+  const int* pageY = slots ? &y : nullptr;
   const bool labels = !state.tipShown && navigationMode == 0;
   for (const PageObject* child : children_) {
     out.values.push_back(reinterpret_cast<intptr_t>(child));
