@@ -212,7 +212,8 @@ int finishChild(int frames) {
   std::_Exit(0);
 }
 
-// Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up.
+// Child: the intro page of the menus, `frames` frames 100 ms apart after a warm-up of
+// one whole turn of the title movies (its three files are decoded on their first showing).
 int menuChild(int frames) {
   detectDevice();
   computeLayout();
@@ -226,14 +227,15 @@ int menuChild(int frames) {
     std::fprintf(stderr, "intro page did not load (is the content built?)\n");
     return 1;
   }
+  // KS_BENCH_EVERY_FRAME draws every frame whole: the same pictures, for comparison.
+  if (std::getenv("KS_BENCH_EVERY_FRAME")) canvas->setQuietFrames(false);
   canvas->resume();
   auto frame = [&] {
     os::sleep(100);
-    canvas->runFrame();
-    canvas->paint(nullptr);
+    canvas->run(os::MSG{}, app);  // the main loop's frame: presents only what it drew
   };
-  for (int i = 0; i < 20; ++i) frame();
-  int allocating = 0, total = 0;
+  for (int i = 0; i < 90; ++i) frame();
+  int allocating = 0, total = 0, drawn = 0, partial = 0;
   const double start = cpuSeconds();
   for (int i = 0; i < frames; ++i) {
     allocations::startCounting();
@@ -241,9 +243,11 @@ int menuChild(int frames) {
     allocations::stopCounting();
     total += allocations::counted();
     allocating += allocations::counted() != 0;
+    drawn += canvas->frameDrawn();
+    partial += canvas->frameDrawn() && canvas->framePartial();
   }
-  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d\n", frames, cpuSeconds() - start,
-              pictureSum(canvas->backBuffer()), allocating, total);
+  std::printf("frames %d cpu %.6f sum %08x allocating %d allocations %d drawn %d partly %d\n", frames,
+              cpuSeconds() - start, pictureSum(canvas->backBuffer()), allocating, total, drawn, partial);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -385,8 +389,15 @@ int main(int argc, char** argv) {
   }
   {
     std::string out = capture(child("240x320", "--menu", 50));
-    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0)\n",
-                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")));
+    const std::string every = capture("KS_BENCH_EVERY_FRAME=1 " + child("240x320", "--menu", 50));
+    const size_t a = out.find("sum "), b = every.find("sum ");
+    const bool same = a != std::string::npos && b != std::string::npos && out.substr(a, 12) == every.substr(b, 12);
+    std::printf("menu frame (intro) last picture %s the one drawing every frame whole gives\n",
+                same ? "equals" : "DIFFERS FROM");
+    std::printf("menu frame (intro) %d of 50 frames allocate, %d allocations (goal 0); %d of 50 frames drew, "
+                "%d of them only the rows the title movie covers\n",
+                int(numberAfter(out, "allocating ")), int(numberAfter(out, "allocations ")),
+                int(numberAfter(out, "drawn ")), int(numberAfter(out, "partly ")));
     if (callgrind) {
       const double a = instructions(child("240x320", "--menu", 10)), b = instructions(child("240x320", "--menu", 40));
       if (a > 0 && b > a) std::printf("menu frame (intro) %.2f M instructions/frame (goal <= 0.5 M)\n", (b - a) / 30.0 / 1e6);

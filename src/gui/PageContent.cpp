@@ -28,7 +28,9 @@ PageContent::PageContent(PageHost& host)
       pageTemplate_(std::make_unique<TemplateFile>()),
       namedSounds_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
       namedFonts_(std::make_unique<PropertyTable>(PropertyTable::kStringKeys)),
-      imageCache_(std::make_unique<ImageCache>()) {}
+      imageCache_(std::make_unique<ImageCache>()),
+      drawnState_(std::make_unique<PageRecord>()),
+      frameState_(std::make_unique<PageRecord>()) {}
 
 PageContent::~PageContent() {
   // The pad first: its scene goes with the scenes.
@@ -50,6 +52,7 @@ os::WString PageContent::pagePath(os::WStringView fileName) const {
 
 bool PageContent::loadPage(os::WStringView folder, os::WStringView name, bool layoutSuffix, bool reset) {
   if (folder.empty() || name.empty()) return false;
+  invalidate();
   layoutSuffix_ = layoutSuffix;
   defaultTextSize = 16;
   defaultTextColour = 0xFFFFFF;
@@ -161,6 +164,7 @@ bool PageContent::savePage() {
 }
 
 void PageContent::clearPage() {
+  invalidate();
   host_.onPageUnload();
   emptyCachesAndTemplate();
   createdNames_.clear();
@@ -169,6 +173,7 @@ void PageContent::clearPage() {
 }
 
 void PageContent::releaseAll() {
+  invalidate();
   emptyCachesAndTemplate();
   releaseInputPad();
   releaseScenes();
@@ -185,6 +190,7 @@ void PageContent::emptyCachesAndTemplate() {
 }
 
 void PageContent::setInputPad(std::unique_ptr<InputPad> pad) {
+  invalidate();
   releaseInputPad();
   inputPad_ = std::move(pad);
 }
@@ -195,6 +201,7 @@ void PageContent::releaseInputPad() {
 }
 
 void PageContent::releaseScenes() {
+  invalidate();
   if (inputPad_) inputPad_->pageCleared();
   std::vector<Scene*> scenes;
   scenes.swap(scenes_);
@@ -213,6 +220,7 @@ void PageContent::releaseNamedTables() {
 }
 
 void PageContent::addScene(os::WStringView name, Scene* scene) {
+  invalidate();
   if (!scene || std::find(scenes_.begin(), scenes_.end(), scene) != scenes_.end()) return;
   scene->name = os::WString(name.substr(0, MaxObjectName));
   scene->page = this;
@@ -245,6 +253,7 @@ Scene* PageContent::findSceneOfObject(os::WStringView name) const {
 }
 
 bool PageContent::raiseScene(Scene* scene) {
+  invalidate();
   auto found = std::find(scenes_.begin(), scenes_.end(), scene);
   if (found == scenes_.end()) return false;
   scenes_.erase(found);
@@ -253,12 +262,80 @@ bool PageContent::raiseScene(Scene* scene) {
 }
 
 void PageContent::drawScenes(Image* surface, os::HDC dc, float frameTime, bool running) {
+  // Whatever this draws is not what the record of drawChangedScenes says is shown.
+  drawnValid_ = false;
   // A full redraw (frame time < 0) renders buffered scenes anew; unbuffered ones are
   // left to the next frame while frames run.
   for (Scene* scene : scenes_) {
     if (!scene->visible) continue;
     scene->drawOnPage(surface, dc, frameTime, running);
   }
+}
+
+bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime, os::RECT& drawn) {
+  PageRecord& now = *frameState_;
+  const PageRecord& last = *drawnState_;
+  now.clear();
+  now.values.push_back(intptr_t(scenes_.size()));
+  bool comparable = drawnValid_ && frameTime >= 0;
+  // Recorded before drawing: the animations step after they are drawn.
+  for (Scene* scene : scenes_)
+    if (!scene->recordState(now, frameTime)) comparable = false;
+  if (comparable && now.values == last.values) {
+    for (Scene* scene : scenes_)
+      if (scene->visible) scene->skipFrame(frameTime);
+    return false;
+  }
+  const int pageW = surface ? surface->width() : 0, pageH = surface ? surface->height() : 0;
+  // Rows whose pictures changed; every other number the same (so the two records have
+  // one layout and the same slots), or the whole page.
+  int top = pageH, bottom = 0;
+  bool band = comparable && surface && now.values.size() == last.values.size() &&
+              now.pictures.size() == last.pictures.size();
+  if (band) {
+    size_t slot = 0;
+    for (size_t i = 0; i < now.values.size() && band; ++i) {
+      if (now.values[i] == last.values[i]) continue;
+      while (slot < now.pictures.size() && now.pictures[slot].end <= i) ++slot;
+      // A number outside every picture slot changed, or the slots moved.
+      if (slot == now.pictures.size() || now.pictures[slot].first > i) {
+        band = false;
+        break;
+      }
+      // (A picture shared by several sprites changes in each of their slots.)
+      top = std::min(top, now.pictures[slot].top);
+      bottom = std::max(bottom, now.pictures[slot].bottom);
+    }
+  }
+  bottom = std::min(bottom, pageH);
+  // The band is the page's rows from the top down to the last changed one: a picture
+  // stretched across a band's upper edge would be sampled from another first row, while
+  // one cut at its lower edge keeps its samples, so only a band from row 0 draws exactly
+  // what drawing the whole page draws. A band of most of the page is drawn whole.
+  if (band && bottom > top && bottom * 4 < pageH * 3) {
+    if (!band_ || band_->width() != pageW || band_->height() < bottom) {
+      band_ = std::make_unique<Image>(pageW, bottom, true);
+      if (!band_->valid()) band_.reset();
+    }
+  } else {
+    band = false;
+  }
+  if (band && band_ && band_->bitsPerPixel() == surface->bitsPerPixel()) {
+    // The band holds the page's rows as shown (where no scene draws they stay), the
+    // scenes are drawn over it, cut at its lower edge, and it goes back in place.
+    const int rows = band_->height();
+    Image::copyTo(*surface, *band_, 0, 0, 0, 0, pageW, rows, true);
+    for (Scene* scene : scenes_)
+      if (scene->visible) scene->drawOnPage(band_.get(), band_->dc(), frameTime, true);
+    Image::copyTo(*band_, *surface, 0, 0, 0, 0, pageW, rows, true);
+    drawn = os::RECT{0, 0, pageW, rows};
+  } else {
+    drawScenes(surface, dc, frameTime, true);
+    drawn = os::RECT{0, 0, pageW, pageH};
+  }
+  drawnState_.swap(frameState_);
+  drawnValid_ = true;
+  return true;
 }
 
 SpriteScene* PageContent::topScene() const {

@@ -19,6 +19,7 @@ class Image;
 class ImageCache;
 class InputPad;
 class PropertyTable;
+struct PageRecord;
 class Scene;
 class Sound;
 class Sprite;
@@ -97,6 +98,17 @@ class PageContent {
   // Puts every visible scene on the surface (or the DC) for one frame; a frame time
   // below 0 is a full redraw.
   void drawScenes(Image* surface, os::HDC dc, float frameTime, bool running);
+  // One running frame that draws only when it would show something new: every visible
+  // scene records what it shows, and while that equals the record of the last frame
+  // drawn this way, nothing is drawn and only the animations move on (so they keep their
+  // pace). A 3D scene, invalidate() or any other drawing of the page makes the next
+  // frame draw. When only sprites' pictures (or the focus frame's pulse) changed, only
+  // the page's rows down to the lowest of them are drawn anew, through a band surface
+  // that cuts everything drawn at its lower edge.
+  // True when the frame drew; drawn is then the part of the surface it drew.
+  bool drawChangedScenes(Image* surface, os::HDC dc, float frameTime, os::RECT& drawn);
+  // The next drawChangedScenes draws, whatever the record says.
+  void invalidate() { drawnValid_ = false; }
   Sound* findSound(os::WStringView name) const;
   void addSound(os::WStringView name, Sound* sound);  // not owned (the sound cache owns it)
   BitmapFont* findFont(os::WStringView name) const;
@@ -170,4 +182,10 @@ class PageContent {
   bool layoutSuffix_ = false;
   bool fontsDisabled_ = false;
   PageLoadListener* loadListener_ = nullptr;
+  // What the scenes showed in the last frame drawChangedScenes drew, and the record of
+  // the frame being decided (kept to reuse its memory).
+  std::unique_ptr<PageRecord> drawnState_;
+  std::unique_ptr<PageRecord> frameState_;
+  bool drawnValid_ = false;
+  std::unique_ptr<Image> band_;  // page-wide rows a frame draws anew; only ever grows
 };

@@ -68,6 +68,13 @@ void Scene::rerender() {
   // Without a background of its own, whatever is not drawn stays see-through.
   if (!backgroundTexture && backgroundColour == -1) surface->clear(uint32_t(transparentColour));
   renderInto(surface.get(), surface->dc(), 0, 0, 0.0f);
+  ++surfaceVersion;
+}
+
+bool Scene::recordState(PageRecord& out, float /*elapsed*/) const {
+  out.values.push_back(reinterpret_cast<intptr_t>(this));
+  out.values.push_back(visible);
+  return false;
 }
 
 void Scene::drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running) {
@@ -131,8 +138,10 @@ void drawRectOutline(Image* surface, os::HDC dc, int left, int top, int right, i
 }
 
 void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float elapsed) {
-  if (elapsed > 0) ++frameNumber;
+  beginFrame(elapsed);
   drawBackground(target, dc, ox, oy);
+  // Each sprite's picture steps right after it is drawn (Sprite::draw), so a sprite
+  // later in the scene that shares an animation shows its next picture.
   for (PageObject* child : children_) {
     if (!child->visible || child->type != PageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
@@ -142,12 +151,204 @@ void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float el
       sprite->draw(target, dc, ox + sprite->x, oy + sprite->y, elapsed, frameNumber);
   }
   if (guiState().tipShown) return;
-  if (elapsed > 0) {
-    animationTime += elapsed;
-    if (animationTime > 1000000.0f) animationTime = 0;
-  }
   if (navigationMode != 0) drawFocusFrame(target, dc, ox, oy);
   else drawLabels(target, dc, ox, oy);
+}
+
+void SpriteScene::skipFrame(float elapsed) {
+  // A buffered scene's frames only copy its surface: nothing of it moves.
+  if (buffered) return;
+  beginFrame(elapsed);
+  // What drawing would have stepped, in the same order.
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    static_cast<Sprite*>(child)->advance(elapsed, frameNumber);
+  }
+  if (guiState().tipShown || navigationMode != 0) return;
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (Texture* picture = labelPicture(*static_cast<Sprite*>(child))) stepLabel(*picture);
+  }
+}
+
+void SpriteScene::beginFrame(float elapsed) {
+  if (elapsed > 0) ++frameNumber;
+  if (guiState().tipShown || elapsed <= 0) return;
+  animationTime += elapsed;
+  if (animationTime > 1000000.0f) animationTime = 0;
+}
+
+Texture* SpriteScene::labelPicture(const Sprite& sprite) const {
+  const GuiState& state = guiState();
+  uint32_t key = state.labelSet ? sprite.index2 : sprite.index;
+  int slot = key ? directionPadSlot(key) : -1;
+  if (slot < 0) return nullptr;
+  Texture* picture = state.directionPad[slot].get();
+  return picture && picture->valid() ? picture : nullptr;
+}
+
+void SpriteScene::stepLabel(Texture& picture) const {
+  // The direction-pad labels step one picture per frame.
+  if (picture.animated && picture.lastAdvanced != frameNumber) {
+    picture.animate(-1.0f);
+    picture.lastAdvanced = frameNumber;
+  }
+}
+
+int SpriteScene::focusPulse(float time) { return sinT(time * 8.0f) > 0 ? 0 : 2; }
+
+namespace {
+
+// The texture, its current picture and whether it steps in this frame before it is drawn;
+// a picture slot when the rectangle it is drawn in is given (another texture or picture
+// there changes nothing outside it).
+void recordTexture(PageRecord& out, const Texture* texture, const os::RECT* where = nullptr, bool stepsFirst = false) {
+  const size_t first = out.values.size();
+  out.values.push_back(reinterpret_cast<intptr_t>(texture));
+  if (texture) {
+    // A picture resized or replaced is another Image; an animation shows another frame.
+    out.values.push_back(reinterpret_cast<intptr_t>(texture->currentImage()));
+    out.values.push_back(texture->currentFrame);
+    out.values.push_back(stepsFirst);
+  }
+  if (where) {
+    PictureSlot slot;
+    slot.first = first;
+    slot.end = out.values.size();
+    slot.left = int(where->left);
+    slot.top = int(where->top);
+    slot.right = int(where->right);
+    slot.bottom = int(where->bottom);
+    out.pictures.push_back(slot);
+  }
+}
+
+// A sprite's pictures are drawn inside its rectangle (copied, stretched or blended to its
+// size); pageX, pageY is the scene's place on the page, or null when the scene draws into
+// a surface of its own (its pictures then count as any other number).
+void recordSprite(PageRecord& out, const Sprite& s, const int* pageX, const int* pageY, float elapsed) {
+  const intptr_t fields[] = {s.x,
+                             s.y,
+                             s.width,
+                             s.height,
+                             s.status,
+                             s.textureTransparency,
+                             s.clipX,
+                             s.clipY,
+                             s.clipW,
+                             s.clipH,
+                             s.colour,
+                             s.brightColour,
+                             s.frameColour,
+                             s.brightFrameColour,
+                             s.textSize,
+                             s.textWeight,
+                             intptr_t(s.textColour),
+                             intptr_t(s.brightTextColour),
+                             s.textAlignment,
+                             s.italic,
+                             s.underline,
+                             s.textOffsetX,
+                             s.textOffsetY,
+                             s.formatted,
+                             s.widgetKind,
+                             reinterpret_cast<intptr_t>(s.bitmapFont),
+                             reinterpret_cast<intptr_t>(s.brightBitmapFont),
+                             s.index,
+                             s.index2,
+                             s.labelOffsetX,
+                             s.labelOffsetY,
+                             intptr_t(s.textVersion()),
+                             intptr_t(s.text().size())};
+  out.values.insert(out.values.end(), std::begin(fields), std::end(fields));
+  os::RECT where{};
+  const bool onPage = pageX && pageY && s.width > 0 && s.height > 0;
+  if (onPage) where = os::RECT{*pageX + s.x, *pageY + s.y, *pageX + s.x + s.width, *pageY + s.y + s.height};
+  // An animated picture an earlier sprite also shows is stepped by that sprite's drawing
+  // (Sprite::draw) before this one draws it.
+  const Texture* shown = s.status != 0 ? s.brightTexture : s.texture;
+  bool stepsFirst = false;
+  if (shown && shown->valid() && shown->animated) {
+    if (std::find(out.shown.begin(), out.shown.end(), shown) != out.shown.end())
+      stepsFirst = shown->wouldStep(elapsed);
+    else
+      out.shown.push_back(shown);
+  }
+  recordTexture(out, s.texture, onPage ? &where : nullptr, stepsFirst && shown == s.texture);
+  recordTexture(out, s.brightTexture, onPage ? &where : nullptr, stepsFirst && shown == s.brightTexture);
+  recordTexture(out, s.alphaTexture);
+  // The face is short and rarely set; its letters go in as they are.
+  out.values.push_back(intptr_t(s.fontFace.size()));
+  for (char16_t c : s.fontFace) out.values.push_back(c);
+}
+
+}  // namespace
+
+bool SpriteScene::recordState(PageRecord& out, float elapsed) const {
+  Scene::recordState(out, elapsed);
+  if (!visible) return true;
+  const GuiState& state = guiState();
+  const bool top = page && page->topScene() == this;
+  // The focus frame pulses with the time as beginFrame will have moved it.
+  float pulseTime = animationTime;
+  if (!state.tipShown && elapsed > 0) {
+    pulseTime += elapsed;
+    if (pulseTime > 1000000.0f) pulseTime = 0;
+  }
+  const intptr_t fields[] = {kind,
+                             x,
+                             y,
+                             width,
+                             height,
+                             buffered,
+                             backgroundColour,
+                             transparentColour,
+                             intptr_t(surfaceVersion),
+                             navigationMode,
+                             reinterpret_cast<intptr_t>(focusedSprite),
+                             reinterpret_cast<intptr_t>(focusPainter),
+                             reinterpret_cast<intptr_t>(spritePainter),
+                             intptr_t(labelColour),
+                             labelSize,
+                             labelOffsetX,
+                             labelOffsetY,
+                             state.tipShown,
+                             state.labelSet,
+                             top,
+                             intptr_t(children_.size())};
+  out.values.insert(out.values.end(), std::begin(fields), std::end(fields));
+  // The focus frame's pulse. The standard frame lies at most three pixels outside the
+  // focused sprite (whose place is recorded with it), so a pulse alone redraws just that.
+  // Only the top scene draws its focus frame.
+  const bool framed = navigationMode != 0 && top && focusedSprite && focusedSprite->visible;
+  out.values.push_back(framed ? focusPulse(pulseTime) : 0);
+  if (framed && !buffered && !focusPainter) {
+    PictureSlot slot;
+    slot.first = out.values.size() - 1;
+    slot.end = out.values.size();
+    slot.left = x + focusedSprite->x - 3;
+    slot.top = y + focusedSprite->y - 3;
+    slot.right = x + focusedSprite->x + focusedSprite->width + 3;
+    slot.bottom = y + focusedSprite->y + focusedSprite->height + 3;
+    out.pictures.push_back(slot);
+  }
+  recordTexture(out, backgroundTexture);
+  // A sprite painter of the scene's own may draw anywhere: its pictures get no slots.
+  const bool slots = !buffered && !spritePainter;
+  const int* pageX = slots ? &x : nullptr;
+  const int* pageY = slots ? &y : nullptr;
+  const bool labels = !state.tipShown && navigationMode == 0;
+  for (const PageObject* child : children_) {
+    out.values.push_back(reinterpret_cast<intptr_t>(child));
+    out.values.push_back(child->visible);
+    out.values.push_back(child->type);
+    if (!child->visible || child->type != PageObjectSprite) continue;
+    const auto& sprite = *static_cast<const Sprite*>(child);
+    recordSprite(out, sprite, pageX, pageY, elapsed);
+    // Hot-key labels may show an animated direction-pad picture.
+    if (labels) recordTexture(out, labelPicture(sprite));
+  }
+  return true;
 }
 
 void SpriteScene::drawFocusFrame(Image* target, os::HDC dc, int ox, int oy) {
@@ -156,7 +357,7 @@ void SpriteScene::drawFocusFrame(Image* target, os::HDC dc, int ox, int oy) {
   if (!focus || !focus->visible) return;
   int fx = ox + focus->x, fy = oy + focus->y;
   if (focusPainter && focusPainter->paintFocus(this, focus, target, dc, fx, fy)) return;
-  int d = sinT(animationTime * 8.0f) > 0 ? 0 : 2;
+  int d = focusPulse(animationTime);
   int pen = scaleToScreen(1);
   int l = fx - d, t = fy - d + 1, r = fx + focus->width + d, b = fy + focus->height + d + 1;
   drawRectOutline(target, dc, l, t, r, b, 0, pen);
@@ -183,10 +384,7 @@ void SpriteScene::drawLabels(Image* target, os::HDC dc, int ox, int oy) {
       Image* frame = picture->currentImage();
       if (target) Image::copyTo(*frame, *target, lx, ly, 0, 0, frame->width(), frame->height(), false);
       else frame->drawToDC(dc, lx, ly, 0, 0, frame->width(), frame->height(), false);
-      if (picture->animated && picture->lastAdvanced != frameNumber) {
-        picture->animate(-1.0f);
-        picture->lastAdvanced = frameNumber;
-      }
+      stepLabel(*picture);
       continue;
     }
     if (key < '0' || key > 'Z' || !characters || !textDC) continue;

@@ -20,6 +20,27 @@ class Sprite;
 class SpriteScene;
 class Texture;
 
+// What the scenes of a page show, as numbers (Scene::recordState). A picture slot marks
+// the numbers of one sprite's shown picture and the page rectangle it is drawn in: a
+// frame whose record differs from the last one drawn only inside such slots needs just
+// those rectangles drawn anew.
+struct PictureSlot {
+  size_t first = 0, end = 0;  // the slot's numbers are values[first .. end)
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct PageRecord {
+  std::vector<intptr_t> values;
+  std::vector<PictureSlot> pictures;
+  // Animated pictures shown so far in this record: a later sprite showing one of them
+  // shows it after the earlier one stepped it in this frame.
+  std::vector<const Texture*> shown;
+  void clear() {
+    values.clear();
+    pictures.clear();
+    shown.clear();
+  }
+};
+
 constexpr int SceneKindSprite = 0;
 constexpr int SceneKind3D = 2;
 
@@ -50,6 +71,13 @@ class Scene {
   void rerender();
   // Puts the scene on the page for one frame (see PageContent::drawScenes).
   void drawOnPage(Image* pageSurface, os::HDC pageDC, float frameTime, bool running);
+  // Appends what the scene shows, as numbers, so a page can tell whether a frame would
+  // draw the same picture again; false when the scene must be drawn every frame (the
+  // 3D kind, whose pictures come from its pipeline). Elapsed is the coming frame's time
+  // (what moves as the frame begins is recorded as it will be drawn).
+  virtual bool recordState(PageRecord& out, float elapsed) const;
+  // A frame in which the page draws nothing: animations still move on as if drawn.
+  virtual void skipFrame(float /*elapsed*/) {}
 
   os::WString name;
   int kind;
@@ -62,6 +90,7 @@ class Scene {
   PageContent* page = nullptr;              // the page the scene is on
   Image* parentSurface = nullptr;           // the page's drawing surface
   std::unique_ptr<Image> surface;           // buffered scenes only
+  uint32_t surfaceVersion = 0;              // counts renders into the own surface
 
  protected:
   void drawBackground(Image* target, os::HDC dc, int originX, int originY);
@@ -96,7 +125,11 @@ class SpriteScene : public Scene {
  public:
   SpriteScene() : Scene(SceneKindSprite) {}
 
+  // One frame: the frame number moves on (elapsed > 0), everything is drawn as it is,
+  // then the animations step for the next frame.
   void renderInto(Image* surface, os::HDC dc, int originX, int originY, float elapsed) override;
+  bool recordState(PageRecord& out, float elapsed) const override;
+  void skipFrame(float elapsed) override;
 
   Sprite* spriteAt(int px, int py) const;  // scene-relative hit test
   // Stores the focus after telling the listener; with redraw a buffered scene is
@@ -119,6 +152,12 @@ class SpriteScene : public Scene {
   float animationTime = 0;       // seconds, pulses the focus frame
 
  private:
+  void beginFrame(float elapsed);
+  // The direction-pad picture a sprite's hot-key label shows, or null.
+  Texture* labelPicture(const Sprite& sprite) const;
+  void stepLabel(Texture& picture) const;
+  // Whether the focus frame is drawn in its outer (0) or inner (2) place at that time.
+  static int focusPulse(float time);
   void drawFocusFrame(Image* surface, os::HDC dc, int originX, int originY);
   void drawLabels(Image* surface, os::HDC dc, int originX, int originY);
 };

@@ -19,6 +19,7 @@ Sprite::Sprite(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(wi
 Sprite::~Sprite() = default;
 
 void Sprite::setText(os::WStringView text, bool force) {
+  ++textVersion_;
   if (force || int(text.size()) + 1 > textCapacity) {
     textCapacity = int(text.size()) + 1;
     os::WString fresh;
@@ -87,7 +88,7 @@ void Sprite::draw(Image* surface, os::HDC dc, int px, int py, float elapsed, int
   int32_t fill = bright ? brightColour : colour;
   int32_t frame = bright ? brightFrameColour : frameColour;
   if (tex && tex->valid()) {
-    drawTexture(surface, dc, tex, px, py, elapsed, frameNumber);
+    drawTexture(surface, dc, tex, px, py);
   } else if (fill != -1) {
     if (surface) {
       surface->fill(uint32_t(fill), px, py, width, height);
@@ -98,9 +99,19 @@ void Sprite::draw(Image* surface, os::HDC dc, int px, int py, float elapsed, int
   }
   if (frame != -1) drawOutline(surface, dc, px, py, uint32_t(frame));
   if (!text_.empty()) drawText(surface, dc, px, py);
+  advance(elapsed, frameNumber);
 }
 
-void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int py, float elapsed, int frameNumber) {
+void Sprite::advance(float elapsed, int frameNumber) {
+  Texture* tex = status != 0 ? brightTexture : texture;
+  // A texture shared by several sprites advances once per scene frame.
+  if (tex && tex->valid() && tex->animated && tex->lastAdvanced != frameNumber) {
+    tex->animate(elapsed);
+    tex->lastAdvanced = frameNumber;
+  }
+}
+
+void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int py) {
   Image* picture = tex->currentImage();
   if (surface) {
     Image* mask = nullptr;
@@ -120,11 +131,6 @@ void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int p
     picture->drawToDC(dc, px, py, clipX, clipY, clipW, clipH, false);
   } else {
     picture->stretchToDC(dc, px, py, width, height, clipX, clipY, clipW, clipH, false);
-  }
-  // A texture shared by several sprites advances once per scene frame.
-  if (tex->animated && tex->lastAdvanced != frameNumber) {
-    tex->animate(elapsed);
-    tex->lastAdvanced = frameNumber;
   }
 }
 

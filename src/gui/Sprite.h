@@ -44,8 +44,16 @@ class Sprite : public PageObject {
   void normalizeTextures();
   std::unique_ptr<Sprite> clone() const;
 
-  // Draws at (x, y) of the target: a surface when given, otherwise the DC.
+  // Draws at (x, y) of the target: a surface when given, otherwise the DC; then the
+  // texture shown steps its animation (advance).
   void draw(Image* surface, os::HDC dc, int x, int y, float elapsed, int frameNumber);
+  // Steps the animation of the texture shown (bright or normal) by the elapsed time,
+  // once per scene frame: a texture shared by several sprites advances only for the
+  // first of them whose frame number differs from the texture's stamp. A frame that
+  // draws nothing calls this alone, so animations keep their pace.
+  void advance(float elapsed, int frameNumber);
+  // Counts setText calls, so a page can tell that a text changed without keeping a copy.
+  uint32_t textVersion() const { return textVersion_; }
   bool contains(int px, int py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
 
   int x, y, width, height;
@@ -78,11 +86,12 @@ class Sprite : public PageObject {
   os::WString fontFace;
 
  private:
-  void drawTexture(Image* surface, os::HDC dc, Texture* tex, int x, int y, float elapsed, int frameNumber);
+  void drawTexture(Image* surface, os::HDC dc, Texture* tex, int x, int y);
   void drawOutline(Image* surface, os::HDC dc, int x, int y, uint32_t colour);
   void drawText(Image* surface, os::HDC dc, int x, int y);
 
   os::WString text_;
+  uint32_t textVersion_ = 0;
 };
 
 // 0x00RRGGBB to a GDI colour.

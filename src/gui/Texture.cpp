@@ -90,6 +90,14 @@ void Texture::animate(float elapsedSeconds) {
   setFrame(next);
 }
 
+bool Texture::wouldStep(float elapsedSeconds) const {
+  if (frameCount == 1 || frames_.empty()) return false;
+  if (elapsedSeconds < 0) return currentFrame + 1 < frameCount || looping;
+  float time = frameTime;
+  time += elapsedSeconds;  // as animate adds it
+  return time > frames_[size_t(currentFrame)]->frameDelay() && (currentFrame + 1 < frameCount || looping);
+}
+
 void Texture::randomFrame() {
   if (frameCount > 0) setFrame(std::rand() % frameCount);
 }

@@ -38,6 +38,8 @@ class Texture : public MaterialTexture {
   bool valid() const { return !frames_.empty() && frames_[0]->valid(); }
   void setFrame(int index);      // clamped; tells the frame listener
   void animate(float elapsedSeconds);
+  // Whether animate(elapsedSeconds) would show another frame now.
+  bool wouldStep(float elapsedSeconds) const;
   void randomFrame();
   Image* currentImage() const { return frames_.empty() ? nullptr : frames_[size_t(currentFrame)].get(); }
   int width() const override { return width_; }    // current surfaces, pixels

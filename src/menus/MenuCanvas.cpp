@@ -81,6 +81,8 @@ void MenuCanvas::onCreate() {
   snapshot_.fileName = u"vehicleSnapshot";
   page_->setInputPad(
       std::make_unique<InputPad>(*page_, 0x000000, menuFolder_, u"inputpad.gif", u"btn.gif", u"btnBig.gif"));
+  // Menu pages mostly stand still: frames that would show nothing new draw nothing.
+  setQuietFrames(true);
   timer_.mode = 2;
   timer_.targetRate = 10;
   timer_.period = 200;
@@ -256,8 +258,7 @@ void MenuCanvas::onPageUnload() {
   // Everything of this page goes now; nothing may point into it any more.
   cover0_ = cover1_ = cover2_ = nullptr;
   releaseVehicle();
-  releaseMovie(movie_);
-  releaseMovie(endedMovie_);
+  releaseMovies();
   if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == SceneKindSprite) {
     auto* sprites = static_cast<SpriteScene*>(gui);
     if (sprites->focusPainter == &quietFocus()) sprites->focusPainter = nullptr;
@@ -282,8 +283,6 @@ void MenuCanvas::gotoPage(const os::WString& pageName) {
 // --- frames -------------------------------------------------------------------------
 
 void MenuCanvas::update(float frameTime) {
-  // The movie that ended last frame is no longer drawn by anything.
-  releaseMovie(endedMovie_);
   if (pageIs(u"VehicleMenu")) {
     Scene* scene = findScene(u"sceneVehicle");
     if (scene && scene->visible && vehicle_) {
@@ -303,7 +302,10 @@ void MenuCanvas::update(float frameTime) {
 
 void MenuCanvas::afterDraw(float frameTime) {
   curtainMoved_ = animateCurtain(menuFolder_, frameTime);
-  quietFocus().highlight = !pendingPage_ && !curtainMoved_;
+  const bool highlight = !pendingPage_ && !curtainMoved_;
+  // The focus frame comes or goes with nothing else changed: the next frame must draw.
+  if (highlight != quietFocus().highlight) page_->invalidate();
+  quietFocus().highlight = highlight;
 }
 
 bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
@@ -477,18 +479,16 @@ void MenuCanvas::updateTrackPreview(int index) {
 
 void MenuCanvas::showMovie(int number) {
   Sprite* movie = guiSprite(u"sptMovie");
-  if (!movie) return;
-  os::WString file = os::format(u"%smovie%d.gif", application_->filePrefix().c_str(), number);
-  Texture* texture = imageCache().get(menuFolder_, file.c_str(), false, false);
-  if (!texture || !texture->valid()) return;
-  // The movie that just ended may still be in the middle of its own frame step: it is
-  // given back at the next frame, not here.
-  if (movie_ && movie_ != texture) {
-    releaseMovie(endedMovie_);
-    endedMovie_ = movie_;
-  } else if (movie_) {
-    imageCache().release(movie_);  // the same file again: keep one holder
+  if (!movie || number < 0 || number > 2) return;
+  Texture*& held = movies_[number];
+  if (!held) {
+    os::WString file = os::format(u"%smovie%d.gif", application_->filePrefix().c_str(), number);
+    held = imageCache().get(menuFolder_, file.c_str(), false, false);
   }
+  Texture* texture = held;
+  if (!texture || !texture->valid()) return;
+  // The movie that ended stays held for its next turn, but no longer reports frames.
+  if (movie_ && movie_ != texture && movie_->frameListener == this) movie_->frameListener = nullptr;
   movie->setTextures(texture, nullptr, nullptr, -1, -1, -1, -1);
   texture->looping = false;
   texture->frameListener = nullptr;
@@ -498,23 +498,23 @@ void MenuCanvas::showMovie(int number) {
   movie_ = texture;
 }
 
-void MenuCanvas::releaseMovie(Texture*& texture) {
-  if (!texture) return;
-  if (texture->frameListener == this) texture->frameListener = nullptr;
-  imageCache().release(texture);
-  texture = nullptr;
+void MenuCanvas::releaseMovies() {
+  for (Texture*& texture : movies_) {
+    if (!texture) continue;
+    if (texture->frameListener == this) texture->frameListener = nullptr;
+    imageCache().release(texture);
+    texture = nullptr;
+  }
+  movie_ = nullptr;
 }
 
 void MenuCanvas::onTextureFrame(Texture* texture, int frameIndex) {
   if (!texture || texture != movie_ || frameIndex != texture->frameCount - 1) return;
-  // The movie files are <prefix>movie0.gif .. movie2.gif, played in turn.
-  os::WString stem = application_->filePrefix() + u"movie";
-  size_t at = texture->fileName.find(stem);
+  // The movie files are <prefix>movie0.gif .. movie2.gif, played in turn; the one showing
+  // is held under its number, so no name has to be taken apart.
   int digit = 0;
-  if (at != os::WString::npos && at + stem.size() < texture->fileName.size()) {
-    char16_t c = texture->fileName[at + stem.size()];
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-  }
+  for (int i = 0; i < 3; ++i)
+    if (movies_[i] == texture) digit = i;
   texture->frameListener = nullptr;
   showMovie((digit + 1) % 3);
 }

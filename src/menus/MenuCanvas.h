@@ -85,7 +85,7 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void holdModelPictures(Group3D& model);
   void replacePicture(MaterialTexture*& slot, Texture* picture);
   void releaseVehicle();
-  void releaseMovie(Texture*& texture);
+  void releaseMovies();
   void showMovie(int number);
   void stopMusic();
 
@@ -105,7 +105,9 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   // or the page goes, so browsing costs nothing that stays.
   Group3D* vehicle_ = nullptr;
   std::vector<MaterialTexture*> vehiclePictures_;
-  Texture* movie_ = nullptr;     // the title movie now showing (one holder of it)
-  Texture* endedMovie_ = nullptr;  // the one before, released at the next frame
+  // The title movies, each held (one request of the page's image cache) from its first
+  // showing until the page goes: decoded once, they loop without decoding or allocating.
+  Texture* movies_[3] = {};
+  Texture* movie_ = nullptr;     // the one now showing
   bool curtainMoved_ = false;
 };

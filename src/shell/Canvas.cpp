@@ -46,8 +46,16 @@ Canvas::~Canvas() {
 }
 
 void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
+  // A display reopened after a change of its geometry shows nothing of ours any more.
+  if (shellState().displayResets != displayResets_) {
+    displayResets_ = shellState().displayResets;
+    page_->invalidate();
+  }
   runFrame();
-  paint(nullptr);
+  // A quiet frame that drew nothing leaves the screen as it is; one that drew a band of
+  // the page presents that band.
+  if (!frameDrawn_) return;
+  paint(framePartial_ ? &frameDrawnPart_ : nullptr);
 }
 
 void Canvas::runFrame() {
@@ -55,7 +63,13 @@ void Canvas::runFrame() {
   frameTime_ = timer_.frameTime;
   for (size_t i = preFrameListeners_.size(); i-- > 0;) preFrameListeners_[i]->onFrame(this, frameTime_);
   update(frameTime_);
+  frameDrawn_ = true;
+  framePartial_ = false;
+  // Components (the fade's overlay) draw over the picture every paint: with one, every
+  // frame draws.
+  quietPass_ = quietFrames_ && backBuffer_ && components_.empty();
   drawScenes();
+  quietPass_ = false;
   afterDraw(frameTime_);
   for (size_t i = postFrameListeners_.size(); i-- > 0;) postFrameListeners_[i]->onFrame(this, frameTime_);
   if (tickFlag_) {
@@ -69,13 +83,23 @@ void Canvas::runFrame() {
   }
 }
 
-void Canvas::drawScenes() { page_->drawScenes(backBuffer_, drawingDC_, frameTime_, running_); }
+void Canvas::drawScenes() {
+  if (quietPass_) {
+    frameDrawn_ = page_->drawChangedScenes(backBuffer_, drawingDC_, frameTime_, frameDrawnPart_);
+    framePartial_ = frameDrawn_ && (frameDrawnPart_.left > 0 || frameDrawnPart_.top > 0 ||
+                                    frameDrawnPart_.right < backBuffer_->width() ||
+                                    frameDrawnPart_.bottom < backBuffer_->height());
+    return;
+  }
+  page_->drawScenes(backBuffer_, drawingDC_, frameTime_, running_);
+}
 
 void Canvas::gotoPage(const os::WString& pageName) {
   page_->loadPage(page_->pageFolder(), pageName, page_->layoutSuffix(), true);
 }
 
 void Canvas::redrawPage() {
+  page_->invalidate();
   if (running_) return;
   refresh();
 }
@@ -108,6 +132,7 @@ void Canvas::PadStylus::onMouseMessage(Window* /*window*/, uint32_t message, uin
 }
 
 void Canvas::resume() {
+  page_->invalidate();
   running_ = true;
   shellState().frameTarget = this;
   timer_.restart();
@@ -152,7 +177,11 @@ void Canvas::removePostFrameListener(FrameListener* listener) {
                             postFrameListeners_.end());
 }
 
-void Canvas::onPaint(const os::PAINTSTRUCT& /*paint*/) { renderNow(false); }
+void Canvas::onPaint(const os::PAINTSTRUCT& /*paint*/) {
+  // Exposed or resized: the frame draws whatever the record says.
+  page_->invalidate();
+  renderNow(false);
+}
 
 void Canvas::onKey(uint32_t message, uint32_t virtualKey) {
   // Typed text only matters to an open input pad; it is no key press of the page.
@@ -189,6 +218,7 @@ void Canvas::onActivate(bool active) {
     return;
   }
   setFocus();
+  page_->invalidate();
   if (resumeAfterActivation_) {
     resume();
     resumeAfterActivation_ = false;

@@ -73,6 +73,15 @@ class Canvas : public Window, public Runnable, public PageHost {
   void removePreFrameListener(FrameListener* listener);
   void removePostFrameListener(FrameListener* listener);
 
+  // Quiet frames: a frame whose page would show nothing new draws and presents nothing
+  // (see PageContent::drawChangedScenes); the menus run this way.
+  void setQuietFrames(bool quiet) { quietFrames_ = quiet; }
+  bool quietFrames() const { return quietFrames_; }
+  // Whether the last frame drew its scenes (false only for a quiet frame that skipped),
+  // and whether it drew (and presents) only a band of the page.
+  bool frameDrawn() const { return frameDrawn_; }
+  bool framePartial() const { return framePartial_; }
+
   FrameTimer& frameTimer() { return timer_; }
   float frameTime() const { return frameTime_; }
   bool tickFlag() const { return tickFlag_; }
@@ -126,6 +135,10 @@ class Canvas : public Window, public Runnable, public PageHost {
   int idleFrameCount_ = 0;        // timer periods since the last idle-timer reset
   Runnable* previousFrameTarget_ = nullptr;
   std::unique_ptr<PageContent> page_;
+  bool quietFrames_ = false;
+  bool frameDrawn_ = true;
+  bool framePartial_ = false;     // the last frame drew only frameDrawnPart_
+  os::RECT frameDrawnPart_{};
 
  private:
   // The window's listener while the input pad is open: every stylus message goes to the
@@ -136,6 +149,8 @@ class Canvas : public Window, public Runnable, public PageHost {
     Canvas& canvas;
   };
   PadStylus padStylus_{*this};
+  bool quietPass_ = false;        // drawScenes is the frame's own, and may skip
+  uint32_t displayResets_ = 0;    // the shell's count when the last frame ran
   MouseListener* underPad_ = nullptr;
   void dropPadStylus();
 };

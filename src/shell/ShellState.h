@@ -13,6 +13,7 @@ struct ShellState {
   os::WString guiFolder;               // resource root + "..\resources\GUI\"
   Runnable* frameTarget = nullptr;     // what the main loop runs frames of
   bool renderingPaused = false;        // the screen geometry changed behind our back
+  uint32_t displayResets = 0;          // the display was reopened after such a change
   bool relaunching = false;            // a new instance is starting; paint nothing
   bool randomSeeded = false;           // the C library generator has had its seed
   int startupScreenWidth = 0;          // screen metrics read at start-up

@@ -315,6 +315,7 @@ os::LRESULT Window::handleMessage(uint32_t message, os::WPARAM wParam, os::LPARA
         restoreOrientation();
         if (display || input) openDirect(hwnd_, display, input);
         state.renderingPaused = false;
+        ++state.displayResets;  // what the screen showed is gone: the next frame presents
       }
       return 0;
     case os::WM_KEYDOWN:

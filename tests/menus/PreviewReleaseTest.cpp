@@ -1,8 +1,9 @@
 // Browsing keeps nothing: the vehicle and track previews give their models and pictures
 // back to the page caches when the choice changes or the page goes, so walking the
 // choices and the pages back and forth leaves the caches and the heap where they were.
-// The title movie, message boxes and the score board keep nothing either, and a cached
-// picture goes with its last holder.
+// Message boxes and the score board keep nothing either, and a cached picture goes with
+// its last holder. The title movie keeps its three files, each decoded once, and loops on
+// them without decoding or allocating again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,7 +199,7 @@ TEST_F(PreviewReleaseTest, WalkingBetweenTheVehicleAndTrackPagesKeepsNothing) {
   EXPECT_EQ(change.bytes, 0);
 }
 
-TEST_F(PreviewReleaseTest, TheTitleMovieKeepsOnlyTheFileOnShow) {
+TEST_F(PreviewReleaseTest, TheTitleMovieDecodesEachFileOnceAndLoopsWithoutAllocating) {
   for (const char* name : {"KS.movie0.gif", "KS.movie1.gif", "KS.movie2.gif"}) {
     guitest::GifFrame a{8, 8, std::vector<uint8_t>(64, 1), 10, -1};
     guitest::GifFrame b{8, 8, std::vector<uint8_t>(64, 2), 10, -1};
@@ -209,15 +210,30 @@ TEST_F(PreviewReleaseTest, TheTitleMovieKeepsOnlyTheFileOnShow) {
         "sptMovie=type:Sprite, container:SceneGUI, x:0, y:32, width:240, height:140\n");
   ASSERT_TRUE(load(u"KS.intro.properties"));
   std::set<os::WString> shown;
-  size_t most = 0;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 20; ++i) {
     runFrames(1);
     shown.insert(sprite(u"sptMovie")->texture->fileName);
-    most = std::max(most, canvas->imageCache().size());
   }
   EXPECT_EQ(shown.size(), 3u);  // the movie went round
-  // The file on show, and the one that ended until the next frame has begun.
-  EXPECT_LE(most, 2u);
+  EXPECT_EQ(canvas->imageCache().size(), 3u);  // its three files and nothing else
+  std::set<Texture*> decoded;
+  for (const char16_t* name : {u"KS.movie0.gif", u"KS.movie1.gif", u"KS.movie2.gif"})
+    decoded.insert(canvas->imageCache().stored(name));
+  int allocating = 0;
+  std::set<Texture*> played;
+  for (int i = 0; i < 40; ++i) {
+    allocations::startCounting();
+    runFrames(1);
+    allocations::stopCounting();
+    allocating += allocations::counted() != 0;
+    played.insert(sprite(u"sptMovie")->texture);
+  }
+  EXPECT_EQ(allocating, 0);
+  EXPECT_EQ(played, decoded);  // round and round on the same pictures
+  // Leaving the page gives them back.
+  write("KS.other.properties", "SceneGUI=type:SceneSprite\n");
+  ASSERT_TRUE(load(u"KS.other.properties"));
+  EXPECT_EQ(canvas->imageCache().size(), 0u);
 }
 
 TEST_F(PreviewReleaseTest, MessageBoxesKeepNothing) {
