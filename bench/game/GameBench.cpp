@@ -76,22 +76,6 @@ long anonymousKiB() {
   return kib;
 }
 
-// The race page as the game makes it: its prompts (loading, the finish) are the game's own
-// message box page shown over the race.
-class BoxedRaceCanvas : public GameCanvas {
- public:
-  explicit BoxedRaceCanvas(Application& owner) : GameCanvas(owner, true), owner_(owner) {}
-  void showMessage(os::WStringView text, os::WStringView id, int buttons) override {
-    showMessageBox(*this, text, id, buttons, false, owner_.filePrefix(), u"messagebox.properties");
-  }
-  void closeMessage() override { closeMessageBox(*this, false); }
-  bool isMessageShowing() const override { return isMessageBoxShowing(*this); }
-  os::WString messageId() const override { return messageBoxId(*this); }
-
- private:
-  Application& owner_;
-};
-
 // A race page at the device's size, loaded and resumed; null when it did not load. The
 // boxed page (the one that finishes) keeps its score list and ghost in the private
 // runtime folder.
@@ -101,7 +85,7 @@ GameCanvas* startRace(bool boxed) {
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
   auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
-  GameCanvas* canvas = boxed ? new BoxedRaceCanvas(*app) : new GameCanvas(*app, true);
+  GameCanvas* canvas = boxed ? new BoxedRaceCanvas(*app, true) : new GameCanvas(*app, true);
   app->addChildAt(canvas, 0, 0, width, height);
   if (const char* runtime = std::getenv("KESTRUNE_RUNTIME_DIR"); boxed && runtime)
     canvas->setScoreFolder(os::fromUtf8(runtime));
