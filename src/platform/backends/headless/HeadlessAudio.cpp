@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "platform/Audio.h"
-#include "platform/System.h"
 
 namespace os {
 namespace {
@@ -35,12 +34,9 @@ struct HeadlessStream {
   uint32_t startMs = 0;  // device time starts at open, not when the thread first runs
 };
 
-// Whether the device's clock advances with the wall, so a coarse wake-up period loses
-// nothing: a faster clock needs fine polls for the sound to keep up with it.
-bool clockFollowsTheWall() {
-  uint32_t (*now)() = headlessClock.load();
-  return now == wallClockMs || (now == getTickCount && !clockIsVirtual());
-}
+// Whether the device's clock is the wall's, so a coarse wake-up period loses nothing:
+// a faster clock needs fine polls for the sound to keep up with it.
+bool clockFollowsTheWall() { return headlessClock.load() == wallClockMs; }
 
 void headlessLoop(HeadlessStream* stream) {
   uint8_t scratch[4096];
