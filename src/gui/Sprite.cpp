@@ -1,4 +1,5 @@
-// Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs.
+// Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs; a
+// wrapped text on a surface is kept as a picture of its box and copied back while unchanged.
 #include "gui/Sprite.h"
 
 #include <algorithm>
