@@ -1,5 +1,9 @@
-// Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs.
+// Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs; a
+// wrapped text on a surface is kept as a picture of its box and copied back while unchanged.
 #include "gui/Sprite.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "data/Data.h"
 #include "gui/BitmapFont.h"
@@ -169,13 +173,74 @@ void Sprite::drawText(Image* surface, os::HDC dc, int px, int py) {
     if (old) os::deleteObject(old);
   }
   // Only status 1 (pressed, checked) switches the platform text colour.
-  os::setTextColor(target, colourRef(status == 1 ? brightTextColour : textColour));
+  const uint32_t colour = colourRef(status == 1 ? brightTextColour : textColour);
+  os::setTextColor(target, colour);
   os::setBkMode(target, os::TRANSPARENT);
-  if (formatted) {
-    os::RECT r{tx, ty, px + textOffsetX + width - 2, py + textOffsetY + height};
-    uint32_t align = textAlignment == 1 ? os::DT_CENTER : textAlignment == 2 ? os::DT_RIGHT : os::DT_LEFT;
-    dcops::drawText(target, text_, r, align | os::DT_WORDBREAK);
-  } else {
+  os::RECT box{tx, ty, px + textOffsetX + width - 2, py + textOffsetY + height};
+  if (!formatted) {
     dcops::textOut(target, tx, ty, text_);
+    return;
   }
+  uint32_t align = textAlignment == 1 ? os::DT_CENTER : textAlignment == 2 ? os::DT_RIGHT : os::DT_LEFT;
+  // A wrapped text is clipped to its box, so the box region of the surface holds all it
+  // writes: the kept picture of it stands in for drawing while nothing changed.
+  os::RECT clip;
+  if (!surface || !surface->pixels() || !os::getClipBox(target, clip)) {
+    dcops::drawText(target, text_, box, align | os::DT_WORDBREAK);
+    return;
+  }
+  os::RECT region{std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+                  std::min(box.bottom, clip.bottom)};
+  if (region.right <= region.left || region.bottom <= region.top) return;  // nothing of it shows
+  TextPicture& kept = textPicture_;
+  const size_t rowBytes = size_t(region.right - region.left) * size_t(surface->pixelStep());
+  const size_t bytes = rowBytes * size_t(region.bottom - region.top);
+  if (textPictureFits(*surface, box, region, colour, face)) {
+    bool same = true;
+    for (int32_t y = region.top; y < region.bottom && same; ++y)
+      same = std::memcmp(surface->pixelAddress(region.left, y), &kept.before[size_t(y - region.top) * rowBytes],
+                         rowBytes) == 0;
+    if (same) {
+      for (int32_t y = region.top; y < region.bottom; ++y)
+        std::memcpy(surface->pixelAddress(region.left, y), &kept.after[size_t(y - region.top) * rowBytes], rowBytes);
+      return;
+    }
+  }
+  kept.valid = false;
+  if (kept.before.size() < bytes) kept.before.resize(bytes);
+  if (kept.after.size() < bytes) kept.after.resize(bytes);
+  copyRegion(*surface, region, kept.before.data());
+  os::RECT drawn = box;
+  dcops::drawText(target, text_, drawn, align | os::DT_WORDBREAK);
+  copyRegion(*surface, region, kept.after.data());
+  kept.valid = true;
+  kept.pixelStep = surface->pixelStep();
+  kept.box = box;
+  kept.region = region;
+  kept.textVersion = textVersion_;
+  kept.size = textSize;
+  kept.weight = textWeight;
+  kept.alignment = textAlignment;
+  kept.italic = italic;
+  kept.underline = underline;
+  kept.colour = colour;
+  kept.face.assign(face);
+}
+
+bool Sprite::textPictureFits(const Image& surface, const os::RECT& box, const os::RECT& region, uint32_t colour,
+                             os::WStringView face) const {
+  const TextPicture& k = textPicture_;
+  auto same = [](const os::RECT& a, const os::RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  return k.valid && k.pixelStep == surface.pixelStep() && same(k.box, box) && same(k.region, region) &&
+         k.textVersion == textVersion_ && k.size == textSize && k.weight == textWeight &&
+         k.alignment == textAlignment && k.italic == italic && k.underline == underline && k.colour == colour &&
+         os::WStringView(k.face) == face;
+}
+
+void Sprite::copyRegion(const Image& surface, const os::RECT& region, uint8_t* to) const {
+  const size_t rowBytes = size_t(region.right - region.left) * size_t(surface.pixelStep());
+  for (int32_t y = region.top; y < region.bottom; ++y, to += rowBytes)
+    std::memcpy(to, surface.pixelAddress(region.left, y), rowBytes);
 }

@@ -2,11 +2,14 @@
 // colour fill), an optional outline and an optional text, each in a normal and a bright
 // variant (status non-zero), and may be a widget (button, check box, hyperlink, tip
 // link, edit box). Draws onto a pixel surface or a device context without allocating
-// per frame; textures are shared with the page's image cache.
+// per frame; textures are shared with the page's image cache. A wrapped platform text
+// drawn onto a surface is kept as a picture of its box (the pixels before and after) and
+// copied back while nothing it depends on changed.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine3d/SceneObject.h"
 #include "gui/PageObject.h"
@@ -90,7 +93,29 @@ class Sprite : public PageObject {
   void drawOutline(Image* surface, os::HDC dc, int x, int y, uint32_t colour);
   void drawText(Image* surface, os::HDC dc, int x, int y);
 
+  // The last wrapped platform text drawn onto a surface: what it was drawn with, the box
+  // region of the surface (its clip applied) before and after. When the key and the
+  // region's pixels before are equal again (on any surface of that depth), the pixels
+  // after are what drawing would give, byte for byte, so they are copied instead (blending the glyphs is most of a
+  // text's cost).
+  struct TextPicture {
+    bool valid = false;
+    int32_t pixelStep = 0;        // the surface's bytes per pixel
+    os::RECT box{0, 0, 0, 0};     // the text's box on the surface
+    os::RECT region{0, 0, 0, 0};  // box within the surface's clip: the pixels kept
+    uint32_t textVersion = 0;
+    int size = 0, weight = 0, alignment = 0;
+    bool italic = false, underline = false;
+    uint32_t colour = 0;
+    os::WString face;
+    std::vector<uint8_t> before, after;
+  };
+  bool textPictureFits(const Image& surface, const os::RECT& box, const os::RECT& region, uint32_t colour,
+                       os::WStringView face) const;
+  void copyRegion(const Image& surface, const os::RECT& region, uint8_t* to) const;
+
   os::WString text_;
+  TextPicture textPicture_;
   uint32_t textVersion_ = 0;
 };
 

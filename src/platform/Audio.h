@@ -72,8 +72,8 @@ const AudioBackend& headlessAudioBackend();
 const AudioBackend& sdlAudioBackend();
 
 // Clock of the headless device, in milliseconds. Default: a monotonic wall clock.
-// The backend selection points it at the game clock (os::getTickCount), so a
-// virtual clock paces headless audio as well.
+// The backend selection points it at the game clock (os::getTickCount) when that is
+// virtual, so a virtual clock paces headless audio as well.
 void setHeadlessAudioClock(uint32_t (*nowMs)());
 
 // Number of output devices (1) and opening device 0 on the active backend.

@@ -14,7 +14,8 @@ int waveOutOpen(WaveOut** device, uint32_t deviceId, const WaveFormat& format, W
                 void* instance) {
   if (device) *device = nullptr;
   if (deviceId != 0) return MMSYSERR_BADDEVICEID;
-  setHeadlessAudioClock(getTickCount);
+  // A real game clock is the wall's; a virtual one paces the headless device itself.
+  setHeadlessAudioClock(clockIsVirtual() ? getTickCount : nullptr);
   const AudioBackend& output = *detail::backend().audio;
   if (&output != &headlessAudioBackend()) {
     int result = waveOutOpenOn(output, device, format, proc, instance);

@@ -1,6 +1,7 @@
 // The mixer's output device. Every buffer is queued once at open (silence, while the
 // device is paused); afterwards each done notification releases the semaphore and the
-// output thread refills and requeues the next buffer in ring order under the lock.
+// output thread refills and requeues the next buffer in ring order under the lock. The
+// thread wakes only for a done buffer or to quit.
 #include "sound/WaveOutDevice.h"
 
 #include <cstring>
@@ -97,6 +98,7 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
   if (result != os::MMSYSERR_NOERROR) {
     waveOut_ = nullptr;
     os::setEvent(quit_);
+    os::releaseSemaphore(bufferDone_, 1);
     os::closeThread(thread_);
     thread_ = nullptr;
     freeAll();
@@ -124,8 +126,12 @@ void WaveOutDevice::waveCallback(os::WaveOut*, uint32_t message, void* instance,
 
 uint32_t WaveOutDevice::threadMain(void* param) {
   WaveOutDevice* self = static_cast<WaveOutDevice*>(param);
-  while (os::waitForEvent(self->quit_, 1) == os::WAIT_TIMEOUT) {
-    while (os::waitForSemaphore(self->bufferDone_, 3) == os::WAIT_OBJECT_0) {
+  // The thread sleeps until a buffer is done or it is told to quit (which releases the
+  // semaphore once more), so a device with nothing to refill costs no wake-ups.
+  for (;;) {
+    os::waitForSemaphore(self->bufferDone_, os::INFINITE_WAIT);
+    if (os::waitForEvent(self->quit_, 0) == os::WAIT_OBJECT_0) break;
+    {
       os::enterCriticalSection(self->section_);
       os::WaveHeader& header = self->headers_[self->next_];
       self->callback_(self->user_, header.data, header.bufferLength);
@@ -152,6 +158,7 @@ int WaveOutDevice::close() {
   while (os::resumeThread(thread_) > 1) {
   }
   os::setEvent(quit_);
+  os::releaseSemaphore(bufferDone_, 1);
   unlock();
   // The finished event is the thread's last act, so its handles can go at once.
   os::waitForEvent(finished_, os::INFINITE_WAIT);

@@ -3,6 +3,8 @@
 // operations (power-of-two sizes, resizing, frames).
 #include "PageTestFixture.h"
 
+#include <functional>
+
 #include "gui/BitmapFont.h"
 #include "gui/PageCaches.h"
 #include "gui/Texture.h"
@@ -287,4 +289,72 @@ TEST(ImageCacheTest, NamesAreKeysAnd3DTexturesArePowersOfTwo) {
   EXPECT_EQ(missing->width(), 0);
   cache.clear();
   EXPECT_EQ(cache.size(), 0u);
+}
+
+// A wrapped text drawn onto a surface is kept and copied back while nothing it depends
+// on changed; each step below changes one such thing (or nothing) and the surface must
+// equal the text drawn afresh through a device context, which keeps nothing.
+TEST(SpriteText, KeptTextPictureFollowsEveryChange) {
+  for (bool deviceDepth : {true, false}) {
+    SCOPED_TRACE(deviceDepth ? "device depth" : "32 bits");
+    Image surface(80, 60, deviceDepth), fresh(80, 60, deviceDepth), plain(80, 60, deviceDepth);
+    Sprite sprite(0, 0, 60, 40);
+    sprite.textSize = 12;
+    sprite.textColour = 0xFFFF00;
+    sprite.setText(u"Welcome! Tap to pick, Esc goes back.");
+    int at = 6;
+    uint32_t background = 0x203080;
+    auto paint = [&](Image& image) {
+      image.clear(background);
+      image.fill(0xC04010, 20, 10, 8, 30);  // something under the text besides the fill
+    };
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first drawing", [] {}},
+        {"nothing changed", [] {}},
+        {"the pixels under it", [&] { background = 0x208030; }},
+        {"its text, same length", [&] { sprite.setText(u"Welcome! Tap to pick, Esc goes home.", false); }},
+        {"its colour", [&] { sprite.textColour = 0xFFFFFF; }},
+        {"status 1 (the bright colour)", [&] { sprite.status = 1; sprite.brightTextColour = 0xFF0000; }},
+        {"its size", [&] { sprite.textSize = 15; }},
+        {"its weight", [&] { sprite.textWeight = 700; }},
+        {"italic", [&] { sprite.italic = true; }},
+        {"underline", [&] { sprite.underline = true; }},
+        {"its face", [&] { sprite.setFontFace(u"Courier New"); }},
+        {"its alignment", [&] { sprite.textAlignment = 1; }},
+        {"its place", [&] { at = 11; }},
+        {"its box", [&] { sprite.width = 44; }},
+        {"the text offset", [&] { sprite.textOffsetY = 5; }},
+        {"the surface's clip", [&] {
+           os::RECT clip{0, 0, 50, 30};
+           os::selectClipRect(surface.dc(), &clip);
+           os::selectClipRect(fresh.dc(), &clip);
+         }},
+        {"the clip gone", [&] {
+           os::selectClipRect(surface.dc(), nullptr);
+           os::selectClipRect(fresh.dc(), nullptr);
+         }},
+        {"nothing again", [] {}},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.change();
+      paint(surface);
+      sprite.draw(&surface, 0, at, at, 0, 0);
+      paint(fresh);
+      sprite.draw(nullptr, fresh.dc(), at, at, 0, 0);
+      paint(plain);
+      int differing = 0, text = 0;
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+          differing += surface.getPixel(x, y) != fresh.getPixel(x, y);
+          text += surface.getPixel(x, y) != plain.getPixel(x, y);
+        }
+      EXPECT_EQ(differing, 0);
+      EXPECT_GT(text, 40);  // the text shows
+    }
+  }
 }

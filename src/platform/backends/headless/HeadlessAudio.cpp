@@ -2,6 +2,8 @@
 // buffers at the format's byte rate, measured on a millisecond clock (a wall clock by
 // default, the game clock when the backend selection sets it, so a virtual clock paces
 // it too). While starved or paused it builds up no debt: time only counts with data.
+// On a clock that follows the wall it wakes every 10 ms, as a real device's period; a
+// virtual or test clock, which may run far ahead of the wall, is polled every 2 ms.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,15 +34,20 @@ struct HeadlessStream {
   uint32_t startMs = 0;  // device time starts at open, not when the thread first runs
 };
 
+// Whether the device's clock is the wall's, so a coarse wake-up period loses nothing:
+// a faster clock needs fine polls for the sound to keep up with it.
+bool clockFollowsTheWall() { return headlessClock.load() == wallClockMs; }
+
 void headlessLoop(HeadlessStream* stream) {
   uint8_t scratch[4096];
   const uint64_t bytesPerSecond = stream->format.avgBytesPerSec;
   const uint32_t frame = stream->format.blockAlign;
   uint32_t base = stream->startMs;
   uint64_t consumed = 0;  // bytes consumed since base
+  const std::chrono::milliseconds period(clockFollowsTheWall() ? 10 : 2);
   std::unique_lock<std::mutex> lock(stream->mutex);
   while (!stream->quit) {
-    stream->wake.wait_for(lock, std::chrono::milliseconds(2));
+    stream->wake.wait_for(lock, period);
     if (stream->quit) break;
     lock.unlock();
     const uint32_t now = headlessClock.load()();
