@@ -286,9 +286,14 @@ inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 constexpr int kReciprocals = 8192;
 struct ReciprocalTable {
   int32_t value[kReciprocals];
+  uint32_t inverse[kReciprocals];  // 0xFFFFFFFF / n, for exact quotients by multiplying
   ReciprocalTable() {
     value[0] = 0;
-    for (int i = 1; i < kReciprocals; ++i) value[i] = 65536 / i;
+    inverse[0] = 0;
+    for (int i = 1; i < kReciprocals; ++i) {
+      value[i] = 65536 / i;
+      inverse[i] = UINT32_MAX / uint32_t(i);
+    }
   }
 };
 const ReciprocalTable reciprocalTable;
@@ -300,12 +305,15 @@ inline int32_t reciprocal(int32_t n) {
   return 65536 / n;
 }
 
-// a * b / c truncated towards zero, in 32 bits when the product fits (the usual case),
-// so the 64-bit division routine runs only for huge triangles.
+// a * b / c truncated towards zero for a row count 0 < c < 8192 (every triangle's, as
+// screen rows stay within -4096..4095): a table of inverses gives the quotient without a
+// division routine while |a * b| < 2^32, a 64-bit division beyond (huge triangles only).
 inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
   const int64_t product = a * b;
-  if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
-  return product / c;
+  const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
+  if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
+  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);
+  return product < 0 ? -q : q;
 }
 
 }  // namespace
@@ -403,7 +411,7 @@ void Rasterizer::setMaterial(const Material& m) {
 }
 
 void Rasterizer::setMesh(const Mesh& mesh) {
-  s_.bias = truncToInt(double(mesh.depthBias * 65536.0f));
+  s_.bias = truncScaled(mesh.depthBias * 65536.0f, 0);
   s_.fogActive = s_.fog && mesh.fogEnabled != 0;
   spanDirty_ = true;
 }
@@ -511,7 +519,7 @@ void Rasterizer::drawFilledN() {
 
   const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
   // The long edge A-C at row B.y.
-  const int32_t t = (dyAB * 256) / dyAC;
+  const int32_t t = int32_t(mulDiv(dyAB, 256, dyAC));
   const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
   const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
   const int32_t w = (xAC - xB) >> 16;
