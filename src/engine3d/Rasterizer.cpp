@@ -277,6 +277,19 @@ Image* usableImage(MaterialTexture* texture, int bits) {
   return image;
 }
 
+// The first N words of from into to, written out: as a loop the compiler makes it a call
+// of the C library's memcpy, some 40 instructions on ARMv5 for a dozen bytes, and the
+// triangle walk copies its attributes three times a half.
+template <int N>
+inline void copyWords(int32_t* to, const int32_t* from) {
+  static_assert(N >= 1 && N <= 5, "one to five attributes");
+  to[0] = from[0];
+  if (N > 1) to[1] = from[1];
+  if (N > 2) to[2] = from[2];
+  if (N > 3) to[3] = from[3];
+  if (N > 4) to[4] = from[4];
+}
+
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 
@@ -578,7 +591,7 @@ void Rasterizer::drawFilledN() {
   // Upper half: rows A.y .. B.y - 1.
   if (B->sy >= top && dyAB != 0) {
     const int32_t sAB = edgeStep(B->sx - A->sx, dyAB);
-    for (int k = 0; k < n; ++k) q[k] = qa[k];
+    copyWords<N>(q, qa);
     if (w > 0) {
       attributeSteps(qa, qb, dyAB, dq);
       drawHalfN<N>(A->sy, B->sy, xA, sAB, xA, sAC, q, dq);
@@ -591,11 +604,11 @@ void Rasterizer::drawFilledN() {
   if (B->sy < height && dyBC != 0) {
     const int32_t sBC = edgeStep(C->sx - B->sx, dyBC);
     if (w > 0) {
-      for (int k = 0; k < n; ++k) q[k] = qb[k];
+      copyWords<N>(q, qb);
       attributeSteps(qb, qc, dyBC, dq);
       drawHalfN<N>(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
     } else {
-      for (int k = 0; k < n; ++k) q[k] = qAC[k];
+      copyWords<N>(q, qAC);
       attributeSteps(qAC, qc, dyBC, dq);
       drawHalfN<N>(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
     }
@@ -610,11 +623,9 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
   // The walk keeps its values in locals: the span is called through a pointer, so
   // anything left in members or behind pointers would be reloaded on every row.
   int32_t qq[5], dd[5], sq[5];
-  for (int k = 0; k < n; ++k) {
-    qq[k] = q[k];
-    dd[k] = dq[k];
-    sq[k] = s_.dq[k];
-  }
+  copyWords<N>(qq, q);
+  copyWords<N>(dd, dq);
+  copyWords<N>(sq, s_.dq);
   if (y0 < top) {
     const int64_t skip = top - y0;
     xl = int32_t(xl + sl * skip);
@@ -640,7 +651,7 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     int x1 = xr >> 16;
     if (x1 > right) x1 = right;
     if (x0 < x1 && x1 > left) {
-      for (int k = 0; k < n; ++k) p[k] = qq[k];
+      copyWords<N>(p, qq);
       if (x0 < left) {
         const int64_t skip = left - x0;
         for (int k = 0; k < n; ++k) p[k] = int32_t(p[k] + sq[k] * skip);
