@@ -29,15 +29,6 @@ int clampScreen(int64_t v) { return v < -4096 ? -4096 : (v > 4095 ? 4095 : int(v
 
 int32_t fixedOf(float v) { return truncScaled(v, 16); }
 
-// The translation of a * b, term for term as multiply adds it up.
-Vector3 productTranslation(const Matrix4& a, const Matrix4& b) {
-  const float* x = a.m;
-  const float* y = b.m;
-  return Vector3{x[0] * y[3] + x[1] * y[7] + x[2] * y[11] + x[3] * y[15],
-                 x[4] * y[3] + x[5] * y[7] + x[6] * y[11] + x[7] * y[15],
-                 x[8] * y[3] + x[9] * y[7] + x[10] * y[11] + x[11] * y[15]};
-}
-
 // out = a * local for matrices whose products end as integers. Most meshes sit at their
 // object's origin unturned; then the product is a itself (the multiplication could only
 // differ by the sign of a zero, which truncation to integers drops), with no soft-float
@@ -201,12 +192,6 @@ void Renderer3D::gather(float seconds) {
     g->updateTextures(seconds, frame_);
     const int32_t nearFixed = g->nearOverride > 0 ? fixedOf(g->nearOverride) : cameraNear_;
     const int32_t farFixed = g->farOverride > 0 ? fixedOf(g->farOverride) : cameraFar_;
-    // An unadjusted object is culled on its position alone, the product's last column
-    // computed as multiply computes it; the whole product waits until the object stays.
-    if (g->billboard != Group3D::kBillboardScreen && g->billboard != Group3D::kBillboardUpright &&
-        g->culling == Group3D::kCullObject &&
-        outsideView(productTranslation(view, g->placement), g->radius, nearFixed, farFixed))
-      continue;
     g->drawnPlacement = g->placement;
     multiply(g->modelView, view, g->drawnPlacement);
     if (g->billboard == Group3D::kBillboardScreen) {
