@@ -46,6 +46,15 @@ inline int32_t truncScaled(float value, int shift) {
 // float -> 16.16: multiply by 65536 and truncate toward zero.
 inline fixed16 toFixed(float value) { return truncScaled(value, 16); }
 
+// True where division is a library routine (ARMv5 and other processors without a divide
+// instruction, the handheld's class): there, the engine turns divisions by a shared or
+// tabled divisor into multiplications; elsewhere one divide instruction is cheaper.
+#if defined(__arm__) && !defined(__ARM_FEATURE_IDIV)
+constexpr bool kSoftwareDivision = true;
+#else
+constexpr bool kSoftwareDivision = false;
+#endif
+
 // x / n truncated for x < 2^32 and 0 < n, from inverse = 0xFFFFFFFF / n: the estimate
 // (x * inverse) >> 32 is at most one short, and the remainder tells. Lets one division
 // (or a table of inverses) serve several quotients with the same divisor.

@@ -318,11 +318,16 @@ inline int32_t reciprocal(int32_t n) {
   return 65536 / n;
 }
 
-// a * b / c truncated towards zero for a row count 0 < c < 8192 (every triangle's, as
-// screen rows stay within -4096..4095): a table of inverses gives the quotient without a
-// division routine while |a * b| < 2^32, a 64-bit division beyond (huge triangles only).
+// a * b / c truncated towards zero, in 32 bits when the product fits. Without a divide
+// instruction, a row count 0 < c < 8192 (every triangle's, as screen rows stay within
+// -4096..4095) takes its quotient from a table of inverses while |a * b| < 2^32, and only
+// huge triangles call the 64-bit division routine.
 inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
   const int64_t product = a * b;
+  if (!kSoftwareDivision) {
+    if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
+    return product / c;
+  }
   const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
   if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
   const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);

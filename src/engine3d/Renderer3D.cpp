@@ -401,7 +401,7 @@ void Renderer3D::project(MeshVertex& v) const {
   if (d <= 0) d = 1;
   const int64_t px = int64_t(v.cx >> 5) * focal_, py = int64_t(v.cy >> 5) * focal_;
   const uint64_t ax = uint64_t(px < 0 ? -px : px), ay = uint64_t(py < 0 ? -py : py);
-  if ((ax | ay) <= UINT32_MAX) {
+  if (kSoftwareDivision && (ax | ay) <= UINT32_MAX) {
     // Both quotients from one division: a handheld's division routine runs once a vertex.
     const uint32_t inverse = UINT32_MAX / uint32_t(d);
     const int64_t qx = divideByInverse(uint32_t(ax), uint32_t(d), inverse);
