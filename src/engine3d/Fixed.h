@@ -16,10 +16,19 @@ int32_t truncToInt(double value);
 // Truncates toward zero into an unsigned 32-bit value; negatives and NaN give 0.
 uint32_t truncToUnsigned(double value);
 
+// Where floats are a library (ARM soft float, the handheld's class), the engine reads
+// float-to-integer conversions from the float's bits; with a floating-point unit the
+// conversion instructions are cheaper.
+#if defined(__SOFTFP__)
+constexpr bool kSoftwareFloat = true;
+#else
+constexpr bool kSoftwareFloat = false;
+#endif
+
 // trunc(value * 2^shift) for shift 0..30, saturating and NaN giving 0 exactly as
 // truncToInt(double(value) * 2^shift) does, but read straight from the float's bits: a
 // processor without floating point makes no call into its float and double routines.
-inline int32_t truncScaled(float value, int shift) {
+inline int32_t truncScaledBits(float value, int shift) {
   uint32_t bits;
   static_assert(sizeof bits == sizeof value, "32-bit float");
   __builtin_memcpy(&bits, &value, sizeof bits);
@@ -41,6 +50,12 @@ inline int32_t truncScaled(float value, int shift) {
   else
     return 0;
   return negative ? -int32_t(magnitude) : int32_t(magnitude);
+}
+
+// trunc(value * 2^shift) for shift 0..30, saturating, NaN giving 0.
+inline int32_t truncScaled(float value, int shift) {
+  if (kSoftwareFloat) return truncScaledBits(value, shift);
+  return truncToInt(double(value) * double(int64_t(1) << shift));
 }
 
 // float -> 16.16: multiply by 65536 and truncate toward zero.

@@ -11,7 +11,7 @@
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 
 namespace {
-void product(float* r, const Matrix4& a, const Matrix4& b) {
+void product(float* __restrict r, const Matrix4& a, const Matrix4& b) {
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
       r[4 * row + col] = a.m[4 * row + 0] * b.m[0 + col] + a.m[4 * row + 1] * b.m[4 + col] +

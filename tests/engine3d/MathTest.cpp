@@ -290,14 +290,17 @@ TEST(Fixed, ScaledTruncationFromBitsEqualsDoubleConversion) {
                          2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f, 3e38f, -3e38f,
                          INFINITY, -INFINITY, std::nanf(""), -std::nanf("")};
   for (int shift : {0, 5, 13, 16, 30})
-    for (float v : edges) EXPECT_EQ(truncScaled(v, shift), reference(v, shift)) << v << " << " << shift;
+    for (float v : edges) {
+      EXPECT_EQ(truncScaledBits(v, shift), reference(v, shift)) << v << " << " << shift;
+      EXPECT_EQ(truncScaled(v, shift), reference(v, shift)) << v << " << " << shift;
+    }
   uint32_t bits = 12345;
   for (int i = 0; i < 200000; ++i) {
     bits = bits * 1664525u + 1013904223u;
     float v;
     std::memcpy(&v, &bits, sizeof v);
     const int shift = int(bits >> 27) % 31;
-    ASSERT_EQ(truncScaled(v, shift), reference(v, shift)) << std::hex << bits << std::dec << " << " << shift;
+    ASSERT_EQ(truncScaledBits(v, shift), reference(v, shift)) << std::hex << bits << std::dec << " << " << shift;
   }
 }
 
