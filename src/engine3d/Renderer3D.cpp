@@ -30,9 +30,9 @@ int clampScreen(int64_t v) { return v < -4096 ? -4096 : (v > 4095 ? 4095 : int(v
 int32_t fixedOf(float v) { return truncScaled(v, 16); }
 
 // out = a * local for matrices whose products end as integers. Most meshes sit at their
-// object's origin unturned; then the product is a itself (the multiplication could only
-// differ by the sign of a zero, which truncation to integers drops), with no soft-float
-// calls on a handheld. The identity is recognised by its bits.
+// object's origin unturned; then the product is a itself (for a finite a the
+// multiplication could only differ by the sign of a zero, which truncation to integers
+// drops), with no soft-float calls on a handheld. The identity is recognised by its bits.
 void multiplyLocal(Matrix4& out, const Matrix4& a, const Matrix4& local) {
   static const Matrix4 identity;
   if (std::memcmp(local.m, identity.m, sizeof identity.m) == 0)
