@@ -16,8 +16,68 @@ int32_t truncToInt(double value);
 // Truncates toward zero into an unsigned 32-bit value; negatives and NaN give 0.
 uint32_t truncToUnsigned(double value);
 
+// Where floats are a library (ARM soft float, the handheld's class), the engine reads
+// float-to-integer conversions from the float's bits; with a floating-point unit the
+// conversion instructions are cheaper.
+#if defined(__SOFTFP__)
+constexpr bool kSoftwareFloat = true;
+#else
+constexpr bool kSoftwareFloat = false;
+#endif
+
+// trunc(value * 2^shift) for shift 0..30, saturating and NaN giving 0 exactly as
+// truncToInt(double(value) * 2^shift) does, but read straight from the float's bits: a
+// processor without floating point makes no call into its float and double routines.
+inline int32_t truncScaledBits(float value, int shift) {
+  uint32_t bits;
+  static_assert(sizeof bits == sizeof value, "32-bit float");
+  __builtin_memcpy(&bits, &value, sizeof bits);
+  const int exponent = int((bits >> 23) & 0xFF);
+  const bool negative = (bits >> 31) != 0;
+  if (exponent == 0xFF) {
+    if ((bits & 0x7FFFFF) != 0) return 0;  // NaN
+    return negative ? INT32_MIN : INT32_MAX;
+  }
+  if (exponent == 0) return 0;  // zero or subnormal: far below one after any shift here
+  const uint32_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+  const int e = exponent - 150 + shift;  // value * 2^shift = mantissa * 2^e
+  uint32_t magnitude;
+  if (e >= 8) return negative ? INT32_MIN : INT32_MAX;  // at least 2^31
+  if (e >= 0)
+    magnitude = mantissa << e;
+  else if (e > -24)
+    magnitude = mantissa >> -e;
+  else
+    return 0;
+  return negative ? -int32_t(magnitude) : int32_t(magnitude);
+}
+
+// trunc(value * 2^shift) for shift 0..30, saturating, NaN giving 0.
+inline int32_t truncScaled(float value, int shift) {
+  if (kSoftwareFloat) return truncScaledBits(value, shift);
+  return truncToInt(double(value) * double(int64_t(1) << shift));
+}
+
 // float -> 16.16: multiply by 65536 and truncate toward zero.
-inline fixed16 toFixed(float value) { return truncToInt(double(value * 65536.0f)); }
+inline fixed16 toFixed(float value) { return truncScaled(value, 16); }
+
+// True where division is a library routine (ARMv5 and other processors without a divide
+// instruction, the handheld's class): there, the engine turns divisions by a shared or
+// tabled divisor into multiplications; elsewhere one divide instruction is cheaper.
+#if defined(__arm__) && !defined(__ARM_FEATURE_IDIV)
+constexpr bool kSoftwareDivision = true;
+#else
+constexpr bool kSoftwareDivision = false;
+#endif
+
+// x / n truncated for x < 2^32 and 0 < n, from inverse = 0xFFFFFFFF / n: the estimate
+// (x * inverse) >> 32 is at most one short, and the remainder tells. Lets one division
+// (or a table of inverses) serve several quotients with the same divisor.
+inline uint32_t divideByInverse(uint32_t x, uint32_t n, uint32_t inverse) {
+  uint32_t q = uint32_t((uint64_t(x) * inverse) >> 32);
+  if (x - q * n >= n) ++q;
+  return q;
+}
 // 16.16 -> float.
 inline float fromFixed(fixed16 value) { return float(value) * kFixedToFloat; }
 

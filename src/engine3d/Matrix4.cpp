@@ -10,14 +10,25 @@
 
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 
-void multiply(Matrix4& c, const Matrix4& a, const Matrix4& b) {
-  float r[16];
+namespace {
+void product(float* __restrict r, const Matrix4& a, const Matrix4& b) {
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
       r[4 * row + col] = a.m[4 * row + 0] * b.m[0 + col] + a.m[4 * row + 1] * b.m[4 + col] +
                          a.m[4 * row + 2] * b.m[8 + col] + a.m[4 * row + 3] * b.m[12 + col];
     }
   }
+}
+}  // namespace
+
+void multiply(Matrix4& c, const Matrix4& a, const Matrix4& b) {
+  // Straight into c unless it is an operand: the copy of a scratch matrix is a memcpy call.
+  if (&c != &a && &c != &b) {
+    product(c.m, a, b);
+    return;
+  }
+  float r[16];
+  product(r, a, b);
   for (int i = 0; i < 16; ++i) c.m[i] = r[i];
 }
 

@@ -277,6 +277,19 @@ Image* usableImage(MaterialTexture* texture, int bits) {
   return image;
 }
 
+// The first N words of from into to, written out: as a loop the compiler makes it a call
+// of the C library's memcpy, some 40 instructions on ARMv5 for a dozen bytes, and the
+// triangle walk copies its attributes three times a half.
+template <int N>
+inline void copyWords(int32_t* to, const int32_t* from) {
+  static_assert(N >= 1 && N <= 5, "one to five attributes");
+  to[0] = from[0];
+  if (N > 1) to[1] = from[1];
+  if (N > 2) to[2] = from[2];
+  if (N > 3) to[3] = from[3];
+  if (N > 4) to[4] = from[4];
+}
+
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 
@@ -286,9 +299,14 @@ inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 constexpr int kReciprocals = 8192;
 struct ReciprocalTable {
   int32_t value[kReciprocals];
+  uint32_t inverse[kReciprocals];  // 0xFFFFFFFF / n, for exact quotients by multiplying
   ReciprocalTable() {
     value[0] = 0;
-    for (int i = 1; i < kReciprocals; ++i) value[i] = 65536 / i;
+    inverse[0] = 0;
+    for (int i = 1; i < kReciprocals; ++i) {
+      value[i] = 65536 / i;
+      inverse[i] = UINT32_MAX / uint32_t(i);
+    }
   }
 };
 const ReciprocalTable reciprocalTable;
@@ -300,12 +318,20 @@ inline int32_t reciprocal(int32_t n) {
   return 65536 / n;
 }
 
-// a * b / c truncated towards zero, in 32 bits when the product fits (the usual case),
-// so the 64-bit division routine runs only for huge triangles.
+// a * b / c truncated towards zero, in 32 bits when the product fits. Without a divide
+// instruction, a row count 0 < c < 8192 (every triangle's, as screen rows stay within
+// -4096..4095) takes its quotient from a table of inverses while |a * b| < 2^32, and only
+// huge triangles call the 64-bit division routine.
 inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
   const int64_t product = a * b;
-  if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
-  return product / c;
+  if (!kSoftwareDivision) {
+    if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
+    return product / c;
+  }
+  const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
+  if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
+  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);
+  return product < 0 ? -q : q;
 }
 
 }  // namespace
@@ -403,7 +429,7 @@ void Rasterizer::setMaterial(const Material& m) {
 }
 
 void Rasterizer::setMesh(const Mesh& mesh) {
-  s_.bias = truncToInt(double(mesh.depthBias * 65536.0f));
+  s_.bias = truncScaled(mesh.depthBias * 65536.0f, 0);
   s_.fogActive = s_.fog && mesh.fogEnabled != 0;
   spanDirty_ = true;
 }
@@ -511,7 +537,7 @@ void Rasterizer::drawFilledN() {
 
   const int dyAB = B->sy - A->sy, dyAC = C->sy - A->sy, dyBC = C->sy - B->sy;
   // The long edge A-C at row B.y.
-  const int32_t t = (dyAB * 256) / dyAC;
+  const int32_t t = int32_t(mulDiv(dyAB, 256, dyAC));
   const int32_t xA = shiftLeft(A->sx, 16), xB = shiftLeft(B->sx, 16);
   const int32_t xAC = xA + int32_t(mulDiv((int64_t(C->sx - A->sx) * 65536) >> 8, dyAB, dyAC) * 256);
   const int32_t w = (xAC - xB) >> 16;
@@ -570,7 +596,7 @@ void Rasterizer::drawFilledN() {
   // Upper half: rows A.y .. B.y - 1.
   if (B->sy >= top && dyAB != 0) {
     const int32_t sAB = edgeStep(B->sx - A->sx, dyAB);
-    for (int k = 0; k < n; ++k) q[k] = qa[k];
+    copyWords<N>(q, qa);
     if (w > 0) {
       attributeSteps(qa, qb, dyAB, dq);
       drawHalfN<N>(A->sy, B->sy, xA, sAB, xA, sAC, q, dq);
@@ -583,11 +609,11 @@ void Rasterizer::drawFilledN() {
   if (B->sy < height && dyBC != 0) {
     const int32_t sBC = edgeStep(C->sx - B->sx, dyBC);
     if (w > 0) {
-      for (int k = 0; k < n; ++k) q[k] = qb[k];
+      copyWords<N>(q, qb);
       attributeSteps(qb, qc, dyBC, dq);
       drawHalfN<N>(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
     } else {
-      for (int k = 0; k < n; ++k) q[k] = qAC[k];
+      copyWords<N>(q, qAC);
       attributeSteps(qAC, qc, dyBC, dq);
       drawHalfN<N>(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
     }
@@ -602,11 +628,9 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
   // The walk keeps its values in locals: the span is called through a pointer, so
   // anything left in members or behind pointers would be reloaded on every row.
   int32_t qq[5], dd[5], sq[5];
-  for (int k = 0; k < n; ++k) {
-    qq[k] = q[k];
-    dd[k] = dq[k];
-    sq[k] = s_.dq[k];
-  }
+  copyWords<N>(qq, q);
+  copyWords<N>(dd, dq);
+  copyWords<N>(sq, s_.dq);
   if (y0 < top) {
     const int64_t skip = top - y0;
     xl = int32_t(xl + sl * skip);
@@ -632,7 +656,7 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     int x1 = xr >> 16;
     if (x1 > right) x1 = right;
     if (x0 < x1 && x1 > left) {
-      for (int k = 0; k < n; ++k) p[k] = qq[k];
+      copyWords<N>(p, qq);
       if (x0 < left) {
         const int64_t skip = left - x0;
         for (int k = 0; k < n; ++k) p[k] = int32_t(p[k] + sq[k] * skip);

@@ -27,7 +27,19 @@ int effectiveLevel(int level) { return (level >= 1 && level <= 4) ? level : 5; }
 
 int clampScreen(int64_t v) { return v < -4096 ? -4096 : (v > 4095 ? 4095 : int(v)); }
 
-int32_t fixedOf(float v) { return truncToInt(double(v) * 65536.0); }
+int32_t fixedOf(float v) { return truncScaled(v, 16); }
+
+// out = a * local for matrices whose products end as integers. Most meshes sit at their
+// object's origin unturned; then the product is a itself (for a finite a the
+// multiplication could only differ by the sign of a zero, which truncation to integers
+// drops), with no soft-float calls on a handheld. The identity is recognised by its bits.
+void multiplyLocal(Matrix4& out, const Matrix4& a, const Matrix4& local) {
+  static const Matrix4 identity;
+  if (std::memcmp(local.m, identity.m, sizeof identity.m) == 0)
+    out = a;
+  else
+    multiply(out, a, local);
+}
 
 }  // namespace
 
@@ -214,9 +226,9 @@ void Renderer3D::gather(float seconds) {
       if (mesh == nullptr || !mesh->visible || mesh->material == nullptr) continue;
       const bool opaque = mesh->material->isOpaque();
       Matrix4 meshView;
-      multiply(meshView, g->modelView, mesh->local);
+      multiplyLocal(meshView, g->modelView, mesh->local);
       const Vector3 c = transformPoint(meshView, mesh->centre);
-      const int k = truncToInt(double(c.z * 10.0f));
+      const int k = truncScaled(c.z * 10.0f, 0);
       const int key = opaque ? 65536 - k : k;
       if (g->culling == Group3D::kCullEachMesh && outsideView(c, mesh->radius, nearFixed, farFixed)) continue;
       mesh->sortKey = key;
@@ -263,14 +275,14 @@ void Renderer3D::drawMesh(const Entry& entry) {
   faceLighting_ = lighting && m.flat;
 
   Matrix4 meshView;
-  multiply(meshView, g.modelView, mesh.local);
+  multiplyLocal(meshView, g.modelView, mesh.local);
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) rot_[r * 3 + c] = truncToInt(double(meshView.at(r, c)) * 8192.0);
+    for (int c = 0; c < 3; ++c) rot_[r * 3 + c] = truncScaled(meshView.at(r, c), 13);
     trans_[r] = fixedOf(meshView.at(r, 3));
   }
   if (lighting) {
     Matrix4 world;
-    multiply(world, g.drawnPlacement, mesh.local);
+    multiplyLocal(world, g.drawnPlacement, mesh.local);
     for (int c = 0; c < 3; ++c) {
       light0_[c] = fixedOf(world.at(0, c)) >> 5;
       light1_[c] = fixedOf(world.at(1, c)) >> 5;
@@ -387,8 +399,19 @@ void Renderer3D::project(MeshVertex& v) const {
   int32_t d = v.cz >> 5;
   // Near distances below 1/2048 unit would leave nothing to divide by.
   if (d <= 0) d = 1;
-  v.sx = clampScreen(projectDiv(v.cx >> 5, focal_, d) + centreX_);
-  v.sy = clampScreen(centreY_ - projectDiv(v.cy >> 5, focal_, d));
+  const int64_t px = int64_t(v.cx >> 5) * focal_, py = int64_t(v.cy >> 5) * focal_;
+  const uint64_t ax = uint64_t(px < 0 ? -px : px), ay = uint64_t(py < 0 ? -py : py);
+  if (kSoftwareDivision && (ax | ay) <= UINT32_MAX) {
+    // Both quotients from one division: a handheld's division routine runs once a vertex.
+    const uint32_t inverse = UINT32_MAX / uint32_t(d);
+    const int64_t qx = divideByInverse(uint32_t(ax), uint32_t(d), inverse);
+    const int64_t qy = divideByInverse(uint32_t(ay), uint32_t(d), inverse);
+    v.sx = clampScreen((px < 0 ? -qx : qx) + centreX_);
+    v.sy = clampScreen(centreY_ - (py < 0 ? -qy : qy));
+  } else {
+    v.sx = clampScreen(projectDiv(v.cx >> 5, focal_, d) + centreX_);
+    v.sy = clampScreen(centreY_ - projectDiv(v.cy >> 5, focal_, d));
+  }
   v.depth = v.cz >> 16;
   int flags = v.clip & 64;
   if (v.sx < 0) flags |= 1;

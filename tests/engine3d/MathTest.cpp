@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/Engine3D.h"
 
@@ -278,6 +279,49 @@ TEST(Fixed, ConversionsTruncateAndSaturate) {
   EXPECT_EQ(f.x, 32768);
   EXPECT_EQ(f.y, -131072);
   EXPECT_EQ(fromFixed(f), (Vector3{0.5f, -2, 0}));
+}
+
+// The bit-reading conversion must agree with converting through double everywhere: the
+// edges of the float format, the saturation points and a spread of arbitrary bit patterns.
+TEST(Fixed, ScaledTruncationFromBitsEqualsDoubleConversion) {
+  auto reference = [](float v, int shift) { return truncToInt(double(v) * double(int64_t(1) << shift)); };
+  const float edges[] = {0.0f, -0.0f, 1e-45f, -1e-40f, 1.17549435e-38f, 0.49999997f, 0.5f, -0.99999994f, 1.0f,
+                         -1.0f, 32767.998f, 32768.0f, -32768.0f, -32768.004f, 8388607.5f, 16777216.0f,
+                         2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f, 3e38f, -3e38f,
+                         INFINITY, -INFINITY, std::nanf(""), -std::nanf("")};
+  for (int shift : {0, 5, 13, 16, 30})
+    for (float v : edges) {
+      EXPECT_EQ(truncScaledBits(v, shift), reference(v, shift)) << v << " << " << shift;
+      EXPECT_EQ(truncScaled(v, shift), reference(v, shift)) << v << " << " << shift;
+    }
+  uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    const int shift = int(bits >> 27) % 31;
+    ASSERT_EQ(truncScaledBits(v, shift), reference(v, shift)) << std::hex << bits << std::dec << " << " << shift;
+  }
+}
+
+// Quotients from a shared inverse: divisors 1 and 2, powers of two, primes near the top,
+// and numerators at 0, at multiples of the divisor, either side of them and at 2^32 - 1.
+TEST(Fixed, DivisionByInverseIsExact) {
+  const uint32_t divisors[] = {1, 2, 3, 7, 255, 256, 8191, 65521, 1u << 20, 67108863u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+  for (uint32_t n : divisors) {
+    const uint32_t inverse = UINT32_MAX / n;
+    for (uint32_t x : {0u, 1u, n - 1, n, n + 1, 2 * n - 1, 2 * n, 1000u * n, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu,
+                       0xFFFFFFFFu, 0xFFFFFFFFu - n})
+      EXPECT_EQ(divideByInverse(x, n, inverse), x / n) << x << " / " << n;
+  }
+  uint32_t state = 99;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const uint32_t x = state;
+    state = state * 1664525u + 1013904223u;
+    const uint32_t n = (state >> (state & 31)) | 1;
+    ASSERT_EQ(divideByInverse(x, n, UINT32_MAX / n), x / n) << x << " / " << n;
+  }
 }
 
 TEST(ParseVector, TemplateForms) {
