@@ -96,8 +96,8 @@ class Sprite : public PageObject {
   // The last wrapped platform text drawn onto a surface: what it was drawn with, the box
   // region of the surface (its clip applied) before and after. When the key and the
   // region's pixels before are equal again (on any surface of that depth), the pixels
-  // after are what drawing would give, byte for byte, so they are copied instead (blending the glyphs is most of a
-  // text's cost).
+  // after are what drawing would give, byte for byte, so they are copied instead
+  // (blending the glyphs is most of a text's cost).
   struct TextPicture {
     bool valid = false;
     int32_t pixelStep = 0;        // the surface's bytes per pixel
