@@ -52,6 +52,20 @@ struct Px16 {
     return rgb565::pack(uint32_t(r), uint32_t(g), uint32_t(bl));
   }
   static int opacity(uint32_t a) { return int(2 * (rgb565::red(a) + rgb565::green(a) + rgb565::blue(a))); }
+  // A colour's channels where they sit in the pixel, for blending it over many pixels.
+  struct Split {
+    int32_t r, g, b;
+  };
+  static Split split(uint32_t c) { return {int32_t(c & 0xF800), int32_t(c & 0x07E0), int32_t(c & 0x001F)}; }
+  // lerp(dst, c, t) for 0 <= t <= 256 with each channel blended in its place: the product
+  // of a channel k bits up, shifted down by 8, is k bits up from the channel's own blend
+  // plus its fraction, and the mask drops the fraction (floor division commutes with the
+  // shift, negative differences included).
+  static uint32_t lerpTo(uint32_t dst, const Split& c, int t) {
+    const int32_t r = int32_t(dst & 0xF800), g = int32_t(dst & 0x07E0), b = int32_t(dst & 0x001F);
+    return uint32_t(r + (((c.r - r) * t >> 8) & ~0x7FF)) | uint32_t(g + (((c.g - g) * t >> 8) & ~0x1F)) |
+           uint32_t(b + ((c.b - b) * t >> 8));
+  }
 };
 
 // 32-bit 0x00RRGGBB channel arithmetic.
@@ -84,6 +98,16 @@ struct Px32 {
     return uint32_t((r << 16) | (g << 8) | bl);
   }
   static int opacity(uint32_t a) { return int(((((a >> 16) & 255) + ((a >> 8) & 255) + (a & 255)) * 2730) >> 13); }
+  // As Px16's; red is taken 8 bits down so its product stays inside 32 bits.
+  struct Split {
+    int32_t r, g, b;
+  };
+  static Split split(uint32_t c) { return {int32_t((c >> 8) & 0xFF00), int32_t(c & 0xFF00), int32_t(c & 0xFF)}; }
+  static uint32_t lerpTo(uint32_t dst, const Split& c, int t) {
+    const int32_t r = int32_t((dst >> 8) & 0xFF00), g = int32_t(dst & 0xFF00), b = int32_t(dst & 0xFF);
+    return (uint32_t(r + (((c.r - r) * t >> 8) & ~0xFF)) << 8) | uint32_t(g + (((c.g - g) * t >> 8) & ~0xFF)) |
+           uint32_t(b + ((c.b - b) * t >> 8));
+  }
 };
 
 using Shade = Rasterizer::Shade;
@@ -129,6 +153,68 @@ void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
     h.xr += h.sr;
     for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
   }
+}
+
+// Level-1 materials with an alpha texture and no colour texture (shadows, smoke puffs),
+// a whole triangle half at a time, with the general span's pixels: the material colour
+// where the alpha texel is white, the pixel as it was where the texel is clear, else the
+// colour blended over the pixel by the texel's opacity; depth written with Write, on
+// every pixel that passes the depth test. The colour is split into its channels once, and
+// a clear texel costs its fetch and the depth store.
+template <class P, bool Write>
+void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+  using T = typename P::Type;
+  const T* const alpha = reinterpret_cast<const T*>(s.alpha);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
+  const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
+  const int vs = 16 - s.rowShift;
+  const uint32_t colour = s.colour;
+  const typename P::Split c = P::split(colour);
+  for (; h.y < h.y1; ++h.y) {
+    int x0 = h.xl >> 16;
+    int x1 = h.xr >> 16;
+    if (x1 > t.width) x1 = t.width;
+    if (x0 < x1 && x1 > t.clipLeft) {
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]);
+      if (x0 < t.clipLeft) {
+        const uint32_t skip = uint32_t(t.clipLeft - x0);
+        z += dz * skip;
+        u += du * skip;
+        v += dv * skip;
+        x0 = t.clipLeft;
+      }
+      T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
+      uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
+      for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
+        if (z >= dp[i]) continue;
+        const uint32_t a = alpha[((u >> 16) & wm) | ((v >> vs) & hm)];
+        if (Write) dp[i] = z;
+        if (a == 0) {
+          // Opacity 0: the pixel stays (a 32-bit one without its unused top byte, as
+          // every pixel drawn here).
+          if (P::kWhite != 0xFFFF) px[i] = T(px[i] & P::kWhite);
+          continue;
+        }
+        if (a == P::kWhite) {
+          px[i] = T(colour);
+          continue;
+        }
+        px[i] = T(P::lerpTo(px[i], c, P::opacity(a)));
+      }
+    }
+    h.xl += h.sl;
+    h.xr += h.sr;
+    for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
+  }
+}
+
+// The depth-write flag is read per triangle; the two loops are chosen once per half.
+template <class P>
+void halfAlpha(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+  if (s.depthWrite)
+    halfAlphaRows<P, true>(s, t, h);
+  else
+    halfAlphaRows<P, false>(s, t, h);
 }
 
 // Every other combination. TM: 0 no texture, 1 alpha texture only, 2 colour texture.
@@ -455,10 +541,15 @@ void Rasterizer::chooseSpan() {
     fastHalf_ = target_.bits == 16 ? &halfFast<Px16, true> : &halfFast<Px32, true>;
   else if (fastPath_)
     fastHalf_ = target_.bits == 16 ? &halfFast<Px16, false> : &halfFast<Px32, false>;
-  else if (target_.bits == 16)
-    span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
-  else
-    span_ = pickLevel<Px32>(s_.level, tm, s_.fogActive);
+  else if (s_.level == 1 && tm == 1 && !s_.fogActive)
+    fastHalf_ = target_.bits == 16 ? &halfAlpha<Px16> : &halfAlpha<Px32>;
+  if (!wholeHalves || fastHalf_ == nullptr) {
+    fastHalf_ = nullptr;
+    if (target_.bits == 16)
+      span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
+    else
+      span_ = pickLevel<Px32>(s_.level, tm, s_.fogActive);
+  }
   attributes_ = (s_.lighting && !s_.flat) ? 5 : (s_.textured ? 3 : 1);
   spanDirty_ = false;
 }

@@ -57,6 +57,11 @@ class Rasterizer {
 
   // Cleared by the renderer for translucent meshes; the fast path always writes depth.
   bool depthWrite = true;
+  // Plain and alpha-only textures are drawn a whole triangle half at a time; off, every
+  // material goes span by span through the general routine (the reference those halves
+  // are checked against: the same pixels, except that plain textures there write depth
+  // only with depthWrite). Takes effect at the next setMaterial or setMesh.
+  bool wholeHalves = true;
 
   // Colour helpers of both pixel formats (exposed for tests and the renderer).
   static uint32_t toPixel(uint32_t rgb, int bits);
@@ -135,5 +140,5 @@ class Rasterizer {
   bool fastPath_ = false;
   bool spanDirty_ = true;
   SpanFunction span_ = nullptr;
-  HalfFunction fastHalf_ = nullptr;  // plain textures: whole halves, set with the fast path
+  HalfFunction fastHalf_ = nullptr;  // plain and alpha-only textures: whole halves
 };
