@@ -21,6 +21,7 @@ namespace rgb565 = os::rgb565;
 // 16-bit RGB 5-6-5 channel arithmetic.
 struct Px16 {
   using Type = uint16_t;
+  static constexpr int kPixelShift = 1;  // log2 of the bytes of a pixel
   static constexpr uint32_t kWhite = 0xFFFF;
   static uint32_t modulate(uint32_t x, uint32_t y) {
     return rgb565::pack((rgb565::red(x) * rgb565::red(y)) >> 5, (rgb565::green(x) * rgb565::green(y)) >> 6,
@@ -71,6 +72,7 @@ struct Px16 {
 // 32-bit 0x00RRGGBB channel arithmetic.
 struct Px32 {
   using Type = uint32_t;
+  static constexpr int kPixelShift = 2;
   static constexpr uint32_t kWhite = 0xFFFFFF;
   static uint32_t modulate(uint32_t x, uint32_t y) {
     return (((((x >> 16) & 255) * ((y >> 16) & 255)) >> 8) << 16) |
@@ -160,14 +162,20 @@ void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
 // where the alpha texel is white, the pixel as it was where the texel is clear, else the
 // colour blended over the pixel by the texel's opacity; depth written with Write, on
 // every pixel that passes the depth test. The colour is split into its channels once, and
-// a clear texel costs its fetch and the depth store.
+// a clear texel costs its fetch and the depth store. The texel's byte offset comes from
+// u and v by one shift and mask each: v runs shifted up by the row shift (stepping
+// commutes with the shift, both wrapping at 32 bits), so both drop the same bits, and
+// the masks keep a texel's column and row bits in place. The row bits must stay inside
+// 32 bits after that shift: textures whose row shift and height bits pass 16 go span by
+// span.
 template <class P, bool Write>
 void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
-  const T* const alpha = reinterpret_cast<const T*>(s.alpha);
-  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
-  const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
-  const int vs = 16 - s.rowShift;
+  constexpr int kDown = 16 - P::kPixelShift;
+  const uint8_t* const alpha = s.alpha;
+  const int rs = s.rowShift;
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]) << rs;
+  const uint32_t wm = uint32_t(s.wmask) << P::kPixelShift, hm = uint32_t(s.hmask) << (rs + P::kPixelShift);
   const uint32_t colour = s.colour;
   const typename P::Split c = P::split(colour);
   for (; h.y < h.y1; ++h.y) {
@@ -175,7 +183,7 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
     int x1 = h.xr >> 16;
     if (x1 > t.width) x1 = t.width;
     if (x0 < x1 && x1 > t.clipLeft) {
-      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]);
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]) << rs;
       if (x0 < t.clipLeft) {
         const uint32_t skip = uint32_t(t.clipLeft - x0);
         z += dz * skip;
@@ -187,7 +195,7 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
       for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
         if (z >= dp[i]) continue;
-        const uint32_t a = alpha[((u >> 16) & wm) | ((v >> vs) & hm)];
+        const uint32_t a = *reinterpret_cast<const T*>(alpha + (((u >> kDown) & wm) | ((v >> kDown) & hm)));
         if (Write) dp[i] = z;
         if (a == 0) {
           // Opacity 0: the pixel stays (a 32-bit one without its unused top byte, as
@@ -541,7 +549,7 @@ void Rasterizer::chooseSpan() {
     fastHalf_ = target_.bits == 16 ? &halfFast<Px16, true> : &halfFast<Px32, true>;
   else if (fastPath_)
     fastHalf_ = target_.bits == 16 ? &halfFast<Px16, false> : &halfFast<Px32, false>;
-  else if (s_.level == 1 && tm == 1 && !s_.fogActive)
+  else if (s_.level == 1 && tm == 1 && !s_.fogActive && s_.rowShift + s_.log2h <= 16)
     fastHalf_ = target_.bits == 16 ? &halfAlpha<Px16> : &halfAlpha<Px32>;
   if (!wholeHalves || fastHalf_ == nullptr) {
     fastHalf_ = nullptr;
