@@ -114,26 +114,54 @@ struct Px32 {
 
 using Shade = Rasterizer::Shade;
 
+// A texel's byte offset in its texture from u and v (16.16 texel units), for the
+// whole-half routines: one shift and one mask each. v runs shifted up by the row shift
+// (stepping commutes with the shift, both wrapping at 32 bits), so u and v drop the same
+// bits, and the masks keep a texel's column and row bits where the offset wants them.
+// The row bits must stay inside 32 bits after that shift; wider textures (row shift and
+// row bits above 16) take the Wide form, which shifts v by a variable amount instead.
+template <class P, bool Wide>
+struct TexelAddress {
+  static constexpr int kDown = 16 - P::kPixelShift;
+  int rs = 0, vs = 0;
+  uint32_t wm, hm;
+  explicit TexelAddress(const Shade& s) {
+    if (Wide) {
+      vs = 16 - s.rowShift;
+      wm = uint32_t(s.wmask);
+      hm = uint32_t(s.hmask) << s.rowShift;
+    } else {
+      rs = s.rowShift;
+      wm = uint32_t(s.wmask) << P::kPixelShift;
+      hm = uint32_t(s.hmask) << (rs + P::kPixelShift);
+    }
+  }
+  static bool wide(const Shade& s) { return s.rowShift + s.log2h > 16; }
+  // v and its step as the loop carries them.
+  uint32_t carried(uint32_t v) const { return Wide ? v : v << rs; }
+  uint32_t offset(uint32_t u, uint32_t v) const {
+    if (Wide) return (((u >> 16) & wm) | ((v >> vs) & hm)) << P::kPixelShift;
+    return ((u >> kDown) & wm) | ((v >> kDown) & hm);
+  }
+};
+
 // Plain opaque textures, a whole triangle half at a time: per pixel one compare, one
-// fetch, one key compare (only when the material has a key) and two stores. The row of
-// a texel comes straight from v shifted into place (the mask keeps the same bits as
-// shifting down to the integer part and back up), and one index runs from -count to 0
-// over both buffers. The row walk reads and steps its values in the record, and only
-// the pixel loop keeps its own in registers.
-template <class P, bool Keyed>
+// fetch, one key compare (only when the material has a key) and two stores; one index
+// runs from -count to 0 over both buffers. The row walk reads and steps its values in
+// the record, and only the pixel loop keeps its own in registers.
+template <class P, bool Keyed, bool Wide>
 void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
-  const T* const tex = reinterpret_cast<const T*>(s.texture);
-  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]);
-  const uint32_t wm = uint32_t(s.wmask), hm = uint32_t(s.hmask) << s.rowShift;
-  const int vs = 16 - s.rowShift;
+  const uint8_t* const tex = s.texture;
+  const TexelAddress<P, Wide> at(s);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = at.carried(uint32_t(s.dq[2]));
   const uint32_t key = s.key;
   for (; h.y < h.y1; ++h.y) {
     int x0 = h.xl >> 16;
     int x1 = h.xr >> 16;
     if (x1 > t.width) x1 = t.width;
     if (x0 < x1 && x1 > t.clipLeft) {
-      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]);
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = at.carried(uint32_t(h.q[2]));
       if (x0 < t.clipLeft) {
         const uint32_t skip = uint32_t(t.clipLeft - x0);
         z += dz * skip;
@@ -145,7 +173,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
       for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
         if (z >= dp[i]) continue;
-        const uint32_t texel = tex[((u >> 16) & wm) | ((v >> vs) & hm)];
+        const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(u, v));
         if (Keyed && texel == key) continue;
         px[i] = T(texel);
         dp[i] = z;
@@ -157,25 +185,26 @@ void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   }
 }
 
+template <class P, bool Keyed>
+void halfPlain(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+  if (TexelAddress<P, false>::wide(s))
+    halfFast<P, Keyed, true>(s, t, h);
+  else
+    halfFast<P, Keyed, false>(s, t, h);
+}
+
 // Level-1 materials with an alpha texture and no colour texture (shadows, smoke puffs),
 // a whole triangle half at a time, with the general span's pixels: the material colour
 // where the alpha texel is white, the pixel as it was where the texel is clear, else the
 // colour blended over the pixel by the texel's opacity; depth written with Write, on
 // every pixel that passes the depth test. The colour is split into its channels once, and
-// a clear texel costs its fetch and the depth store. The texel's byte offset comes from
-// u and v by one shift and mask each: v runs shifted up by the row shift (stepping
-// commutes with the shift, both wrapping at 32 bits), so both drop the same bits, and
-// the masks keep a texel's column and row bits in place. The row bits must stay inside
-// 32 bits after that shift: textures whose row shift and height bits pass 16 go span by
-// span.
-template <class P, bool Write>
+// a clear texel costs its fetch and the depth store.
+template <class P, bool Write, bool Wide>
 void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
-  constexpr int kDown = 16 - P::kPixelShift;
   const uint8_t* const alpha = s.alpha;
-  const int rs = s.rowShift;
-  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]) << rs;
-  const uint32_t wm = uint32_t(s.wmask) << P::kPixelShift, hm = uint32_t(s.hmask) << (rs + P::kPixelShift);
+  const TexelAddress<P, Wide> at(s);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = at.carried(uint32_t(s.dq[2]));
   const uint32_t colour = s.colour;
   const typename P::Split c = P::split(colour);
   for (; h.y < h.y1; ++h.y) {
@@ -183,7 +212,7 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
     int x1 = h.xr >> 16;
     if (x1 > t.width) x1 = t.width;
     if (x0 < x1 && x1 > t.clipLeft) {
-      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = uint32_t(h.q[2]) << rs;
+      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = at.carried(uint32_t(h.q[2]));
       if (x0 < t.clipLeft) {
         const uint32_t skip = uint32_t(t.clipLeft - x0);
         z += dz * skip;
@@ -195,7 +224,7 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
       for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
         if (z >= dp[i]) continue;
-        const uint32_t a = *reinterpret_cast<const T*>(alpha + (((u >> kDown) & wm) | ((v >> kDown) & hm)));
+        const uint32_t a = *reinterpret_cast<const T*>(alpha + at.offset(u, v));
         if (Write) dp[i] = z;
         if (a == 0) {
           // Opacity 0: the pixel stays (a 32-bit one without its unused top byte, as
@@ -216,13 +245,14 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
   }
 }
 
-// The depth-write flag is read per triangle; the two loops are chosen once per half.
+// The depth-write flag is read per triangle; the loop is chosen once per half.
 template <class P>
 void halfAlpha(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+  const bool wide = TexelAddress<P, false>::wide(s);
   if (s.depthWrite)
-    halfAlphaRows<P, true>(s, t, h);
+    wide ? halfAlphaRows<P, true, true>(s, t, h) : halfAlphaRows<P, true, false>(s, t, h);
   else
-    halfAlphaRows<P, false>(s, t, h);
+    wide ? halfAlphaRows<P, false, true>(s, t, h) : halfAlphaRows<P, false, false>(s, t, h);
 }
 
 // Every other combination. TM: 0 no texture, 1 alpha texture only, 2 colour texture.
@@ -546,10 +576,10 @@ void Rasterizer::chooseSpan() {
   const int tm = s_.texture != nullptr ? 2 : (s_.textured ? 1 : 0);
   fastHalf_ = nullptr;
   if (fastPath_ && s_.key != kNoKey)
-    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, true> : &halfFast<Px32, true>;
+    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, true> : &halfPlain<Px32, true>;
   else if (fastPath_)
-    fastHalf_ = target_.bits == 16 ? &halfFast<Px16, false> : &halfFast<Px32, false>;
-  else if (s_.level == 1 && tm == 1 && !s_.fogActive && s_.rowShift + s_.log2h <= 16)
+    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, false> : &halfPlain<Px32, false>;
+  else if (s_.level == 1 && tm == 1 && !s_.fogActive)
     fastHalf_ = target_.bits == 16 ? &halfAlpha<Px16> : &halfAlpha<Px32>;
   if (!wholeHalves || fastHalf_ == nullptr) {
     fastHalf_ = nullptr;

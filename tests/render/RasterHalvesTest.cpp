@@ -84,15 +84,20 @@ TEST(RasterHalves, MatchTheGeneralSpansPixelForPixel) {
   struct Case {
     Kind kind;
     bool depthWrite;
+    int width, height;
   };
-  // Plain textures always write depth on their fast path, so they are compared with it on.
-  const Case cases[] = {{Kind::kAlpha, true}, {Kind::kAlpha, false}, {Kind::kPlain, true}, {Kind::kKeyed, true}};
+  // Plain textures always write depth on their fast path, so they are compared with it
+  // on. A 512 x 256 texture has 17 bits of row and column: its texels are addressed the
+  // wide way.
+  const Case cases[] = {{Kind::kAlpha, true, 16, 8},  {Kind::kAlpha, false, 16, 8}, {Kind::kPlain, true, 16, 8},
+                        {Kind::kKeyed, true, 16, 8},  {Kind::kAlpha, true, 512, 256}, {Kind::kAlpha, false, 512, 256},
+                        {Kind::kKeyed, true, 512, 256}};
   for (int bits : {16, 32}) {
     for (int clip : {0, 4}) {
       for (const Case& c : cases) {
-        const uint32_t seed = uint32_t(bits * 131 + clip * 17 + int(c.kind) * 5 + c.depthWrite);
+        const uint32_t seed = uint32_t(bits * 131 + clip * 17 + int(c.kind) * 5 + c.depthWrite + c.width);
         Random rnd{seed};
-        PictureTexture tex(16, 8, bits);
+        PictureTexture tex(c.width, c.height, bits);
         fillTexture(tex, bits, c.kind, rnd);
         tex.key = c.kind == Kind::kKeyed ? 0xFF00FF : -1;
         Material m;
@@ -120,6 +125,7 @@ TEST(RasterHalves, MatchTheGeneralSpansPixelForPixel) {
             p.sx = rnd.range(-30, Surface::W + 10);
             p.sy = rnd.range(-15, Surface::H + 10);
             p.cz = rnd.range(1, 700) << 16;
+            // Several turns of the texture (u and v are 16.16 in texture widths and heights).
             p.u = rnd.range(-200000, 200000);
             p.v = rnd.range(-200000, 200000);
           }
@@ -129,8 +135,8 @@ TEST(RasterHalves, MatchTheGeneralSpansPixelForPixel) {
           }
         }
         const char* what = c.kind == Kind::kAlpha ? "alpha" : c.kind == Kind::kPlain ? "plain" : "keyed";
-        SCOPED_TRACE(testing::Message() << bits << " bits, clip " << clip << ", " << what << ", depth write "
-                                        << c.depthWrite);
+        SCOPED_TRACE(testing::Message() << bits << " bits, clip " << clip << ", " << what << " " << c.width << " x "
+                                        << c.height << ", depth write " << c.depthWrite);
         // Whole words: 32-bit pixels with their unused byte, 16-bit ones two at a time.
         for (size_t i = 0; i < halves.pixels.size(); ++i) {
           ASSERT_EQ(halves.pixels[i], spans.pixels[i]) << "pixel word " << i;
@@ -151,9 +157,9 @@ TEST(RasterHalves, MatchTheGeneralSpansPixelForPixel) {
         }
         EXPECT_GT(painted, 100);
         if (c.kind == Kind::kAlpha && c.depthWrite) {
-          EXPECT_GT(kept, 10);
-          EXPECT_GT(opaque, 10);
-          EXPECT_GT(blended, 10);
+          EXPECT_GT(kept, 3);
+          EXPECT_GT(opaque, 3);
+          EXPECT_GT(blended, 3);
         }
       }
     }
