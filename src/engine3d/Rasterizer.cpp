@@ -477,6 +477,7 @@ uint32_t Rasterizer::addSaturate(uint32_t x, uint32_t y, int bits) {
 
 void Rasterizer::create(const RasterTarget& target) {
   target_ = target;
+  rows_ = target_.written != nullptr ? target_.written : &ownRows_;
   if (target_.bits != 16) target_.bits = 32;
   s_.diffuse = target_.diffuse;
   s_.specular = target_.specular;
@@ -633,6 +634,8 @@ void Rasterizer::drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t c
     uint32_t* depth = target_.depth + intptr_t(y) * target_.depthPitch + x;
     uint32_t zz = uint32_t(int32_t(z));
     if (zz >= *depth) continue;
+    if (y < rows_->top) rows_->top = y;
+    if (y >= rows_->bottom) rows_->bottom = y + 1;
     uint8_t* pixel = target_.pixels + intptr_t(y) * target_.pitch;
     if (target_.bits == 16)
       reinterpret_cast<uint16_t*>(pixel)[x] = uint16_t(c);
@@ -768,6 +771,10 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     y0 = top;
   }
   if (y1 > target_.height) y1 = target_.height;
+  // The rows this half may write depth on (a translucent one that writes none too: a
+  // few rows more to clear cost less than the test).
+  if (y0 < rows_->top) rows_->top = y0;
+  if (y1 > rows_->bottom) rows_->bottom = y1;
   if (N == 3 && fastHalf_ != nullptr) {
     HalfRows h{y0, y1, xl, sl, xr, sr, {qq[0], qq[1], qq[2]}, {dd[0], dd[1], dd[2]}};
     fastHalf_(s_, target_, h);

@@ -13,6 +13,13 @@
 
 struct Material;
 
+// The rows [top, bottom) of a depth buffer that drawing may have written since its
+// owner last set them far (none when top >= bottom). Above a race's horizon nothing
+// is drawn, so a frame clears only the rows below it.
+struct DepthRows {
+  int top, bottom;
+};
+
 // Where the rasterizer draws. Coordinates are scene pixels: (0, 0) is the scene's
 // top-left pixel; only clipLeft..width-1 x clipTop..height-1 is drawn (the clip origin
 // is non-zero only when the scene lies partly off its surface).
@@ -24,6 +31,8 @@ struct RasterTarget {
   int clipLeft = 0, clipTop = 0;
   uint32_t* depth = nullptr;  // depth of scene pixel (0, 0)
   int depthPitch = 0;         // entries per depth row (the scene width)
+  // Widened to cover every scene row whose depth is written; null: not kept.
+  DepthRows* written = nullptr;
   const uint32_t* diffuse = nullptr;   // lighting map tables, 64 x 64, pixel format
   const uint32_t* specular = nullptr;
 };
@@ -129,6 +138,9 @@ class Rasterizer {
   void drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q, const int32_t* dq);
 
   RasterTarget target_;
+  // The target's written rows, or rows of its own kept for nobody (no test per half).
+  DepthRows ownRows_{0, 0};
+  DepthRows* rows_ = &ownRows_;
   Shade s_;
   const MeshVertex* a_ = nullptr;
   const MeshVertex* b_ = nullptr;

@@ -66,6 +66,14 @@ void Renderer3D::resizeDepth(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
   depth_.assign(size_t(width_) * size_t(height_), 0xFFFFFFFFu);
+  written_ = DepthRows{height_, 0};
+}
+
+void Renderer3D::clearDepth() {
+  if (written_.top < written_.bottom)
+    std::fill(depth_.begin() + ptrdiff_t(written_.top) * width_, depth_.begin() + ptrdiff_t(written_.bottom) * width_,
+              0xFFFFFFFFu);
+  written_ = DepthRows{height_, 0};
 }
 
 bool Renderer3D::bindSurface(Image* surface, int originX, int originY) {
@@ -87,12 +95,13 @@ bool Renderer3D::bindSurface(Image* surface, int originX, int originY) {
   if (t.height < t.clipTop) t.height = t.clipTop;
   t.depth = depth_.data();
   t.depthPitch = width_;
+  t.written = &written_;
   t.diffuse = lighting_.diffuse();
   t.specular = lighting_.specular();
   const RasterTarget& old = raster_.target();
   if (old.pixels != t.pixels || old.pitch != t.pitch || old.bits != t.bits || old.width != t.width ||
       old.height != t.height || old.clipLeft != t.clipLeft || old.clipTop != t.clipTop || old.depth != t.depth ||
-      old.diffuse != t.diffuse)
+      old.written != t.written || old.diffuse != t.diffuse)
     raster_.create(t);
   return true;
 }
@@ -145,10 +154,13 @@ void Renderer3D::render(float seconds) {
   const Renderer3D* source = nullptr;
   if (scene_.depthSource != nullptr && scene_.depthSource != &scene_)
     source = dynamic_cast<const Renderer3D*>(scene_.depthSource->renderer.get());
-  if (source != nullptr && source->width_ == width_ && source->height_ == height_)
+  if (source != nullptr && source->width_ == width_ && source->height_ == height_) {
     std::memcpy(depth_.data(), source->depth_.data(), depth_.size() * sizeof(uint32_t));
-  else
-    std::fill(depth_.begin(), depth_.end(), 0xFFFFFFFFu);
+    // Anything of the source's may be anywhere: the next clear takes the whole buffer.
+    written_ = DepthRows{0, height_};
+  } else {
+    clearDepth();
+  }
 
   raster_.beginFrame(scene_.fog.get());
 

@@ -84,6 +84,9 @@ class Renderer3D : public RenderPipeline {
 
   bool bindSurface(Image* surface, int originX, int originY);
   void resizeDepth(int width, int height);
+  // Every depth entry far again (the rows drawing wrote, or all of them after a depth
+  // source's buffer was taken over).
+  void clearDepth();
   void gather(float seconds);
   void sortList(int first, int last);
   void drawMesh(const Entry& entry);
@@ -108,6 +111,9 @@ class Renderer3D : public RenderPipeline {
   std::unique_ptr<Image> ownSurface_;
   int bits_ = 16;
   std::vector<uint32_t> depth_;
+  // The rows drawing wrote since the depth buffer was last set far (kept by the
+  // Rasterizer): every entry outside them is far, so a frame clears only these.
+  DepthRows written_{0, 0};
   int width_ = 0, height_ = 0;
   LightingMap lighting_;
   Rasterizer raster_;

@@ -314,6 +314,55 @@ TEST(Renderer, DepthAtOutsideTheSceneAndAfterDrawing) {
     EXPECT_EQ(w.renderer().depthAt(p.first, p.second), -1);
 }
 
+TEST(Renderer, DepthIsFarAgainWhereTheLastFrameWroteAndThisOneDoesNot) {
+  // Frame one writes depth in the upper rows (a quad, its wire frame, or a depth source's
+  // buffer taken over); frame two draws a quad in the lower rows only. Everything above
+  // that quad must be far again, as if the whole buffer had been cleared.
+  enum class First { kQuad, kWire, kSource };
+  for (First first : {First::kQuad, First::kWire, First::kSource}) {
+    World source;
+    source.add(quadObject(0, 2.5f, 10, 1, 0xFFFFFF));
+    source.start();
+    source.render();
+
+    World w;
+    Group3D* high = w.add(quadObject(0, 2.5f, 10, 1, 0x00FF00), u"high");
+    Group3D* low = w.add(quadObject(0, -2.5f, 10, 1, 0xFF0000), u"low");
+    low->visible = false;
+    if (first == First::kWire) high->materials[0]->wire = 1;
+    if (first == First::kSource) {
+      high->visible = false;
+      w.scene.depthSource = &source.scene;
+    }
+    w.start();
+    w.render();
+    // The upper quad lies about 2.5 * 77 / 10 rows above the centre.
+    const uint32_t* depth = w.renderer().depthBuffer();
+    auto written = [depth](int rows) {
+      int n = 0;
+      for (int i = 0; i < 64 * rows; ++i) n += depth[i] != 0xFFFFFFFFu;
+      return n;
+    };
+    if (first != First::kWire) {
+      ASSERT_EQ(w.renderer().depthAt(32, 13), 10) << int(first);
+    }
+    ASSERT_GT(written(40), first == First::kWire ? 20 : 200) << int(first);
+
+    high->visible = false;
+    low->visible = true;
+    w.scene.depthSource = nullptr;
+    w.render();
+    EXPECT_EQ(w.renderer().depthAt(32, 51), 10) << int(first);
+    EXPECT_EQ(written(40), 0) << int(first);
+    EXPECT_EQ(w.renderer().depthAt(32, 13), -1) << int(first);
+
+    // A frame that draws nothing leaves nothing.
+    low->visible = false;
+    w.render();
+    EXPECT_EQ(written(64), 0) << int(first);
+  }
+}
+
 TEST(Renderer, FirstTranslucentMeshDecidesDepthWrites) {
   struct Case {
     int level;
