@@ -78,6 +78,18 @@ inline uint32_t divideByInverse(uint32_t x, uint32_t n, uint32_t inverse) {
   if (x - q * n >= n) ++q;
   return q;
 }
+// True where 64-bit integers take two registers (32-bit processors, the handheld's
+// class): there, differences that need 33 bits are kept out of 64-bit arithmetic where
+// the result fits 32.
+constexpr bool kNarrowRegisters = sizeof(void*) < 8;
+
+// (b - a) >> 8 of two 32-bit values exactly as 64-bit arithmetic gives it (the difference
+// may need 33 bits, the shifted one never more than 25), in 32-bit operations: the two
+// values shifted, less the borrow of their low bytes.
+inline int32_t differenceShifted8(int32_t b, int32_t a) {
+  return (b >> 8) - (a >> 8) - int32_t((b & 255) < (a & 255));
+}
+
 // 16.16 -> float.
 inline float fromFixed(fixed16 value) { return float(value) * kFixedToFloat; }
 

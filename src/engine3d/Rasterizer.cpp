@@ -414,6 +414,15 @@ inline void copyWords(int32_t* to, const int32_t* from) {
   if (N > 4) to[4] = from[4];
 }
 
+// (b - a) >> 8 for two 32-bit values: the difference may need 33 bits, the shifted one
+// never more than 25, so it is handed on in 32 and its products with the set-up's
+// reciprocals are 32 x 32 bits (one instruction on a handheld's processor, where a
+// product of 64-bit values takes three; there the difference is made in 32 bits too, as
+// the compiler would otherwise carry the 64-bit one on into the product).
+inline int32_t differenceShifted(int32_t b, int32_t a) {
+  return kNarrowRegisters ? differenceShifted8(b, a) : int32_t((int64_t(b) - a) >> 8);
+}
+
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 
@@ -678,26 +687,29 @@ void Rasterizer::drawFilledN() {
   // until here.
   constexpr int n = N;
   int32_t qa[5], qb[5], qc[5];
-  const MeshVertex* vs[3] = {A, B, C};
-  int32_t* qs[3] = {qa, qb, qc};
-  for (int i = 0; i < 3; ++i) {
-    const MeshVertex* v = vs[i];
-    int32_t* q = qs[i];
-    q[0] = v->cz - s_.bias;
+  const int32_t bias = s_.bias;
+  const int log2w = s_.log2w, log2h = s_.log2h;
+  auto load = [&](const MeshVertex* v, int32_t* q) {
+    q[0] = v->cz - bias;
     if (N >= 3) {
-      q[1] = shiftLeft(v->u, s_.log2w);
-      q[2] = shiftLeft(v->v, s_.log2h);
+      q[1] = shiftLeft(v->u, log2w);
+      q[2] = shiftLeft(v->v, log2h);
     }
     if (N >= 5) {
       q[3] = shiftLeft(v->lu, 16);
       q[4] = shiftLeft(v->lv, 16);
     }
-  }
+  };
+  load(A, qa);
+  load(B, qb);
+  load(C, qc);
 
+  // The sums of the set-up wrap at 32 bits as their results do, so they are made in 32.
   int32_t qAC[5];
-  for (int k = 0; k < n; ++k) qAC[k] = int32_t(qa[k] + ((int64_t(qc[k]) - qa[k]) >> 8) * t);
-  const int64_t recipW = reciprocal(w);
-  for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((((int64_t(qAC[k]) - qb[k]) >> 8) * recipW) >> 8);
+  for (int k = 0; k < n; ++k)
+    qAC[k] = int32_t(uint32_t(qa[k]) + uint32_t(differenceShifted(qc[k], qa[k])) * uint32_t(t));
+  const int32_t recipW = reciprocal(w);
+  for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((int64_t(differenceShifted(qAC[k], qb[k])) * recipW) >> 8);
   for (int k = n; k < 5; ++k) s_.dq[k] = 0;
 
   if (s_.flat && s_.lighting) {
@@ -719,36 +731,30 @@ void Rasterizer::drawFilledN() {
     return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * (reciprocal(dy) >> 2)) >> 4);
   };
   auto attributeSteps = [](const int32_t* from, const int32_t* to, int dy, int32_t* out) {
-    const int64_t r = reciprocal(dy);
-    for (int k = 0; k < n; ++k) out[k] = int32_t((((int64_t(to[k]) - from[k]) >> 8) * r) >> 8);
+    const int32_t r = reciprocal(dy);
+    for (int k = 0; k < n; ++k) out[k] = int32_t((int64_t(differenceShifted(to[k], from[k])) * r) >> 8);
   };
   const int32_t sAC = edgeStep(C->sx - A->sx, dyAC);
   int32_t q[5], dq[5];
 
-  // Upper half: rows A.y .. B.y - 1.
+  // Upper half: rows A.y .. B.y - 1. The left edge carries the attributes: A-B when the
+  // long edge is on the right (w > 0), else A-C.
   if (B->sy >= top && dyAB != 0) {
     const int32_t sAB = edgeStep(B->sx - A->sx, dyAB);
     copyWords<N>(q, qa);
-    if (w > 0) {
-      attributeSteps(qa, qb, dyAB, dq);
-      drawHalfN<N>(A->sy, B->sy, xA, sAB, xA, sAC, q, dq);
-    } else {
-      attributeSteps(qa, qc, dyAC, dq);
-      drawHalfN<N>(A->sy, B->sy, xA, sAC, xA, sAB, q, dq);
-    }
+    attributeSteps(qa, w > 0 ? qb : qc, w > 0 ? dyAB : dyAC, dq);
+    drawHalfN<N>(A->sy, B->sy, xA, w > 0 ? sAB : sAC, xA, w > 0 ? sAC : sAB, q, dq);
   }
-  // Lower half: rows B.y .. C.y - 1.
+  // Lower half: rows B.y .. C.y - 1, the left edge B-C or the rest of A-C.
   if (B->sy < height && dyBC != 0) {
     const int32_t sBC = edgeStep(C->sx - B->sx, dyBC);
-    if (w > 0) {
-      copyWords<N>(q, qb);
-      attributeSteps(qb, qc, dyBC, dq);
+    const int32_t* const from = w > 0 ? qb : qAC;
+    copyWords<N>(q, from);
+    attributeSteps(from, qc, dyBC, dq);
+    if (w > 0)
       drawHalfN<N>(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
-    } else {
-      copyWords<N>(q, qAC);
-      attributeSteps(qAC, qc, dyBC, dq);
+    else
       drawHalfN<N>(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
-    }
   }
 }
 

@@ -324,6 +324,24 @@ TEST(Fixed, DivisionByInverseIsExact) {
   }
 }
 
+// Differences of 32-bit values shifted down by 8 in 32-bit operations: the ends of the
+// range, equal and neighbouring low bytes (the borrow), and random pairs.
+TEST(Fixed, DifferenceShiftedMatches64BitArithmetic) {
+  auto reference = [](int32_t b, int32_t a) { return (int64_t(b) - a) >> 8; };
+  const int32_t values[] = {INT32_MIN, INT32_MIN + 1, -65536, -257, -256, -255, -1, 0, 1, 255, 256, 257, 0x12345678,
+                            INT32_MAX - 255, INT32_MAX};
+  for (int32_t b : values)
+    for (int32_t a : values) EXPECT_EQ(differenceShifted8(b, a), reference(b, a)) << b << " - " << a;
+  uint32_t state = 7;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const int32_t b = int32_t(state);
+    state = state * 1664525u + 1013904223u;
+    const int32_t a = int32_t(state);
+    ASSERT_EQ(differenceShifted8(b, a), reference(b, a)) << b << " - " << a;
+  }
+}
+
 TEST(ParseVector, TemplateForms) {
   struct Case { const char16_t* text; Vector3 expected; } cases[] = {
       {u"(0;-1;0)", {0, -1, 0}},
