@@ -90,6 +90,26 @@ inline int32_t differenceShifted8(int32_t b, int32_t a) {
   return (b >> 8) - (a >> 8) - int32_t((b & 255) < (a & 255));
 }
 
+// A lower bound of 0xFFFFFFFF / n (n > 0) within about 1/2048 of it, without dividing:
+// exact below 4096, else a table's quotient for n's 12 leading bits (rounded up) shifted.
+uint32_t inverseEstimate(uint32_t n);
+
+// x / n truncated for 0 < n, from any inverse <= 0xFFFFFFFF / n: the estimate is never
+// over, and the remainder corrects it (a second estimate from the remainder, then single
+// steps). With inverseEstimate, one multiplication and a table read replace a division
+// routine's loop on a processor without a divide instruction.
+inline uint32_t divideByEstimate(uint32_t x, uint32_t n, uint32_t inverse) {
+  uint32_t q = uint32_t((uint64_t(x) * inverse) >> 32);
+  uint32_t r = x - q * n;
+  if (r >= n) {
+    const uint32_t more = uint32_t((uint64_t(r) * inverse) >> 32);
+    q += more;
+    r -= more * n;
+    for (; r >= n; r -= n) ++q;
+  }
+  return q;
+}
+
 // 16.16 -> float.
 inline float fromFixed(fixed16 value) { return float(value) * kFixedToFloat; }
 

@@ -414,10 +414,10 @@ void Renderer3D::project(MeshVertex& v) const {
   const int64_t px = int64_t(v.cx >> 5) * focal_, py = int64_t(v.cy >> 5) * focal_;
   const uint64_t ax = uint64_t(px < 0 ? -px : px), ay = uint64_t(py < 0 ? -py : py);
   if (kSoftwareDivision && (ax | ay) <= UINT32_MAX) {
-    // Both quotients from one division: a handheld's division routine runs once a vertex.
-    const uint32_t inverse = UINT32_MAX / uint32_t(d);
-    const int64_t qx = divideByInverse(uint32_t(ax), uint32_t(d), inverse);
-    const int64_t qy = divideByInverse(uint32_t(ay), uint32_t(d), inverse);
+    // Both quotients from one estimated inverse: a handheld runs no division routine.
+    const uint32_t inverse = inverseEstimate(uint32_t(d));
+    const int64_t qx = divideByEstimate(uint32_t(ax), uint32_t(d), inverse);
+    const int64_t qy = divideByEstimate(uint32_t(ay), uint32_t(d), inverse);
     v.sx = clampScreen((px < 0 ? -qx : qx) + centreX_);
     v.sy = clampScreen(centreY_ - (py < 0 ? -qy : qy));
   } else {

@@ -324,6 +324,32 @@ TEST(Fixed, DivisionByInverseIsExact) {
   }
 }
 
+// Quotients from an estimated inverse: divisors around the table's end (4095, 4096,
+// 4097), powers of two and their neighbours, the largest; numerators at the ends and
+// around multiples; then random pairs of every size.
+TEST(Fixed, DivisionByEstimatedInverseIsExact) {
+  const uint32_t divisors[] = {1,     2,         3,          2047,        2048,        4095,       4096,       4097,
+                               8191,  8193,      65535,      65536,       1u << 20,    (1u << 20) + 1, 0x7FFFFFFFu,
+                               0x80000000u,       0xFFFFFFFEu, 0xFFFFFFFFu};
+  for (uint32_t n : divisors) {
+    const uint32_t inverse = inverseEstimate(n);
+    ASSERT_LE(inverse, UINT32_MAX / n) << n;
+    for (uint32_t x : {0u, 1u, n - 1, n, n + 1, 2 * n - 1, 2 * n, 1000u * n, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu,
+                       0xFFFFFFFFu, 0xFFFFFFFFu - n})
+      EXPECT_EQ(divideByEstimate(x, n, inverse), x / n) << x << " / " << n;
+  }
+  uint32_t state = 5;
+  for (int i = 0; i < 400000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const uint32_t x = state;
+    state = state * 1664525u + 1013904223u;
+    const uint32_t n = (state >> (state & 31)) | 1;
+    const uint32_t inverse = inverseEstimate(n);
+    ASSERT_LE(inverse, UINT32_MAX / n) << n;
+    ASSERT_EQ(divideByEstimate(x, n, inverse), x / n) << x << " / " << n;
+  }
+}
+
 // Differences of 32-bit values shifted down by 8 in 32-bit operations: the ends of the
 // range, equal and neighbouring low bytes (the borrow), and random pairs.
 TEST(Fixed, DifferenceShiftedMatches64BitArithmetic) {
