@@ -92,6 +92,27 @@ TEST(Matrix, ProductAppliesRightOperandFirstAndMayAlias) {
   expectNear(transformPoint(z, Vector3{1, 0, 0}), 0, 1, 0);
 }
 
+// The z axis of a product, taken alone, is the whole product's bit for bit, the signs of
+// its zeros included (a column of zeros whose sum is -0 only when every term is).
+TEST(Matrix, ProductZAxisEqualsTheWholeProducts) {
+  Matrix4 turned = rotationY(0.7f) * rotationX(-0.3f);
+  setTranslation(turned, Vector3{3.5f, -2, 40});
+  Matrix4 negativeZeros;  // -0 in the third column and left of it
+  for (int r = 0; r < 3; ++r) negativeZeros.at(r, 2) = -0.0f;
+  negativeZeros.at(0, 0) = -0.0f, negativeZeros.at(0, 1) = -0.0f, negativeZeros.at(1, 0) = -1;
+  Matrix4 flat = rotationX(kPi * 0.5f);  // entries of exactly or nearly zero
+  Matrix4 scaled;
+  scaled.at(0, 0) = 1e-20f, scaled.at(1, 1) = -3e5f, scaled.at(2, 2) = 0.25f;
+  const Matrix4 cases[] = {Matrix4{}, turned, negativeZeros, flat, scaled, rotationZ(2.1f)};
+  for (const Matrix4& a : cases)
+    for (const Matrix4& b : cases) {
+      const Vector3 whole = rotateDirection(a * b, Vector3{0, 0, 1});
+      const Vector3 alone = productZAxis(a, b);
+      EXPECT_EQ(std::memcmp(&whole, &alone, sizeof whole), 0)
+          << whole.x << " " << whole.y << " " << whole.z << " / " << alone.x << " " << alone.y << " " << alone.z;
+    }
+}
+
 TEST(Matrix, AffineInverse) {
   Matrix4 m = rotationFromAxisAngle(AxisAngle{1, 2, 3, 0.7f});
   m.at(0, 0) *= 2.0f;
