@@ -34,6 +34,10 @@ void ScaledPicture::draw(const Image& src, Image& dst, int32_t dx, int32_t dy, i
   const int32_t toX = std::max(dx, 0), toY = std::max(dy, 0);
   const int32_t columns = dw + edgeX, rows = dh + edgeY;
   if (std::min(columns, dst.width() - toX) <= 0 || std::min(rows, dst.height() - toY) <= 0) return;
+  if (int64_t(columns) * rows > kMostKeptPixels) {
+    Image::stretchTo(src, dst, dx, dy, dw, dh, sx, sy, sw, sh, false);
+    return;
+  }
 
   Key key;
   key.source = &src;

@@ -13,6 +13,10 @@
 
 class ScaledPicture {
  public:
+  // Larger pictures are stretched every time: a full-screen panel or a movie kept scaled
+  // would cost as much memory as the screen (the race's gauges are a quarter of this).
+  static constexpr int64_t kMostKeptPixels = 65536;
+
   ScaledPicture() = default;
   // A copy keeps nothing: it makes its own picture when it first draws.
   ScaledPicture(const ScaledPicture&) {}
@@ -23,7 +27,7 @@ class ScaledPicture {
 
   // Draws exactly what Image::stretchTo(src, dst, dx, dy, dw, dh, sx, sy, sw, sh, false)
   // draws. A picture is kept from the second draw with the same source pixels, size and
-  // edge clip on: one that changes at every draw (a movie) is only stretched.
+  // edge clip on: one that changes at every draw is only stretched.
   void draw(const Image& src, Image& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
             int32_t sw, int32_t sh);
   // Makes room for kept pictures up to width x height (surfaces of that depth flag), so

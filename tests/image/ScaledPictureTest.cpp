@@ -142,6 +142,22 @@ TEST(ScaledPicture, FollowsEveryChange) {
   }
 }
 
+// A picture larger than the most kept is stretched at every draw, the same pixels.
+TEST(ScaledPicture, ALargePictureIsNotKept) {
+  Image src(10, 10, true), plain(320, 240, true), kept(320, 240, true);
+  paintSource(src, 0xFF00FF);
+  src.setTransparentColour(0xFF00FF);
+  ScaledPicture picture;
+  for (int draw = 0; draw < 3; ++draw) {
+    paintBackground(plain);
+    paintBackground(kept);
+    Image::stretchTo(src, plain, 0, -10, 300, 230, -1, -1, -1, -1, false);
+    picture.draw(src, kept, 0, -10, 300, 230, -1, -1, -1, -1);
+    ASSERT_EQ(differing(plain, kept), 0) << "draw " << draw;
+    EXPECT_FALSE(picture.lastDrawKept());
+  }
+}
+
 // Room made beforehand is used for every size up to it.
 TEST(ScaledPicture, ReservedRoomTakesGrowingSizes) {
   Image src(10, 4, true), plain(60, 20, true), kept(60, 20, true);
