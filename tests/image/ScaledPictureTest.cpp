@@ -142,6 +142,26 @@ TEST(ScaledPicture, FollowsEveryChange) {
   }
 }
 
+// A menu draws its rows from the top into band surfaces of varying heights: the kept
+// picture serves every height and width of destination in the same format.
+TEST(ScaledPicture, ServesDestinationsOfOtherSizes) {
+  Image src(9, 7, true);
+  paintSource(src, 0xFF00FF);
+  src.setTransparentColour(0xFF00FF);
+  ScaledPicture picture;
+  const int sizes[][2] = {{40, 30}, {40, 30}, {40, 12}, {25, 30}, {40, 3}, {40, 30}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    Image plain(size[0], size[1], true), kept(size[0], size[1], true);
+    paintBackground(plain);
+    paintBackground(kept);
+    Image::stretchTo(src, plain, 5, 2, 27, 25, -1, -1, -1, -1, false);
+    picture.draw(src, kept, 5, 2, 27, 25, -1, -1, -1, -1);
+    ASSERT_EQ(differing(plain, kept), 0);
+  }
+  EXPECT_TRUE(picture.lastDrawKept());
+}
+
 // A picture larger than the most kept is stretched at every draw, the same pixels.
 TEST(ScaledPicture, ALargePictureIsNotKept) {
   Image src(10, 10, true), plain(320, 240, true), kept(320, 240, true);
