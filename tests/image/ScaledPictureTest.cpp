@@ -1,7 +1,7 @@
 // The kept scaled picture draws what stretching draws: in every pair of formats, growing,
 // shrinking (averaging), with a source rectangle and cut at each edge of the destination,
-// keyed or not; it is kept from the second draw on, except where a written pixel equals
-// the key, and it notices a source changed in place.
+// keyed or not; a picture larger than its source is kept from the second draw on, except
+// where a written pixel equals the key, and a source changed in place is noticed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,16 +37,19 @@ TEST(ScaledPicture, DrawsWhatStretchingDraws) {
     const char* what;
     int sx, sy, sw, sh, dx, dy, dw, dh;
     int32_t key;  // -1: none
+    bool kept;    // from the second draw on
   } cases[] = {
-      {"twice the size, keyed", -1, -1, -1, -1, 3, 4, 24, 20, 0xFF00FF},
-      {"twice the size, no key", -1, -1, -1, -1, 3, 4, 24, 20, -1},
-      {"odd ratio from a rectangle", 2, 1, 7, 6, 5, 2, 23, 17, 0xFF00FF},
-      {"cut at the left and top", -1, -1, -1, -1, -7, -5, 25, 21, 0xFF00FF},
-      {"cut at the right and bottom", 1, 1, 9, 8, 30, 22, 27, 19, 0xFF00FF},
-      {"narrower, taller", -1, -1, -1, -1, 2, 2, 7, 22, 0xFF00FF},
-      {"shrunk both ways (averaging)", -1, -1, -1, -1, 4, 4, 5, 4, 0xFF00FF},
-      {"shrunk, cut at the top", 0, 0, 12, 10, 6, -2, 9, 7, 0xFF00FF},
-      {"nothing shows", -1, -1, -1, -1, -40, 3, 30, 10, 0xFF00FF},
+      {"twice the size, keyed", -1, -1, -1, -1, 3, 4, 24, 20, 0xFF00FF, true},
+      {"twice the size, no key", -1, -1, -1, -1, 3, 4, 24, 20, -1, true},
+      {"odd ratio from a rectangle", 2, 1, 7, 6, 5, 2, 23, 17, 0xFF00FF, true},
+      {"cut at the left and top", -1, -1, -1, -1, -7, -5, 25, 21, 0xFF00FF, true},
+      {"cut at the right and bottom", 1, 1, 9, 8, 30, 22, 27, 19, 0xFF00FF, true},
+      {"narrower, taller", -1, -1, -1, -1, 2, 2, 7, 22, 0xFF00FF, true},
+      // No larger than the source: checking the source would cost what stretching does.
+      {"narrower, as tall", -1, -1, -1, -1, 2, 2, 7, 10, 0xFF00FF, false},
+      {"shrunk both ways (averaging)", -1, -1, -1, -1, 4, 4, 5, 4, 0xFF00FF, false},
+      {"shrunk, cut at the top", 0, 0, 12, 10, 6, -2, 9, 7, 0xFF00FF, false},
+      {"nothing shows", -1, -1, -1, -1, -40, 3, 30, 10, 0xFF00FF, false},
   };
   for (bool sourceDevice : {true, false})
     for (bool targetDevice : {true, false})
@@ -63,9 +66,8 @@ TEST(ScaledPicture, DrawsWhatStretchingDraws) {
           Image::stretchTo(src, plain, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh, false);
           picture.draw(src, kept, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh);
           ASSERT_EQ(differing(plain, kept), 0) << "draw " << draw;
-          // Nothing written equals the key here: every case is kept but the one that shows nothing.
           if (draw > 0) {
-            EXPECT_EQ(picture.lastDrawKept(), c.dx > -30) << "draw " << draw;
+            EXPECT_EQ(picture.lastDrawKept(), c.kept) << "draw " << draw;
           }
         }
       }
@@ -115,9 +117,6 @@ TEST(ScaledPicture, FollowsEveryChange) {
         {"a source rectangle", [&] { sx = 2, sy = 1, sw = 6, sh = 5; }},
         {"a pixel outside it changed", [&] { second.setPixel(9, 7, 0x654321); }},
         {"a pixel inside it changed", [&] { second.setPixel(4, 2, 0x654321); }},
-        {"shrunk", [&] { dw = 5, dh = 4; }},
-        // Averaging takes in the column left of the rectangle.
-        {"the column left of it changed", [&] { second.setPixel(1, 1, 0x00FFFF); }},
         {"the size", [&] { dw = 31; }},
         {"the rectangle", [&] { sx = 0, sw = 9; }},
         {"cut at the left", [&] { dx = -6; }},
