@@ -35,7 +35,8 @@ void ScaledPicture::draw(const Image& src, Image& dst, int32_t dx, int32_t dy, i
   const int32_t columns = dw + edgeX, rows = dh + edgeY;
   if (std::min(columns, dst.width() - toX) <= 0 || std::min(rows, dst.height() - toY) <= 0) return;
   // Checking the source at each draw reads its pixels: a picture drawn no larger than its
-  // source (the race's progress bar squeezed) is stretched for less.
+  // source (the race's progress bar squeezed) gains nothing from being kept, so it takes
+  // no memory either.
   if (int64_t(columns) * rows > kMostKeptPixels || int64_t(dw) * dh <= int64_t(sw) * sh) {
     Image::stretchTo(src, dst, dx, dy, dw, dh, sx, sy, sw, sh, false);
     return;
@@ -87,31 +88,11 @@ void ScaledPicture::keepSource(const Image& src) {
     std::memcpy(&source_[size_t(y) * rowBytes], src.pixelAddress(regionX_, regionY_ + y), rowBytes);
 }
 
-namespace {
-
-// Whether two byte ranges are equal. ARM's C library compares byte by byte (about six
-// instructions a byte on the handheld's processor class): there, word-aligned ranges are
-// compared a word at a time.
-bool sameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
-#if defined(__arm__)
-  if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & 3) == 0) {
-    const uint32_t* p = static_cast<const uint32_t*>(__builtin_assume_aligned(a, 4));
-    const uint32_t* q = static_cast<const uint32_t*>(__builtin_assume_aligned(b, 4));
-    const size_t words = n / 4;
-    for (size_t i = 0; i < words; ++i)
-      if (p[i] != q[i]) return false;
-    return std::memcmp(a + words * 4, b + words * 4, n - words * 4) == 0;
-  }
-#endif
-  return std::memcmp(a, b, n) == 0;
-}
-
-}  // namespace
-
 bool ScaledPicture::sameSource(const Image& src) const {
   const size_t rowBytes = size_t(regionW_) * size_t(src.pixelStep());
   for (int32_t y = 0; y < regionH_; ++y)
-    if (!sameBytes(&source_[size_t(y) * rowBytes], src.pixelAddress(regionX_, regionY_ + y), rowBytes)) return false;
+    if (std::memcmp(&source_[size_t(y) * rowBytes], src.pixelAddress(regionX_, regionY_ + y), rowBytes) != 0)
+      return false;
   return true;
 }
 
