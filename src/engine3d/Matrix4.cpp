@@ -52,6 +52,28 @@ Vector3 rotateDirection(const Matrix4& m, const Vector3& d) {
                  e[8] * d.x + e[9] * d.y + e[10] * d.z};
 }
 
+namespace {
+
+// Entry (row, col) of a * b as product() computes it.
+float productEntry(const Matrix4& a, const Matrix4& b, int row, int col) {
+  return a.m[4 * row + 0] * b.m[0 + col] + a.m[4 * row + 1] * b.m[4 + col] + a.m[4 * row + 2] * b.m[8 + col] +
+         a.m[4 * row + 3] * b.m[12 + col];
+}
+
+// e0 * 0 + e1 * 0 + e2 * 1 of rotateDirection: e2, except that a zero e2 takes the sign
+// the sum of three signed zeros gives.
+float zAxisEntry(const Matrix4& a, const Matrix4& b, int row) {
+  const float e2 = productEntry(a, b, row, 2);
+  if (e2 != 0.0f) return e2;
+  return productEntry(a, b, row, 0) * 0.0f + productEntry(a, b, row, 1) * 0.0f + e2 * 1.0f;
+}
+
+}  // namespace
+
+Vector3 productZAxis(const Matrix4& a, const Matrix4& b) {
+  return Vector3{zAxisEntry(a, b, 0), zAxisEntry(a, b, 1), zAxisEntry(a, b, 2)};
+}
+
 Vector3 getTranslation(const Matrix4& m) { return Vector3{m.m[3], m.m[7], m.m[11]}; }
 
 void setTranslation(Matrix4& m, const Vector3& t) {

@@ -27,6 +27,10 @@ void postMultiply(Matrix4& a, const Matrix4& b);
 Vector3 transformPoint(const Matrix4& m, const Vector3& p);
 // Only the 3x3 part.
 Vector3 rotateDirection(const Matrix4& m, const Vector3& d);
+// rotateDirection(a * b, (0, 0, 1)), bit for bit for finite matrices, from the product's
+// third column alone: the rest of the product is made only where that column is zero
+// (the zero's sign comes from the whole sum).
+Vector3 productZAxis(const Matrix4& a, const Matrix4& b);
 
 Vector3 getTranslation(const Matrix4& m);
 void setTranslation(Matrix4& m, const Vector3& t);

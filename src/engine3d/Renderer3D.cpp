@@ -205,13 +205,11 @@ void Renderer3D::gather(float seconds) {
     const int32_t nearFixed = g->nearOverride > 0 ? fixedOf(g->nearOverride) : cameraNear_;
     const int32_t farFixed = g->farOverride > 0 ? fixedOf(g->farOverride) : cameraFar_;
     g->drawnPlacement = g->placement;
-    multiply(g->modelView, view, g->drawnPlacement);
-    if (g->billboard == Group3D::kBillboardScreen) {
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) g->modelView.at(r, c) = r == c ? 1.0f : 0.0f;
-    } else if (g->billboard == Group3D::kBillboardUpright) {
+    if (g->billboard == Group3D::kBillboardUpright) {
+      // Only the z axis of the product is read before the placement is turned to face the
+      // camera, so the product is made once, after.
       const Vector3 up{0, 1, 0};
-      Vector3 f = rotateDirection(g->modelView, Vector3{0, 0, 1});
+      Vector3 f = productZAxis(view, g->drawnPlacement);
       Vector3 s = normalized(cross(up, f));
       Vector3 f2 = normalized(cross(s, up));
       Matrix4 b;
@@ -220,6 +218,11 @@ void Renderer3D::gather(float seconds) {
       b.at(2, 0) = f2.x, b.at(2, 1) = f2.y, b.at(2, 2) = f2.z;
       postMultiply(g->drawnPlacement, b);
       multiply(g->modelView, view, g->drawnPlacement);
+    } else {
+      multiply(g->modelView, view, g->drawnPlacement);
+      if (g->billboard == Group3D::kBillboardScreen)
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) g->modelView.at(r, c) = r == c ? 1.0f : 0.0f;
     }
     const Vector3 position = getTranslation(g->modelView);
     if (g->culling == Group3D::kCullObject && outsideView(position, g->radius, nearFixed, farFixed)) continue;

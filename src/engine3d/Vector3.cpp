@@ -1,27 +1,70 @@
 // Vector operations that are not one-liners, and the template vector reader. Square
-// roots and arc cosines go through double precision; the reader takes UTF-16 text and
+// roots and arc cosines go through double precision (the roots of squared lengths next to
+// 1 come from a table made by the same expressions); the reader takes UTF-16 text and
 // reads each part the way the C library's decimal conversion does.
 #include "engine3d/Vector3.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine3d/AngleTable.h"
 #include "engine3d/Fixed.h"
 
-float length(const Vector3& a) { return float(std::sqrt(double(dot(a, a)))); }
-
 namespace {
+
+// Squared lengths within a few units in the last place of 1 (a vector normalised
+// already, made again from unit vectors) are common each frame: their square roots and
+// reciprocal roots, computed once by the very expressions below, stand in for the
+// double-precision library calls (long routines where floats are software).
+constexpr int32_t kNearOne = 32;
+constexpr int32_t kOneBits = 0x3F800000;
+
+struct NearOneRoots {
+  float root[2 * kNearOne + 1];
+  float inverse[2 * kNearOne + 1];
+  NearOneRoots() {
+    for (int32_t i = 0; i <= 2 * kNearOne; ++i) {
+      const int32_t bits = kOneBits + i - kNearOne;
+      float q;
+      std::memcpy(&q, &bits, sizeof q);
+      root[i] = float(std::sqrt(double(q)));
+      inverse[i] = float(1.0 / std::sqrt(double(q)));
+    }
+  }
+};
+
+// The table index of q, or -1 when q is not near 1.
+int32_t nearOneIndex(float q) {
+  int32_t bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  const int32_t k = bits - kOneBits;
+  return k >= -kNearOne && k <= kNearOne ? k + kNearOne : -1;
+}
+
+const NearOneRoots& nearOneRoots() {
+  static const NearOneRoots table;
+  return table;
+}
 
 // The reciprocal length, or 0 when the vector stays as it is.
 float normalizeFactor(const Vector3& v) {
   float q = dot(v, v);
   if (q == 0.0f || std::fabs(q - 1.0f) < kEpsilon) return 0.0f;
+  const int32_t i = nearOneIndex(q);
+  if (i >= 0) return nearOneRoots().inverse[i];
   return float(1.0 / std::sqrt(double(q)));
 }
 
 }  // namespace
+
+float length(const Vector3& a) {
+  const float q = dot(a, a);
+  const int32_t i = nearOneIndex(q);
+  if (i >= 0) return nearOneRoots().root[i];
+  return float(std::sqrt(double(q)));
+}
 
 void normalize(Vector3& v) {
   float r = normalizeFactor(v);

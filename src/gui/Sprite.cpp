@@ -1,5 +1,6 @@
 // Sprite text, textures, cloning and drawing in both variants onto surfaces and DCs; a
-// wrapped text on a surface is kept as a picture of its box and copied back while unchanged.
+// wrapped text on a surface is kept as a picture of its box and copied back while unchanged,
+// a scaled texture as its scaled picture.
 #include "gui/Sprite.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int p
       if (width == clipW && height == clipH)
         Image::copyTo(*picture, *surface, px, py, clipX, clipY, clipW, clipH, false);
       else
-        Image::stretchTo(*picture, *surface, px, py, width, height, clipX, clipY, clipW, clipH, false);
+        scaledPicture_.draw(*picture, *surface, px, py, width, height, clipX, clipY, clipW, clipH);
     } else {
       Image::blendTo(*picture, *surface, nullptr, textureTransparency, px, py, width, height, clipX, clipY, clipW,
                      clipH);
@@ -137,6 +138,8 @@ void Sprite::drawTexture(Image* surface, os::HDC dc, Texture* tex, int px, int p
     picture->stretchToDC(dc, px, py, width, height, clipX, clipY, clipW, clipH, false);
   }
 }
+
+void Sprite::reserveScaledPicture(int w, int h) { scaledPicture_.reserve(w, h, true); }
 
 void Sprite::drawOutline(Image* surface, os::HDC dc, int px, int py, uint32_t c) {
   // One pixel outside the sprite all round; two pixels wide on screens of twice the

@@ -4,7 +4,8 @@
 // link, edit box). Draws onto a pixel surface or a device context without allocating
 // per frame; textures are shared with the page's image cache. A wrapped platform text
 // drawn onto a surface is kept as a picture of its box (the pixels before and after) and
-// copied back while nothing it depends on changed.
+// copied back while nothing it depends on changed; a picture drawn scaled is kept scaled
+// and copied while its pixels, size and clip stay the same.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,11 @@
 
 #include "engine3d/SceneObject.h"
 #include "gui/PageObject.h"
+#include "image/Imaging.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
 class BitmapFont;
-class Image;
 class Texture;
 
 enum WidgetKind : int {
@@ -55,6 +56,10 @@ class Sprite : public PageObject {
   // first of them whose frame number differs from the texture's stamp. A frame that
   // draws nothing calls this alone, so animations keep their pace.
   void advance(float elapsed, int frameNumber);
+  // Makes room for the kept scaled picture up to width x height, for a sprite whose size
+  // grows as it runs (a progress bar): its frames then allocate nothing.
+  void reserveScaledPicture(int w, int h);
+  const ScaledPicture& scaledPicture() const { return scaledPicture_; }
   // Counts setText calls, so a page can tell that a text changed without keeping a copy.
   uint32_t textVersion() const { return textVersion_; }
   bool contains(int px, int py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
@@ -116,6 +121,7 @@ class Sprite : public PageObject {
 
   os::WString text_;
   TextPicture textPicture_;
+  ScaledPicture scaledPicture_;  // the texture as last drawn scaled onto a surface
   uint32_t textVersion_ = 0;
 };
 

@@ -264,12 +264,16 @@ void GameCanvas::layoutHud() {
     fpsButton_->x = speedometerCover_->x + scaleToScreen(28);
     fpsButton_->y = speedometerCover_->y + scaleToScreen(28);
   }
+  // The bars grow as the race (or the replay) runs: their scaled pictures get the room
+  // of their full widths now, so no race frame allocates for them.
   if (mediaProgress_) {
     mediaProgressWidth_ = mediaProgress_->width;
+    mediaProgress_->reserveScaledPicture(mediaProgressWidth_, mediaProgress_->height);
     mediaProgress_->width = 0;
   }
   if (progressBar_) {
     progressBarWidth_ = progressBar_->width;
+    progressBar_->reserveScaledPicture(progressBarWidth_, progressBar_->height);
     progressBar_->width = 0;
   }
   redrawHud();

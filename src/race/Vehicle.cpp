@@ -298,9 +298,13 @@ void Vehicle::probeGround(bool& hit, Vector3& groundPoint, Vector3& groundNormal
 void Vehicle::alignShadow(const Vector3& groundPoint, const Vector3& groundNormal) {
   if (shadow == nullptr) return;
   const Vector3 up = rotateDirection(body.orientation, Vector3{0, 1, 0});
-  const Quaternion r = shortestArc(up, groundNormal);
+  placeShadow(groundPoint, shortestArc(up, groundNormal));
+}
+
+void Vehicle::placeShadow(const Vector3& groundPoint, const Quaternion& turn) {
+  if (shadow == nullptr) return;
   Matrix4 placement = body.orientation;
-  turnMatrix(placement, r);
+  turnMatrix(placement, turn);
   setTranslation(placement, groundPoint);
   shadow->placement = placement;
 }
@@ -334,7 +338,8 @@ void Vehicle::groundContact(float dt, const Vector3& groundPoint, const Vector3&
   body.airborne = (target - body.position.y) < -0.1f ? 1 : 0;
   const Vector3 up = rotateDirection(body.orientation, Vector3{0, 1, 0});
   const Quaternion r = shortestArc(up, groundNormal);
-  if (model == nullptr || model->visible) alignShadow(groundPoint, groundNormal);
+  // The shadow takes the same turn from the same orientation: reused, not made again.
+  if (model == nullptr || model->visible) placeShadow(groundPoint, r);
   if (!body.airborne) {
     if (!wasAirborne) {
       Quaternion part = r, id = identityQuaternion();

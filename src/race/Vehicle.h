@@ -97,6 +97,8 @@ class Vehicle {
   void passCheckpoints();
   void probeGround(bool& hit, Vector3& groundPoint, Vector3& groundNormal);
   void alignShadow(const Vector3& groundPoint, const Vector3& groundNormal);
+  // The shadow at the ground point, the body turned by turn (its up onto the ground's normal).
+  void placeShadow(const Vector3& groundPoint, const Quaternion& turn);
   void runAutopilot(float dt);
   void groundContact(float dt, const Vector3& groundPoint, const Vector3& groundNormal);
   bool keepInsideBorders();  // false: the update ends (stopped at the border)

@@ -54,6 +54,36 @@ TEST(Vector, NormalizeFallbacks) {
   expectNear(target, 0, 0.6f, 0.8f);
 }
 
+// Lengths and normalising factors of vectors whose squared length lies next to 1 (from a
+// table) are bit for bit those of the double-precision formulas, for every squared
+// length from 40 units in the last place below 1 to 40 above.
+TEST(Vector, RootsNextToOneEqualTheFormulas) {
+  bool seen[81] = {};
+  int32_t one;
+  const float unit = 1.0f;
+  std::memcpy(&one, &unit, sizeof one);
+  for (int i = -120; i <= 120; ++i)
+    for (int k = 0; k <= 60; ++k) {
+      float x;
+      const int32_t bits = one + i;
+      std::memcpy(&x, &bits, sizeof x);
+      const Vector3 v{x, float(k) * 0.0001220703125f, 0.0f};  // k / 8192
+      const float q = dot(v, v);
+      int32_t qBits;
+      std::memcpy(&qBits, &q, sizeof qBits);
+      if (qBits - one >= -40 && qBits - one <= 40) seen[qBits - one + 40] = true;
+      const float root = float(std::sqrt(double(q)));
+      const float l = length(v);
+      ASSERT_EQ(std::memcmp(&root, &l, sizeof l), 0) << i << " " << k;
+      Vector3 n = v;
+      normalize(n);
+      Vector3 expected = v;
+      if (q != 0.0f && std::fabs(q - 1.0f) >= kEpsilon) expected *= float(1.0 / std::sqrt(double(q)));
+      ASSERT_EQ(std::memcmp(&n, &expected, sizeof n), 0) << i << " " << k;
+    }
+  for (int d = 0; d <= 80; ++d) EXPECT_TRUE(seen[d]) << "no squared length " << d - 40 << " units from 1";
+}
+
 TEST(Vector, HelpersFollowTheirFormulas) {
   expectNear(cross(Vector3{1, 0, 0}, Vector3{0, 1, 0}), 0, 0, 1);
   EXPECT_FLOAT_EQ(length(Vector3{3, 4, 12}), 13.0f);
@@ -90,6 +120,27 @@ TEST(Matrix, ProductAppliesRightOperandFirstAndMayAlias) {
   expectNear(transformPoint(x, Vector3{0, 1, 0}), 0, 0, 1);
   Matrix4 z = rotationZ(kPi * 0.5f);
   expectNear(transformPoint(z, Vector3{1, 0, 0}), 0, 1, 0);
+}
+
+// The z axis of a product, taken alone, is the whole product's bit for bit, the signs of
+// its zeros included (a column of zeros whose sum is -0 only when every term is).
+TEST(Matrix, ProductZAxisEqualsTheWholeProducts) {
+  Matrix4 turned = rotationY(0.7f) * rotationX(-0.3f);
+  setTranslation(turned, Vector3{3.5f, -2, 40});
+  Matrix4 negativeZeros;  // -0 in the third column and left of it
+  for (int r = 0; r < 3; ++r) negativeZeros.at(r, 2) = -0.0f;
+  negativeZeros.at(0, 0) = -0.0f, negativeZeros.at(0, 1) = -0.0f, negativeZeros.at(1, 0) = -1;
+  Matrix4 flat = rotationX(kPi * 0.5f);  // entries of exactly or nearly zero
+  Matrix4 scaled;
+  scaled.at(0, 0) = 1e-20f, scaled.at(1, 1) = -3e5f, scaled.at(2, 2) = 0.25f;
+  const Matrix4 cases[] = {Matrix4{}, turned, negativeZeros, flat, scaled, rotationZ(2.1f)};
+  for (const Matrix4& a : cases)
+    for (const Matrix4& b : cases) {
+      const Vector3 whole = rotateDirection(a * b, Vector3{0, 0, 1});
+      const Vector3 alone = productZAxis(a, b);
+      EXPECT_EQ(std::memcmp(&whole, &alone, sizeof whole), 0)
+          << whole.x << " " << whole.y << " " << whole.z << " / " << alone.x << " " << alone.y << " " << alone.z;
+    }
 }
 
 TEST(Matrix, AffineInverse) {

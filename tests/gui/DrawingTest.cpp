@@ -358,3 +358,77 @@ TEST(SpriteText, KeptTextPictureFollowsEveryChange) {
     }
   }
 }
+
+// A texture drawn scaled is kept scaled: through every change of what it shows, drawn
+// twice after each, the surface equals plain stretching of the shown picture.
+TEST(SpriteTextures, KeptScaledPictureFollowsEveryChange) {
+  for (bool deviceDepth : {true, false}) {
+    SCOPED_TRACE(deviceDepth ? "device depth" : "32 bits");
+    auto picture = [&](uint32_t seed, int w, int h) {
+      auto image = std::make_unique<Image>(w, h, deviceDepth);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          image->setPixel(x, y, (x * x + y) % 7 == 0 ? 0xFF00FF : (seed + uint32_t(x * 0x1C0000 + y * 0x2400)) & 0xF8FCF8);
+      image->setTransparentColour(0xFF00FF);
+      return image;
+    };
+    Texture dial, other, bright;
+    {
+      std::vector<std::unique_ptr<Image>> frames;
+      frames.push_back(picture(0x08, 12, 10));
+      frames.push_back(picture(0x50, 12, 10));
+      dial.setFrames(std::move(frames));
+      frames.clear();
+      frames.push_back(picture(0x90, 16, 8));
+      other.setFrames(std::move(frames));
+      frames.clear();
+      frames.push_back(picture(0xC0, 12, 10));
+      bright.setFrames(std::move(frames));
+    }
+    Sprite sprite(0, 0, 24, 20);
+    sprite.setTextures(&dial, &bright, nullptr, -1, -1, -1, -1);
+    int at = 5;
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first drawing", [] {}},
+        {"nothing changed", [] {}},
+        {"the animation frame", [&] { dial.setFrame(1); }},
+        {"its pixels, in place", [&] { dial.currentImage()->setPixel(3, 4, 0x00FF00); }},
+        {"the key", [&] { dial.currentImage()->setTransparentColour(0x00FF00); }},
+        {"another picture", [&] { sprite.setTextures(&other, &bright, nullptr, -1, -1, -1, -1); }},
+        {"the size", [&] { sprite.width = 37; }},
+        {"the clip", [&] { sprite.clipX = 3, sprite.clipW = 9; }},
+        {"the clip moved", [&] { sprite.clipX = 1; }},
+        {"the bright variant", [&] { sprite.status = 1; }},
+        {"cut at the top and left", [&] { at = -9; }},
+        {"cut further", [&] { at = -11; }},
+        {"cut at the bottom and right", [&] { at = 50; }},
+        {"back to the normal variant", [&] { sprite.status = 0, at = 7; }},
+    };
+    Image surface(70, 56, deviceDepth), plain(70, 56, deviceDepth);
+    auto paint = [](Image& image) {
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, uint32_t(0x203040 + ((x + y) & 3) * 0x101010));
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.change();
+      for (int draw = 0; draw < 2; ++draw) {
+        paint(surface);
+        sprite.draw(&surface, 0, at, at, 0, 0);
+        paint(plain);
+        Texture* shown = sprite.status ? sprite.brightTexture : sprite.texture;
+        Image::stretchTo(*shown->currentImage(), plain, at, at, sprite.width, sprite.height, sprite.clipX, sprite.clipY,
+                         sprite.clipW, sprite.clipH, false);
+        int differing = 0;
+        for (int y = 0; y < surface.height(); ++y)
+          for (int x = 0; x < surface.width(); ++x) differing += surface.getPixel(x, y) != plain.getPixel(x, y);
+        ASSERT_EQ(differing, 0) << "draw " << draw;
+      }
+      EXPECT_TRUE(sprite.scaledPicture().lastDrawKept());  // the second draw copied the kept picture
+    }
+  }
+}
