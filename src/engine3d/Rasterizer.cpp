@@ -198,7 +198,10 @@ void halfPlain(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
 // where the alpha texel is white, the pixel as it was where the texel is clear, else the
 // colour blended over the pixel by the texel's opacity; depth written with Write, on
 // every pixel that passes the depth test. The colour is split into its channels once, and
-// a clear texel costs its fetch and the depth store.
+// a clear texel costs its fetch and the depth store. The row walk is halfFast's, written
+// out again: sharing one walker that calls each routine's pixel loop as a lambda made the
+// ARMv5 build's plain-texture loop 7 % longer (its registers are then allocated across
+// both), for the same pictures.
 template <class P, bool Write, bool Wide>
 void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
   using T = typename P::Type;
