@@ -14,15 +14,6 @@
 
 namespace {
 
-struct Random {
-  uint32_t state;
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-};
-
 TEST(RasterClip, RandomTrianglesStayInsideTheDrawingArea) {
   const int W = 37, H = 29, G = 8;  // drawing area and guard band around it
   const int OW = W + 2 * G, OH = H + 2 * G;

@@ -15,15 +15,6 @@
 
 namespace {
 
-struct Random {
-  uint32_t state;
-  uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
-};
-
 // A surface of W x H pixel words whose scene starts `clip` pixels left of and above it,
 // with its depth buffer; pixels and depths start from the same noise in every copy.
 struct Surface {

@@ -13,6 +13,16 @@
 #include "engine3d/Renderer3D.h"
 #include "image/Image.h"
 
+// A small linear congruential generator: the same random triangles on every machine.
+struct Random {
+  uint32_t state;
+  uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
+};
+
 // A picture of the asked pixel format (16: the display's 5-6-5, 32: 0x00RRGGBB).
 inline std::unique_ptr<Image> makeImage(int width, int height, int bits) {
   std::unique_ptr<Image> image(new Image(width, height, bits == 16));
