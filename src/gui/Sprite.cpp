@@ -4,7 +4,6 @@
 #include "gui/Sprite.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/Data.h"
 #include "gui/BitmapFont.h"
@@ -196,26 +195,20 @@ void Sprite::drawText(Image* surface, os::HDC dc, int px, int py) {
                   std::min(box.bottom, clip.bottom)};
   if (region.right <= region.left || region.bottom <= region.top) return;  // nothing of it shows
   TextPicture& kept = textPicture_;
-  const size_t rowBytes = size_t(region.right - region.left) * size_t(surface->pixelStep());
-  const size_t bytes = rowBytes * size_t(region.bottom - region.top);
-  if (textPictureFits(*surface, box, region, colour, face)) {
-    bool same = true;
-    for (int32_t y = region.top; y < region.bottom && same; ++y)
-      same = std::memcmp(surface->pixelAddress(region.left, y), &kept.before[size_t(y - region.top) * rowBytes],
-                         rowBytes) == 0;
-    if (same) {
-      for (int32_t y = region.top; y < region.bottom; ++y)
-        std::memcpy(surface->pixelAddress(region.left, y), &kept.after[size_t(y - region.top) * rowBytes], rowBytes);
-      return;
-    }
+  const int32_t rx = region.left, ry = region.top, rw = region.right - region.left, rh = region.bottom - region.top;
+  if (textPictureFits(*surface, box, region, colour, face) &&
+      surface->regionEquals(rx, ry, rw, rh, kept.before.data())) {
+    surface->writeRegion(rx, ry, rw, rh, kept.after.data());
+    return;
   }
+  const size_t bytes = size_t(rw) * size_t(surface->pixelStep()) * size_t(rh);
   kept.valid = false;
   if (kept.before.size() < bytes) kept.before.resize(bytes);
   if (kept.after.size() < bytes) kept.after.resize(bytes);
-  copyRegion(*surface, region, kept.before.data());
+  surface->readRegion(rx, ry, rw, rh, kept.before.data());
   os::RECT drawn = box;
   dcops::drawText(target, text_, drawn, align | os::DT_WORDBREAK);
-  copyRegion(*surface, region, kept.after.data());
+  surface->readRegion(rx, ry, rw, rh, kept.after.data());
   kept.valid = true;
   kept.pixelStep = surface->pixelStep();
   kept.box = box;
@@ -240,10 +233,4 @@ bool Sprite::textPictureFits(const Image& surface, const os::RECT& box, const os
          k.textVersion == textVersion_ && k.size == textSize && k.weight == textWeight &&
          k.alignment == textAlignment && k.italic == italic && k.underline == underline && k.colour == colour &&
          os::WStringView(k.face) == face;
-}
-
-void Sprite::copyRegion(const Image& surface, const os::RECT& region, uint8_t* to) const {
-  const size_t rowBytes = size_t(region.right - region.left) * size_t(surface.pixelStep());
-  for (int32_t y = region.top; y < region.bottom; ++y, to += rowBytes)
-    std::memcpy(to, surface.pixelAddress(region.left, y), rowBytes);
 }

@@ -117,7 +117,6 @@ class Sprite : public PageObject {
   };
   bool textPictureFits(const Image& surface, const os::RECT& box, const os::RECT& region, uint32_t colour,
                        os::WStringView face) const;
-  void copyRegion(const Image& surface, const os::RECT& region, uint8_t* to) const;
 
   os::WString text_;
   TextPicture textPicture_;

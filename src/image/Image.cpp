@@ -327,6 +327,23 @@ void Image::clear(uint32_t colour) {
   else fill(colour, 0, 0, -1, -1, true);
 }
 
+void Image::readRegion(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* to) const {
+  const size_t rowBytes = size_t(w) * size_t(pixelStep_);
+  for (int32_t row = 0; row < h; ++row, to += rowBytes) std::memcpy(to, pixelAddress(x, y + row), rowBytes);
+}
+
+bool Image::regionEquals(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* block) const {
+  const size_t rowBytes = size_t(w) * size_t(pixelStep_);
+  for (int32_t row = 0; row < h; ++row, block += rowBytes)
+    if (std::memcmp(block, pixelAddress(x, y + row), rowBytes) != 0) return false;
+  return true;
+}
+
+void Image::writeRegion(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* from) {
+  const size_t rowBytes = size_t(w) * size_t(pixelStep_);
+  for (int32_t row = 0; row < h; ++row, from += rowBytes) std::memcpy(pixelAddress(x, y + row), from, rowBytes);
+}
+
 void Image::copyTo(const Image& src, Image& dst, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
                    int32_t h, bool opaque) {
   if (!src.valid() || !dst.valid()) return;

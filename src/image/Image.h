@@ -59,6 +59,13 @@ class Image {
   void fill(uint32_t colour, int32_t x, int32_t y, int32_t w, int32_t h, bool wholeFastPath = true);
   void clear(uint32_t colour);
 
+  // The raw pixels of the rectangle (x, y, w, h), which must lie inside the picture, as a
+  // block of w * pixelStep() bytes a row: read into it, compared with it, written back
+  // from it (pictures kept to stand in for drawing again).
+  void readRegion(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* to) const;
+  bool regionEquals(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* block) const;
+  void writeRegion(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* from);
+
   // Keyed copy of a source rectangle (negative sx, sy, w or h: the whole source).
   static void copyTo(const Image& src, Image& dst, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
                      int32_t h, bool opaque);

@@ -82,18 +82,12 @@ void ScaledPicture::keepSource(const Image& src) {
   regionY_ = key_.sy;
   regionW_ = std::min(src.width(), key_.sx + key_.sw) - regionX_;
   regionH_ = std::min(src.height(), key_.sy + key_.sh + 1) - regionY_;
-  const size_t rowBytes = size_t(regionW_) * size_t(src.pixelStep());
-  source_.resize(rowBytes * size_t(regionH_));
-  for (int32_t y = 0; y < regionH_; ++y)
-    std::memcpy(&source_[size_t(y) * rowBytes], src.pixelAddress(regionX_, regionY_ + y), rowBytes);
+  source_.resize(size_t(regionW_) * size_t(src.pixelStep()) * size_t(regionH_));
+  src.readRegion(regionX_, regionY_, regionW_, regionH_, source_.data());
 }
 
 bool ScaledPicture::sameSource(const Image& src) const {
-  const size_t rowBytes = size_t(regionW_) * size_t(src.pixelStep());
-  for (int32_t y = 0; y < regionH_; ++y)
-    if (std::memcmp(&source_[size_t(y) * rowBytes], src.pixelAddress(regionX_, regionY_ + y), rowBytes) != 0)
-      return false;
-  return true;
+  return src.regionEquals(regionX_, regionY_, regionW_, regionH_, source_.data());
 }
 
 namespace {

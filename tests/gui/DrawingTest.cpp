@@ -291,6 +291,12 @@ TEST(ImageCacheTest, NamesAreKeysAnd3DTexturesArePowersOfTwo) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// One change of a kept-picture test: what it changes, and how.
+struct KeptPictureStep {
+  const char* what;
+  std::function<void()> change;
+};
+
 // A wrapped text drawn onto a surface is kept and copied back while nothing it depends
 // on changed; each step below changes one such thing (or nothing) and the surface must
 // equal the text drawn afresh through a device context, which keeps nothing.
@@ -308,11 +314,7 @@ TEST(SpriteText, KeptTextPictureFollowsEveryChange) {
       image.clear(background);
       image.fill(0xC04010, 20, 10, 8, 30);  // something under the text besides the fill
     };
-    struct Step {
-      const char* what;
-      std::function<void()> change;
-    };
-    const Step steps[] = {
+    const KeptPictureStep steps[] = {
         {"first drawing", [] {}},
         {"nothing changed", [] {}},
         {"the pixels under it", [&] { background = 0x208030; }},
@@ -339,7 +341,7 @@ TEST(SpriteText, KeptTextPictureFollowsEveryChange) {
          }},
         {"nothing again", [] {}},
     };
-    for (const Step& step : steps) {
+    for (const KeptPictureStep& step : steps) {
       SCOPED_TRACE(step.what);
       step.change();
       paint(surface);
@@ -388,11 +390,7 @@ TEST(SpriteTextures, KeptScaledPictureFollowsEveryChange) {
     Sprite sprite(0, 0, 24, 20);
     sprite.setTextures(&dial, &bright, nullptr, -1, -1, -1, -1);
     int at = 5;
-    struct Step {
-      const char* what;
-      std::function<void()> change;
-    };
-    const Step steps[] = {
+    const KeptPictureStep steps[] = {
         {"first drawing", [] {}},
         {"nothing changed", [] {}},
         {"the animation frame", [&] { dial.setFrame(1); }},
@@ -413,7 +411,7 @@ TEST(SpriteTextures, KeptScaledPictureFollowsEveryChange) {
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, uint32_t(0x203040 + ((x + y) & 3) * 0x101010));
     };
-    for (const Step& step : steps) {
+    for (const KeptPictureStep& step : steps) {
       SCOPED_TRACE(step.what);
       step.change();
       for (int draw = 0; draw < 2; ++draw) {
