@@ -6,7 +6,8 @@
 # and frame count. Usage: bench-arm.sh HOST_BUILD ARM_BUILD (the host build gives the
 # generated content and the reference pictures). Exits non-zero when a picture differs.
 # Then the renderer alone on bench/render's scene. ARM_PROFILE=1 also prints where a
-# 240x320 race frame's instructions go, function by function.
+# 240x320 race frame's instructions go, function by function (the ARM_PROFILE_ROWS largest,
+# default 25).
 set -eu
 
 host=${1:-build}
@@ -103,7 +104,7 @@ profile() {
       }
       sum[f] += sign * $1; total += sign * $1 }
     END { for (f in sum) if (sum[f] > 0) printf "%.3f %5.1f %%  %s\n", sum[f] / frames / 1e6, 100 * sum[f] / total, f }
-  ' "$runtime/symbols" "$2" "$3" | sort -rn | head -n 25 | awk '{ printf "  %7.3f M %s\n", $1, substr($0, index($0, " ") + 1) }'
+  ' "$runtime/symbols" "$2" "$3" | sort -rn | head -n "${ARM_PROFILE_ROWS:-25}" | awk '{ printf "  %7.3f M %s\n", $1, substr($0, index($0, " ") + 1) }'
 }
 
 failed=0

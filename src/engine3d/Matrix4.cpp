@@ -4,6 +4,8 @@
 #include "engine3d/Matrix4.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine3d/AngleTable.h"
 #include "engine3d/Quaternion.h"
@@ -11,7 +13,47 @@
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 
 namespace {
-void product(float* __restrict r, const Matrix4& a, const Matrix4& b) {
+
+uint32_t bitsOf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+bool isFinite(float value) { return (bitsOf(value) & 0x7f800000u) != 0x7f800000u; }
+
+// The bottom row 0, 0, 0, 1 bit for bit (a -0 does not count).
+bool affineBits(const Matrix4& m) {
+  return bitsOf(m.m[12]) == 0 && bitsOf(m.m[13]) == 0 && bitsOf(m.m[14]) == 0 && bitsOf(m.m[15]) == 0x3f800000u;
+}
+
+// The product of two affine matrices without the terms that multiply by b's bottom row,
+// bit for bit what generalProduct gives, in 36 multiplications and 27 additions instead of
+// 64 and 48 (on a handheld each is a call into the soft-float library). The left-out term
+// a(r, 3) * 0 is a zero of a(r, 3)'s sign: added to the other three terms' sum it changes
+// only a sum of -0, which becomes +0 when that zero is +0. The bottom row comes out 0, 0,
+// 0, 1 because every product with its zeros is a zero. Both hold for finite entries only
+// (infinity times zero is NaN), so any other matrix takes the general product.
+bool affineProduct(float* __restrict r, const Matrix4& a, const Matrix4& b) {
+  if (!affineBits(a) || !affineBits(b) || !isFinite(a.m[3]) || !isFinite(a.m[7]) || !isFinite(a.m[11]))
+    return false;
+  for (int i = 0; i < 12; ++i)
+    if (!isFinite(b.m[i])) return false;
+  for (int row = 0; row < 3; ++row) {
+    const float* e = a.m + 4 * row;
+    const bool positiveZeroTerm = (bitsOf(e[3]) & 0x80000000u) == 0;
+    for (int col = 0; col < 3; ++col) {
+      const float sum = e[0] * b.m[col] + e[1] * b.m[4 + col] + e[2] * b.m[8 + col];
+      r[4 * row + col] = positiveZeroTerm && bitsOf(sum) == 0x80000000u ? 0.0f : sum;
+    }
+    r[4 * row + 3] = e[0] * b.m[3] + e[1] * b.m[7] + e[2] * b.m[11] + e[3];
+  }
+  r[12] = r[13] = r[14] = 0.0f;
+  r[15] = 1.0f;
+  return true;
+}
+
+void generalProduct(float* __restrict r, const Matrix4& a, const Matrix4& b) {
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
       r[4 * row + col] = a.m[4 * row + 0] * b.m[0 + col] + a.m[4 * row + 1] * b.m[4 + col] +
@@ -19,6 +61,11 @@ void product(float* __restrict r, const Matrix4& a, const Matrix4& b) {
     }
   }
 }
+
+void product(float* __restrict r, const Matrix4& a, const Matrix4& b) {
+  if (!affineProduct(r, a, b)) generalProduct(r, a, b);
+}
+
 }  // namespace
 
 void multiply(Matrix4& c, const Matrix4& a, const Matrix4& b) {

@@ -143,6 +143,48 @@ TEST(Matrix, ProductZAxisEqualsTheWholeProducts) {
     }
 }
 
+// Products of affine matrices leave out the terms of b's bottom row; they must still be
+// the four-term sums bit for bit, for signed zeros, overflow, infinities, NaNs and bottom
+// rows that are not exactly 0, 0, 0, 1.
+TEST(Matrix, ProductEqualsTheFourTermSumsBitForBit) {
+  const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -2.75f, 1e-20f, -3e5f, 3e38f, -3e38f, 1e-45f,
+                        INFINITY, -INFINITY, NAN, 7.25f, -0.1f};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };  // the low bits repeat
+  auto entry = [&](bool plain) {
+    const uint32_t n = next();
+    if (plain || n % 3 == 0) return float(int(n % 2001) - 1000) / 64.0f;  // often exact zero
+    return pool[n % (sizeof pool / sizeof pool[0])];
+  };
+  auto randomMatrix = [&] {
+    Matrix4 m;
+    const bool plain = next() % 4 != 0;  // most of them without special values
+    for (int i = 0; i < 12; ++i) m.m[i] = entry(plain);
+    if (next() % 5 == 0)
+      for (int i = 12; i < 16; ++i) m.m[i] = entry(false);
+    return m;
+  };
+  int affine = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const Matrix4 a = randomMatrix(), b = randomMatrix();
+    float want[16];
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        want[4 * r + c] = a.m[4 * r] * b.m[c] + a.m[4 * r + 1] * b.m[4 + c] + a.m[4 * r + 2] * b.m[8 + c] +
+                          a.m[4 * r + 3] * b.m[12 + c];
+    const Matrix4 got = a * b;
+    const Matrix4 identity;
+    affine += std::memcmp(&a.m[12], &identity.m[12], 16) == 0 && std::memcmp(&b.m[12], &identity.m[12], 16) == 0;
+    for (int i = 0; i < 16; ++i) {
+      // NaNs are equal as NaNs; everything else bit for bit.
+      if (std::isnan(want[i]) && std::isnan(got.m[i])) continue;
+      ASSERT_EQ(std::memcmp(&want[i], &got.m[i], sizeof(float)), 0)
+          << "pair " << k << " entry " << i << ": " << want[i] << " / " << got.m[i];
+    }
+  }
+  EXPECT_GT(affine, 10000);  // most pairs are affine, as the engine's are
+}
+
 TEST(Matrix, AffineInverse) {
   Matrix4 m = rotationFromAxisAngle(AxisAngle{1, 2, 3, 0.7f});
   m.at(0, 0) *= 2.0f;
