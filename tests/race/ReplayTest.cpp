@@ -140,7 +140,8 @@ TEST(RaceHud, FaceHooksSplitOnlyNearTriangles) {
     bool track, strip;
   } cases[] = {
       {5, 5, 5, 0, true, true},        {5, 5, 5, 1, true, true},     {5, 5, 5, 2, false, false},
-      {31, 80, 90, 1, true, false},    {80, 31, 90, 1, true, false}, {32, 80, 90, 1, false, false},
+      {11, 80, 90, 1, true, false},    {80, 11, 90, 1, true, false}, {12, 80, 90, 1, false, false},
+      {20, 20, 20, 1, false, true},
       {44, 44, 44, 0, true, true},     {45, 45, 45, 0, true, true},  {46, 46, 46, 0, false, true},
       {70, 0, 70, 0, true, false},
       {20, 200, 40, 0, true, true},    {40, 10, 24, 0, true, true},  {40, 10, 24, 1, true, false},
