@@ -29,11 +29,12 @@ bench: build
 # under qemu-arm -cpu arm926: instructions per frame, and the race pictures checked against
 # this machine's build. Installs the cross compiler and qemu-user when missing; the armel
 # libraries go to $(BUILD_ARM)/sysroot. ARM_PROFILE=1 adds the 240x320 race frame's
-# instructions by function.
+# instructions by function, the ARM_PROFILE_ROWS largest (default 25).
 BUILD_ARM ?= build-arm
 ARM_PROFILE ?=
+ARM_PROFILE_ROWS ?= 25
 bench-arm: configure
-	@JOBS=$(JOBS) ARM_PROFILE=$(ARM_PROFILE) ./tools/bench-arm.sh $(BUILD) $(BUILD_ARM)
+	@JOBS=$(JOBS) ARM_PROFILE=$(ARM_PROFILE) ARM_PROFILE_ROWS=$(ARM_PROFILE_ROWS) ./tools/bench-arm.sh $(BUILD) $(BUILD_ARM)
 
 # The sound code's locking under ThreadSanitizer (a separate build folder).
 tsan: deps
