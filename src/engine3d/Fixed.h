@@ -16,6 +16,15 @@ int32_t truncToInt(double value);
 // Truncates toward zero into an unsigned 32-bit value; negatives and NaN give 0.
 uint32_t truncToUnsigned(double value);
 
+// The bits of a float, for tests that must not go through float comparisons (signed
+// zeros, NaNs) or that a processor without floating point makes cheaply.
+inline uint32_t floatBits(float value) {
+  uint32_t bits;
+  static_assert(sizeof bits == sizeof value, "32-bit float");
+  __builtin_memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 // Where floats are a library (ARM soft float, the handheld's class), the engine reads
 // float-to-integer conversions from the float's bits; with a floating-point unit the
 // conversion instructions are cheaper.
@@ -29,9 +38,7 @@ constexpr bool kSoftwareFloat = false;
 // truncToInt(double(value) * 2^shift) does, but read straight from the float's bits: a
 // processor without floating point makes no call into its float and double routines.
 inline int32_t truncScaledBits(float value, int shift) {
-  uint32_t bits;
-  static_assert(sizeof bits == sizeof value, "32-bit float");
-  __builtin_memcpy(&bits, &value, sizeof bits);
+  const uint32_t bits = floatBits(value);
   const int exponent = int((bits >> 23) & 0xFF);
   const bool negative = (bits >> 31) != 0;
   if (exponent == 0xFF) {

@@ -5,26 +5,20 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "engine3d/AngleTable.h"
+#include "engine3d/Fixed.h"
 #include "engine3d/Quaternion.h"
 
 void setIdentity(Matrix4& m) { m = Matrix4(); }
 
 namespace {
 
-uint32_t bitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-bool isFinite(float value) { return (bitsOf(value) & 0x7f800000u) != 0x7f800000u; }
+bool isFinite(float value) { return (floatBits(value) & 0x7f800000u) != 0x7f800000u; }
 
 // The bottom row 0, 0, 0, 1 bit for bit (a -0 does not count).
 bool affineBits(const Matrix4& m) {
-  return bitsOf(m.m[12]) == 0 && bitsOf(m.m[13]) == 0 && bitsOf(m.m[14]) == 0 && bitsOf(m.m[15]) == 0x3f800000u;
+  return floatBits(m.m[12]) == 0 && floatBits(m.m[13]) == 0 && floatBits(m.m[14]) == 0 && floatBits(m.m[15]) == 0x3f800000u;
 }
 
 // The product of two affine matrices without the terms that multiply by b's bottom row,
@@ -41,10 +35,10 @@ bool affineProduct(float* __restrict r, const Matrix4& a, const Matrix4& b) {
     if (!isFinite(b.m[i])) return false;
   for (int row = 0; row < 3; ++row) {
     const float* e = a.m + 4 * row;
-    const bool positiveZeroTerm = (bitsOf(e[3]) & 0x80000000u) == 0;
+    const bool positiveZeroTerm = (floatBits(e[3]) & 0x80000000u) == 0;
     for (int col = 0; col < 3; ++col) {
       const float sum = e[0] * b.m[col] + e[1] * b.m[4 + col] + e[2] * b.m[8 + col];
-      r[4 * row + col] = positiveZeroTerm && bitsOf(sum) == 0x80000000u ? 0.0f : sum;
+      r[4 * row + col] = positiveZeroTerm && floatBits(sum) == 0x80000000u ? 0.0f : sum;
     }
     r[4 * row + 3] = e[0] * b.m[3] + e[1] * b.m[7] + e[2] * b.m[11] + e[3];
   }

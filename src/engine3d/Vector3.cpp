@@ -37,9 +37,7 @@ struct NearOneRoots {
 
 // The table index of q, or -1 when q is not near 1.
 int32_t nearOneIndex(float q) {
-  int32_t bits;
-  std::memcpy(&bits, &q, sizeof bits);
-  const int32_t k = bits - kOneBits;
+  const int32_t k = int32_t(floatBits(q)) - kOneBits;
   return k >= -kNearOne && k <= kNearOne ? k + kNearOne : -1;
 }
 
