@@ -18,26 +18,6 @@ uint32_t truncToUnsigned(double value) {
   return uint32_t(value);
 }
 
-namespace {
-// 0xFFFFFFFF / i for i = 1..4096 (entry 0 unused).
-struct InverseTable {
-  uint32_t value[4097];
-  InverseTable() {
-    value[0] = UINT32_MAX;
-    for (uint32_t i = 1; i <= 4096; ++i) value[i] = UINT32_MAX / i;
-  }
-};
-const InverseTable inverseTable;
-}  // namespace
-
-uint32_t inverseEstimate(uint32_t n) {
-  if (n < 4096) return inverseTable.value[n];
-  // n = m * 2^s + rest with 2048 <= m < 4096: n < (m + 1) * 2^s, so the quotient by
-  // (m + 1) * 2^s is below the wanted one, by at most a part in 2048.
-  const int s = 20 - __builtin_clz(n);
-  return inverseTable.value[(n >> s) + 1] >> s;
-}
-
 FixedVector toFixed(const Vector3& v) {
   FixedVector r;
   r.x = toFixed(v.x);

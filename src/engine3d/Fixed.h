@@ -97,9 +97,31 @@ inline int32_t differenceShifted8(int32_t b, int32_t a) {
   return (b >> 8) - (a >> 8) - int32_t((b & 255) < (a & 255));
 }
 
+namespace fixed_detail {
+// 0xFFFFFFFF / i for i = 1..4096 (entry 0 unused), made by the compiler.
+struct InverseTable {
+  uint32_t value[4097];
+};
+constexpr InverseTable makeInverseTable() {
+  InverseTable table{};
+  table.value[0] = UINT32_MAX;
+  for (uint32_t i = 1; i <= 4096; ++i) table.value[i] = UINT32_MAX / i;
+  return table;
+}
+inline constexpr InverseTable kInverses = makeInverseTable();
+}  // namespace fixed_detail
+
 // A lower bound of 0xFFFFFFFF / n (n > 0) within about 1/2048 of it, without dividing:
 // exact below 4096, else a table's quotient for n's 12 leading bits (rounded up) shifted.
-uint32_t inverseEstimate(uint32_t n);
+// Inline: perspective-corrected rows take two a row.
+inline uint32_t inverseEstimate(uint32_t n) {
+  const uint32_t* const value = fixed_detail::kInverses.value;
+  if (n < 4096) return value[n];
+  // n = m * 2^s + rest with 2048 <= m < 4096: n < (m + 1) * 2^s, so the quotient by
+  // (m + 1) * 2^s is below the wanted one, by at most a part in 2048.
+  const int s = 20 - __builtin_clz(n);
+  return value[(n >> s) + 1] >> s;
+}
 
 // x / n truncated for 0 < n, from any inverse <= 0xFFFFFFFF / n: the estimate is never
 // over, and the remainder corrects it (a second estimate from the remainder, then single

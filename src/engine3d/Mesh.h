@@ -52,6 +52,9 @@ class FaceHook {
 
   virtual int maxDepth() = 0;     // asked once per face
   virtual bool subdivide() = 0;   // asked per (sub)triangle while depth < maxDepth
+  // Asked per triangle before maxDepth (vertex0..2 set, depth 0): true draws it whole
+  // with its texture corrected for perspective instead of splitting it.
+  virtual bool correctPerspective() { return false; }
 
  protected:
   ~FaceHook() = default;

@@ -3,9 +3,11 @@
 // the inner loops carry no format tests; the rest of the choices are predictable flags.
 #include "engine3d/Rasterizer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 #include "engine3d/Fixed.h"
@@ -145,29 +147,161 @@ struct TexelAddress {
   }
 };
 
+// Left shift without the undefined behaviour of shifting negative values.
+inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
+
+// 65536 / n for the row counts and span widths of triangles: screen coordinates stay
+// within -4096..4095, so every difference fits the table, and a handheld without a
+// divider looks the reciprocal up instead of calling a division routine per triangle.
+constexpr int kReciprocals = 8192;
+struct ReciprocalTable {
+  int32_t value[kReciprocals];
+  uint32_t inverse[kReciprocals];  // 0xFFFFFFFF / n, for exact quotients by multiplying
+  ReciprocalTable() {
+    value[0] = 0;
+    inverse[0] = 0;
+    for (int i = 1; i < kReciprocals; ++i) {
+      value[i] = 65536 / i;
+      inverse[i] = UINT32_MAX / uint32_t(i);
+    }
+  }
+};
+const ReciprocalTable reciprocalTable;
+
+// 65536 / n exactly as the division gives it (truncated towards zero), n != 0.
+inline int32_t reciprocal(int32_t n) {
+  if (n > 0 && n < kReciprocals) return reciprocalTable.value[n];
+  if (n < 0 && n > -kReciprocals) return -reciprocalTable.value[-n];
+  return 65536 / n;
+}
+
+// a * b / c truncated towards zero, in 32 bits when the product fits. Without a divide
+// instruction, a row count 0 < c < 8192 (every triangle's, as screen rows stay within
+// -4096..4095) takes its quotient from a table of inverses while |a * b| < 2^32, and only
+// huge triangles call the 64-bit division routine.
+inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
+  const int64_t product = a * b;
+  if (!kSoftwareDivision) {
+    if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
+    return product / c;
+  }
+  const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
+  if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
+  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);
+  return product < 0 ? -q : q;
+}
+
+// Perspective correction. Across the screen 1/z is linear, and so is every attribute
+// divided by z: corrected triangles interpolate those and divide back per row. The
+// weight is 2^32 / z with z in 1/256 units: below 2^24 past the near plane (z >= 1), so
+// an attribute times the weight, shifted down 24, keeps its size near the camera and
+// loses only low fraction bits far away.
+constexpr int kWeightShift = 24;
+
+inline uint32_t quotient(uint32_t x, uint32_t n) {
+  return kSoftwareDivision ? divideByEstimate(x, n, inverseEstimate(n)) : x / n;
+}
+
+// The weight of a camera z (16.16); nearer than 1 counts as 1.
+inline int32_t perspectiveWeight(int32_t cz) {
+  const int32_t z = cz >> 8;
+  return int32_t(quotient(UINT32_MAX, uint32_t(z < 256 ? 256 : z)));
+}
+
+// The z (1/256 units) of an interpolated weight; a weight rounded below its smallest
+// (past a far vertex) gives at most 2^23, 32768 units.
+inline int32_t zOfWeight(int32_t w) { return int32_t(quotient(UINT32_MAX, uint32_t(w < 512 ? 512 : w))); }
+
+inline int32_t weighted(int32_t value, int32_t w) { return int32_t((int64_t(value) * w) >> kWeightShift); }
+// value * 2^24 / w, as z = 2^32 / w.
+inline int32_t unweighted(int32_t value, int32_t z) { return int32_t((int64_t(value) * z) >> 8); }
+
+// 2^32 / count (less at most 1) for a row's steps, as a signed word; wrong only for a
+// row of one pixel, which takes no step. Screen rows are narrower than the table.
+inline int32_t spanInverse(int32_t count) { return int32_t(reciprocalTable.inverse[count]); }
+// (to - from) / count from spanInverse(count), the difference wrapping as the
+// coordinates do: the high word of one 32 x 32-bit product where a division routine
+// would be called.
+inline int32_t spanStep(int32_t from, int32_t to, int32_t inverse) {
+  return int32_t((int64_t(int32_t(uint32_t(to) - uint32_t(from))) * inverse) >> 32);
+}
+
+// The whole texture periods below a texture coordinate (texel units, 16.16) of a
+// texture 2^log2 texels wide; none when a period fills 32 bits or more.
+inline uint32_t periodBase(uint32_t t, int log2) { return log2 <= 14 ? t & ~((uint32_t(1) << (16 + log2)) - 1) : 0; }
+
+// A row of a corrected half from the weighted values at its first pixel (a) and their
+// steps per pixel (dx), count pixels long: the depth (less the bias) and the other
+// attributes at that pixel (p), and their steps per pixel (d).
+template <int N>
+inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32_t bias, int32_t* p, int32_t* d) {
+  const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * count));
+  int32_t end[N];
+  p[0] = shiftLeft(z0, 8) - bias;
+  end[0] = shiftLeft(z1, 8) - bias;
+  for (int k = 1; k < N; ++k) {
+    p[k] = unweighted(a[k], z0);
+    end[k] = unweighted(int32_t(a[k] + int64_t(dx[k]) * count), z1);
+  }
+  const int32_t inverse = spanInverse(count);
+  for (int k = 0; k < N; ++k) d[k] = spanStep(p[k], end[k], inverse);
+}
+
+// From a row with no pixel between the columns left and right - 1 (edges xl and xr,
+// stepping sl and sr per row): how many more rows have none either, or -1 when no later
+// row can have one. A big near face reaches far beside the screen, and its corrected
+// rows are passed over at once there.
+inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int left, int right) {
+  if (xr >> 16 <= left) {
+    if (sr <= 0) return -1;
+    return ((int64_t(left + 1) << 16) - xr + sr - 1) / sr - 1;
+  }
+  if (xl >> 16 >= right) {
+    if (sl >= 0) return -1;
+    return (int64_t(xl) - (int64_t(right) << 16) - sl) / -sl - 1;
+  }
+  return 0;
+}
+
 // Plain opaque textures, a whole triangle half at a time: per pixel one compare, one
 // fetch, one key compare (only when the material has a key) and two stores; one index
 // runs from -count to 0 over both buffers. The row walk reads and steps its values in
-// the record, and only the pixel loop keeps its own in registers.
-template <class P, bool Keyed, bool Wide>
-void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+// the record, and only the pixel loop keeps its own in registers. Corrected halves
+// (Rows a CorrectedRows) set z, u, v and their steps per row.
+template <class P, bool Keyed, bool Wide, class Rows>
+void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
   using T = typename P::Type;
+  constexpr bool kCorrected = std::is_same<Rows, Rasterizer::CorrectedRows>::value;
   const uint8_t* const tex = s.texture;
   const TexelAddress<P, Wide> at(s);
-  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = at.carried(uint32_t(s.dq[2]));
+  uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = at.carried(uint32_t(s.dq[2]));
   const uint32_t key = s.key;
+  int first = h.y1, last = h.y;
   for (; h.y < h.y1; ++h.y) {
     int x0 = h.xl >> 16;
     int x1 = h.xr >> 16;
     if (x1 > t.width) x1 = t.width;
     if (x0 < x1 && x1 > t.clipLeft) {
-      uint32_t z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = at.carried(uint32_t(h.q[2]));
-      if (x0 < t.clipLeft) {
-        const uint32_t skip = uint32_t(t.clipLeft - x0);
-        z += dz * skip;
-        u += du * skip;
-        v += dv * skip;
-        x0 = t.clipLeft;
+      uint32_t z, u, v;
+      if constexpr (kCorrected) {
+        const int32_t skip = x0 < t.clipLeft ? t.clipLeft - x0 : 0;
+        x0 += skip;
+        int32_t a[3], p[3], d[3];
+        for (int k = 0; k < 3; ++k) a[k] = int32_t(h.q[k] + int64_t(h.dx[k]) * skip);
+        correctRow<3>(a, h.dx, x1 - x0, h.bias, p, d);
+        z = uint32_t(p[0]), u = uint32_t(p[1]), v = at.carried(uint32_t(p[2]));
+        dz = uint32_t(d[0]), du = uint32_t(d[1]), dv = at.carried(uint32_t(d[2]));
+        if (h.y < first) first = h.y;
+        last = h.y;
+      } else {
+        z = uint32_t(h.q[0]), u = uint32_t(h.q[1]), v = at.carried(uint32_t(h.q[2]));
+        if (x0 < t.clipLeft) {
+          const uint32_t skip = uint32_t(t.clipLeft - x0);
+          z += dz * skip;
+          u += du * skip;
+          v += dv * skip;
+          x0 = t.clipLeft;
+        }
       }
       T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
@@ -178,15 +312,32 @@ void halfFast(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
         px[i] = T(texel);
         dp[i] = z;
       }
+    } else if constexpr (kCorrected) {
+      int64_t k = rowsBeside(h.xl, h.sl, h.xr, h.sr, t.clipLeft, t.width);
+      if (k < 0) break;
+      k = std::min<int64_t>(k, h.y1 - 1 - h.y);
+      h.y += int(k);
+      h.xl = int32_t(h.xl + h.sl * k);
+      h.xr = int32_t(h.xr + h.sr * k);
+      for (int i = 0; i < 3; ++i) h.q[i] = int32_t(h.q[i] + h.dq[i] * k);
     }
     h.xl += h.sl;
     h.xr += h.sr;
     for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
   }
+  if constexpr (kCorrected) {
+    if (first <= last) {
+      if (first < h.drawn->top) h.drawn->top = first;
+      if (last >= h.drawn->bottom) h.drawn->bottom = last + 1;
+    }
+  } else {
+    (void)first;
+    (void)last;
+  }
 }
 
-template <class P, bool Keyed>
-void halfPlain(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& h) {
+template <class P, bool Keyed, class Rows>
+void halfPlain(const Shade& s, const RasterTarget& t, Rows& h) {
   if (TexelAddress<P, false>::wide(s))
     halfFast<P, Keyed, true>(s, t, h);
   else
@@ -426,49 +577,6 @@ inline int32_t differenceShifted(int32_t b, int32_t a) {
   return kNarrowRegisters ? differenceShifted8(b, a) : int32_t((int64_t(b) - a) >> 8);
 }
 
-// Left shift without the undefined behaviour of shifting negative values.
-inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
-
-// 65536 / n for the row counts and span widths of triangles: screen coordinates stay
-// within -4096..4095, so every difference fits the table, and a handheld without a
-// divider looks the reciprocal up instead of calling a division routine per triangle.
-constexpr int kReciprocals = 8192;
-struct ReciprocalTable {
-  int32_t value[kReciprocals];
-  uint32_t inverse[kReciprocals];  // 0xFFFFFFFF / n, for exact quotients by multiplying
-  ReciprocalTable() {
-    value[0] = 0;
-    inverse[0] = 0;
-    for (int i = 1; i < kReciprocals; ++i) {
-      value[i] = 65536 / i;
-      inverse[i] = UINT32_MAX / uint32_t(i);
-    }
-  }
-};
-const ReciprocalTable reciprocalTable;
-
-// 65536 / n exactly as the division gives it (truncated towards zero), n != 0.
-inline int32_t reciprocal(int32_t n) {
-  if (n > 0 && n < kReciprocals) return reciprocalTable.value[n];
-  if (n < 0 && n > -kReciprocals) return -reciprocalTable.value[-n];
-  return 65536 / n;
-}
-
-// a * b / c truncated towards zero, in 32 bits when the product fits. Without a divide
-// instruction, a row count 0 < c < 8192 (every triangle's, as screen rows stay within
-// -4096..4095) takes its quotient from a table of inverses while |a * b| < 2^32, and only
-// huge triangles call the 64-bit division routine.
-inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
-  const int64_t product = a * b;
-  if (!kSoftwareDivision) {
-    if (product >= INT32_MIN && product <= INT32_MAX) return int32_t(product) / c;
-    return product / c;
-  }
-  const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
-  if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
-  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);
-  return product < 0 ? -q : q;
-}
 
 }  // namespace
 
@@ -587,15 +695,22 @@ void Rasterizer::setFaceNormal(int32_t nx, int32_t ny, int32_t nz) {
 void Rasterizer::chooseSpan() {
   fastPath_ = s_.level == 1 && s_.texture != nullptr && s_.alpha == nullptr && !s_.fogActive;
   const int tm = s_.texture != nullptr ? 2 : (s_.textured ? 1 : 0);
+  using Rows = HalfRows;
+  using Corrected = CorrectedRows;
   fastHalf_ = nullptr;
-  if (fastPath_ && s_.key != kNoKey)
-    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, true> : &halfPlain<Px32, true>;
-  else if (fastPath_)
-    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, false> : &halfPlain<Px32, false>;
-  else if (s_.level == 1 && tm == 1 && !s_.fogActive)
+  correctedHalf_ = nullptr;
+  if (fastPath_ && s_.key != kNoKey) {
+    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, true, Rows> : &halfPlain<Px32, true, Rows>;
+    correctedHalf_ = target_.bits == 16 ? &halfPlain<Px16, true, Corrected> : &halfPlain<Px32, true, Corrected>;
+  } else if (fastPath_) {
+    fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, false, Rows> : &halfPlain<Px32, false, Rows>;
+    correctedHalf_ = target_.bits == 16 ? &halfPlain<Px16, false, Corrected> : &halfPlain<Px32, false, Corrected>;
+  } else if (s_.level == 1 && tm == 1 && !s_.fogActive) {
     fastHalf_ = target_.bits == 16 ? &halfAlpha<Px16> : &halfAlpha<Px32>;
+  }
   if (!wholeHalves || fastHalf_ == nullptr) {
     fastHalf_ = nullptr;
+    correctedHalf_ = nullptr;
     if (target_.bits == 16)
       span_ = pickLevel<Px16>(s_.level, tm, s_.fogActive);
     else
@@ -661,13 +776,26 @@ void Rasterizer::drawFilled() {
   if (spanDirty_) chooseSpan();
   // The set-up and the edge walk carry only the attributes the span reads.
   switch (attributes_) {
-    case 1: drawFilledN<1>(); break;
-    case 3: drawFilledN<3>(); break;
-    default: drawFilledN<5>(); break;
+    case 1: drawFilledN<1, false>(); break;
+    case 3: drawFilledN<3, false>(); break;
+    default: drawFilledN<5, false>(); break;
   }
 }
 
-template <int N>
+void Rasterizer::drawPerspectiveTriangle() {
+  if (s_.wire) {
+    drawWire();
+    return;
+  }
+  if (spanDirty_) chooseSpan();
+  switch (attributes_) {
+    case 1: drawFilledN<1, false>(); break;
+    case 3: drawFilledN<3, true>(); break;
+    default: drawFilledN<5, true>(); break;
+  }
+}
+
+template <int N, bool Perspective>
 void Rasterizer::drawFilledN() {
   s_.depthWrite = depthWrite;
   const MeshVertex* A = a_;
@@ -706,6 +834,19 @@ void Rasterizer::drawFilledN() {
   load(A, qa);
   load(B, qb);
   load(C, qc);
+  if (Perspective) {
+    // The weight 1/z, then every attribute times it. Texture coordinates are first
+    // moved by whole texture periods to near zero (A's within one period, the others
+    // by their differences from A's), so that their products with the weight stay small.
+    const uint32_t uBase = periodBase(uint32_t(qa[1]), log2w), vBase = periodBase(uint32_t(qa[2]), log2h);
+    for (int32_t* q : {qa, qb, qc}) {
+      const int32_t w = perspectiveWeight(q[0] + bias);
+      q[0] = w;
+      q[1] = weighted(int32_t(uint32_t(q[1]) - uBase), w);
+      q[2] = weighted(int32_t(uint32_t(q[2]) - vBase), w);
+      for (int k = 3; k < n; ++k) q[k] = weighted(q[k], w);
+    }
+  }
 
   // The sums of the set-up wrap at 32 bits as their results do, so they are made in 32.
   int32_t qAC[5];
@@ -714,6 +855,9 @@ void Rasterizer::drawFilledN() {
   const int32_t recipW = reciprocal(w);
   for (int k = 0; k < n; ++k) s_.dq[k] = int32_t((int64_t(differenceShifted(qAC[k], qb[k])) * recipW) >> 8);
   for (int k = n; k < 5; ++k) s_.dq[k] = 0;
+  // Corrected rows set their own per-pixel steps from these steps of the weighted values.
+  int32_t dx[5];
+  if (Perspective) copyWords<N>(dx, s_.dq);
 
   if (s_.flat && s_.lighting) {
     const int32_t nx = faceNormal_[0] >> 5, ny = faceNormal_[1] >> 5, nz = faceNormal_[2] >> 5;
@@ -730,7 +874,10 @@ void Rasterizer::drawFilledN() {
     s_.faceV = ry;
   }
 
+  // Corrected triangles are big: their edges step exactly, or two that share an edge
+  // would part by a pixel far down it (the long edge restarts exactly at row B.y).
   auto edgeStep = [](int dx, int dy) -> int32_t {
+    if (Perspective) return int32_t(mulDiv(dx, 65536, dy));
     return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * (reciprocal(dy) >> 2)) >> 4);
   };
   auto attributeSteps = [](const int32_t* from, const int32_t* to, int dy, int32_t* out) {
@@ -746,7 +893,10 @@ void Rasterizer::drawFilledN() {
     const int32_t sAB = edgeStep(B->sx - A->sx, dyAB);
     copyWords<N>(q, qa);
     attributeSteps(qa, w > 0 ? qb : qc, w > 0 ? dyAB : dyAC, dq);
-    drawHalfN<N>(A->sy, B->sy, xA, w > 0 ? sAB : sAC, xA, w > 0 ? sAC : sAB, q, dq);
+    if (Perspective)
+      drawPerspectiveHalfN<N>(A->sy, B->sy, xA, w > 0 ? sAB : sAC, xA, w > 0 ? sAC : sAB, q, dq, dx);
+    else
+      drawHalfN<N>(A->sy, B->sy, xA, w > 0 ? sAB : sAC, xA, w > 0 ? sAC : sAB, q, dq);
   }
   // Lower half: rows B.y .. C.y - 1, the left edge B-C or the rest of A-C.
   if (B->sy < height && dyBC != 0) {
@@ -754,10 +904,11 @@ void Rasterizer::drawFilledN() {
     const int32_t* const from = w > 0 ? qb : qAC;
     copyWords<N>(q, from);
     attributeSteps(from, qc, dyBC, dq);
-    if (w > 0)
-      drawHalfN<N>(B->sy, C->sy, xB, sBC, xAC, sAC, q, dq);
+    const int32_t xl = w > 0 ? xB : xAC, sl = w > 0 ? sBC : sAC, xr = w > 0 ? xAC : xB, sr = w > 0 ? sAC : sBC;
+    if (Perspective)
+      drawPerspectiveHalfN<N>(B->sy, C->sy, xl, sl, xr, sr, q, dq, dx);
     else
-      drawHalfN<N>(B->sy, C->sy, xAC, sAC, xB, sBC, q, dq);
+      drawHalfN<N>(B->sy, C->sy, xl, sl, xr, sr, q, dq);
   }
 }
 
@@ -814,5 +965,88 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     for (int k = 0; k < n; ++k) qq[k] += dd[k];
     row += pitch;
     depth += depthPitch;
+  }
+}
+
+template <int N>
+void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q,
+                                      const int32_t* dq, const int32_t* dx) {
+  constexpr int n = N;
+  const int top = target_.clipTop, left = target_.clipLeft, right = target_.width;
+  int32_t qq[5], dd[5], sq[5];
+  copyWords<N>(qq, q);
+  copyWords<N>(dd, dq);
+  copyWords<N>(sq, dx);
+  auto skipRows = [&](int64_t k) {
+    xl = int32_t(xl + sl * k);
+    xr = int32_t(xr + sr * k);
+    for (int i = 0; i < n; ++i) qq[i] = int32_t(qq[i] + dd[i] * k);
+  };
+  if (y0 < top) {
+    skipRows(top - y0);
+    y0 = top;
+  }
+  if (y1 > target_.height) y1 = target_.height;
+  const int32_t bias = s_.bias;
+  if (N == 3 && correctedHalf_ != nullptr) {
+    CorrectedRows h;
+    h.y = y0;
+    h.y1 = y1;
+    h.xl = xl;
+    h.sl = sl;
+    h.xr = xr;
+    h.sr = sr;
+    copyWords<3>(h.q, qq);
+    copyWords<3>(h.dq, dd);
+    copyWords<3>(h.dx, sq);
+    h.bias = bias;
+    h.drawn = rows_;
+    correctedHalf_(s_, target_, h);
+    return;
+  }
+  // Every other material: each row through the span routine, or a whole-half routine
+  // for one row, with the row's own steps.
+  int first = y1, last = y0;
+  for (int y = y0; y < y1; ++y, xl += sl, xr += sr) {
+    int x0 = xl >> 16;
+    int x1 = xr >> 16;
+    if (x1 > right) x1 = right;
+    if (x0 >= x1 || x1 <= left) {
+      int64_t k = rowsBeside(xl, sl, xr, sr, left, right);
+      if (k < 0) break;
+      k = std::min<int64_t>(k, y1 - 1 - y);
+      skipRows(k);
+      y += int(k);
+      for (int i = 0; i < n; ++i) qq[i] += dd[i];
+      continue;
+    }
+    if (y < first) first = y;
+    last = y;
+    const int32_t skip = x0 < left ? left - x0 : 0;
+    x0 += skip;
+    int32_t a[5], p[5];
+    for (int k = 0; k < n; ++k) a[k] = int32_t(qq[k] + int64_t(sq[k]) * skip);
+    correctRow<N>(a, sq, x1 - x0, bias, p, s_.dq);
+    if (N == 3 && fastHalf_ != nullptr) {
+      // Field by field: a braced record is cleared by a call of memset first on ARMv5.
+      HalfRows h;
+      h.y = y;
+      h.y1 = y + 1;
+      h.xl = x0 * 65536;
+      h.xr = x1 * 65536;
+      h.sl = h.sr = 0;
+      copyWords<3>(h.q, p);
+      h.dq[0] = h.dq[1] = h.dq[2] = 0;
+      fastHalf_(s_, target_, h);
+    } else {
+      const int pixelShift = target_.bits == 16 ? 1 : 2;
+      span_(s_, target_.pixels + intptr_t(y) * target_.pitch + (intptr_t(x0) << pixelShift),
+            target_.depth + intptr_t(y) * target_.depthPitch + x0, x1 - x0, p);
+    }
+    for (int k = 0; k < n; ++k) qq[k] += dd[k];
+  }
+  if (first <= last) {
+    if (first < rows_->top) rows_->top = first;
+    if (last >= rows_->bottom) rows_->bottom = last + 1;
   }
 }

@@ -61,6 +61,11 @@ class Rasterizer {
     c_ = c;
   }
   void drawTriangle();
+  // The same triangle with its attributes divided by depth where they are interpolated
+  // and multiplied back at both ends of every row (linear along the row, exact where the
+  // row keeps one depth, as on a level road): a big near face, whose affine texture would
+  // bend, drawn whole. Untextured materials are drawn as by drawTriangle.
+  void drawPerspectiveTriangle();
   // A depth-tested line in the colour 0xRRGGBB; its depth is camera z - bias (16.16).
   void drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t colour, int32_t bias);
 
@@ -127,15 +132,27 @@ class Rasterizer {
     int32_t q[3], dq[3];
   };
   using HalfFunction = void (*)(const Shade& s, const RasterTarget& target, HalfRows& rows);
+  // The same half corrected for perspective: q and dq are the weighted values (weight,
+  // u and v times it) at the left edge and their steps per row, dx their steps per
+  // pixel. The routine widens drawn to the rows it draws on.
+  struct CorrectedRows : HalfRows {
+    int32_t dx[3];
+    int32_t bias;  // subtracted from every depth
+    DepthRows* drawn;
+  };
+  using CorrectedFunction = void (*)(const Shade& s, const RasterTarget& target, CorrectedRows& rows);
 
  private:
   void chooseSpan();
   void drawWire();
   void drawFilled();
-  template <int N>
+  template <int N, bool Perspective>
   void drawFilledN();
   template <int N>
   void drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q, const int32_t* dq);
+  template <int N>
+  void drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, int32_t sr, int32_t* q,
+                            const int32_t* dq, const int32_t* dx);
 
   RasterTarget target_;
   // The target's written rows, or rows of its own kept for nobody (no test per half).
@@ -153,4 +170,5 @@ class Rasterizer {
   bool spanDirty_ = true;
   SpanFunction span_ = nullptr;
   HalfFunction fastHalf_ = nullptr;  // plain and alpha-only textures: whole halves
+  CorrectedFunction correctedHalf_ = nullptr;  // plain textures corrected for perspective
 };

@@ -540,6 +540,12 @@ void Renderer3D::drawTriangle(MeshVertex& a, MeshVertex& b, MeshVertex& c) {
     hook_->vertex0 = &a;
     hook_->vertex1 = &b;
     hook_->vertex2 = &c;
+    if (hook_->correctPerspective()) {
+      raster_.setVertices(&a, &b, &c);
+      raster_.drawPerspectiveTriangle();
+      ++stats_.trianglesDrawn;
+      return;
+    }
     hookMaxDepth_ = hook_->maxDepth();
     if (hookMaxDepth_ > kMaxSubdivision) hookMaxDepth_ = kMaxSubdivision;
     subdivideDraw(a, b, c, 0);

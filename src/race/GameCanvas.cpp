@@ -39,19 +39,15 @@ void finishMinutesSeconds(float t, int& minutes, int& seconds) {
 
 int speedometerFrame(float speed) { return truncToInt(double(speed * 0.23240937f)); }
 
-// Near track faces are split so their affine texturing does not swim: twice (16 pieces)
-// closer than 12 units, once up to 45. Deeper splits were measured against frames whose
-// track was split four times (256 pieces, near enough to perspective): a third split
-// near the camera cost half the race frame in triangle set-up for a picture the same to
-// the eye, and a second split out to 32 units 6 % of it at 240 x 320 for one 0.6 dB
-// nearer that reference (blurred PSNR), which the eye does not see either: the road and
-// snow textures have no straight lines to show the bend. One split everywhere does show:
-// the road's tyre tracks bend. The level follows the nearest vertex's depth alone, so
-// neighbouring faces mostly share it: a level chosen per face from its own texture error
-// on screen left far more crack pixels where a split edge meets an unsplit one.
-bool TrackFaceHook::subdivide() {
+// Near track faces are drawn whole with their texture corrected for perspective along
+// every row (the road is level, so a row keeps one depth and the correction is exact
+// there): closer than 46 units, where affine texturing visibly bends the road's tyre
+// tracks. Splitting them into 4 to 16 affine pieces instead cost more set-up on the
+// handheld, left cracks where a split edge met an unsplit one, and was further from
+// frames whose track was split four times. Farther faces are small enough to stay affine.
+bool TrackFaceHook::correctPerspective() {
   const int m = std::min(vertex0->depth, std::min(vertex1->depth, vertex2->depth));
-  return depth < (m < 12 ? 2 : m < 46 ? 1 : 0);
+  return m < 46;
 }
 
 bool StripFaceHook::subdivide() { return depth < 2 - ((vertex0->depth + vertex2->depth) >> 6); }

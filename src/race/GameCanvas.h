@@ -26,11 +26,12 @@ class Sprite;
 class SpriteScene;
 class Texture;
 
-// Subdivides near track triangles (software renderer only).
+// Corrects near track triangles for perspective (software renderer only); splits none.
 class TrackFaceHook : public FaceHook {
  public:
-  int maxDepth() override { return 100; }
-  bool subdivide() override;
+  int maxDepth() override { return 0; }
+  bool subdivide() override { return false; }
+  bool correctPerspective() override;
 };
 // Subdivides near strip triangles.
 class StripFaceHook : public FaceHook {

@@ -131,20 +131,19 @@ TEST(RacePageRules, ClockAndFinishTexts) {
   EXPECT_EQ(speedometerFrame(43.0f), 9);
 }
 
-// The track hook splits near faces twice, farther ones once, distant ones not at all,
-// judged by the nearest vertex; the strip hook by the first and third vertex.
-TEST(RaceHud, FaceHooksSplitOnlyNearTriangles) {
+// The track hook corrects faces nearer than 46 units for perspective and splits none,
+// judged by the nearest vertex; the strip hook splits near strips, judged by the first
+// and third vertex.
+TEST(RaceHud, FaceHooksTreatOnlyNearTriangles) {
   MeshVertex v[3];
   struct Case {
     int d0, d1, d2, depth;
-    bool track, strip;
+    bool trackCorrects, stripSplits;
   } cases[] = {
-      {5, 5, 5, 0, true, true},        {5, 5, 5, 1, true, true},     {5, 5, 5, 2, false, false},
-      {11, 80, 90, 1, true, false},    {80, 11, 90, 1, true, false}, {12, 80, 90, 1, false, false},
-      {20, 20, 20, 1, false, true},
-      {44, 44, 44, 0, true, true},     {45, 45, 45, 0, true, true},  {46, 46, 46, 0, false, true},
-      {70, 0, 70, 0, true, false},
-      {20, 200, 40, 0, true, true},    {40, 10, 24, 0, true, true},  {40, 10, 24, 1, true, false},
+      {5, 5, 5, 0, true, true},     {5, 5, 5, 1, true, true},    {5, 5, 5, 2, true, false},
+      {11, 80, 90, 1, true, false}, {80, 11, 90, 1, true, false}, {20, 20, 20, 1, true, true},
+      {45, 45, 45, 0, true, true},  {46, 46, 46, 0, false, true}, {90, 46, 60, 0, false, false},
+      {70, 0, 70, 0, true, false},  {20, 200, 40, 0, true, true}, {40, 10, 24, 1, true, false},
       {-3, 100, 100, 1, true, false},
   };
   for (const Case& c : cases) {
@@ -159,8 +158,10 @@ TEST(RaceHud, FaceHooksSplitOnlyNearTriangles) {
       hook->vertex2 = &v[2];
       hook->depth = c.depth;
     }
-    EXPECT_EQ(track.subdivide(), c.track) << c.d0 << " " << c.d1 << " " << c.d2 << " at depth " << c.depth;
-    EXPECT_EQ(strip.subdivide(), c.strip) << c.d0 << " " << c.d1 << " " << c.d2 << " at depth " << c.depth;
+    EXPECT_EQ(track.correctPerspective(), c.trackCorrects) << c.d0 << " " << c.d1 << " " << c.d2;
+    EXPECT_FALSE(track.maxDepth() > 0 && track.subdivide());
+    EXPECT_FALSE(strip.correctPerspective());
+    EXPECT_EQ(strip.subdivide(), c.stripSplits) << c.d0 << " " << c.d1 << " " << c.d2 << " at depth " << c.depth;
   }
 }
 

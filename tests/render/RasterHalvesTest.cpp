@@ -2,7 +2,7 @@
 // span routine: the same random triangles drawn both ways over the same frame give the
 // same pixels and depths, in both pixel formats, with depth writes on and off, spans
 // clipped at the scene's left edge and at a surface edge, and textures holding white,
-// clear and partial alpha texels.
+// clear and partial alpha texels; affine and corrected for perspective.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,9 +120,10 @@ TEST(RasterHalves, MatchTheGeneralSpansPixelForPixel) {
             p.u = rnd.range(-200000, 200000);
             p.v = rnd.range(-200000, 200000);
           }
+          // Every other triangle corrected for perspective, its rows set up one by one.
           for (Surface* s : {&halves, &spans}) {
             s->raster.setVertices(&v[0], &v[1], &v[2]);
-            s->raster.drawTriangle();
+            i % 2 ? s->raster.drawPerspectiveTriangle() : s->raster.drawTriangle();
           }
         }
         const char* what = c.kind == Kind::kAlpha ? "alpha" : c.kind == Kind::kPlain ? "plain" : "keyed";
