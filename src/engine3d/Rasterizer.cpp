@@ -252,13 +252,19 @@ inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32
 // row can have one. A big near face reaches far beside the screen, and its corrected
 // rows are passed over at once there.
 inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int left, int right) {
+  // The quotient of a distance by a step, both positive; in 32 bits where they fit (a
+  // handheld's 64-bit division routine is several times longer).
+  auto rowsToCross = [](int64_t distance, int64_t step) -> int64_t {
+    if (distance <= INT32_MAX && step <= INT32_MAX) return int32_t(distance) / int32_t(step);
+    return distance / step;
+  };
   if (xr >> 16 <= left) {
     if (sr <= 0) return -1;
-    return ((int64_t(left + 1) << 16) - xr + sr - 1) / sr - 1;
+    return rowsToCross((int64_t(left + 1) << 16) - xr + sr - 1, sr) - 1;
   }
   if (xl >> 16 >= right) {
     if (sl >= 0) return -1;
-    return (int64_t(xl) - (int64_t(right) << 16) - sl) / -sl - 1;
+    return rowsToCross(int64_t(xl) - (int64_t(right) << 16) - sl, -int64_t(sl)) - 1;
   }
   return 0;
 }
