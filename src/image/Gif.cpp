@@ -124,38 +124,48 @@ class LzwDecoder {
         current = previous;
         reserved = true;
       }
-      int32_t depth = 0;
-      while (current >= firstFree) {
-        if (depth >= 4096) return false;
-        stack_[depth++] = suffix_[current];
-        current = prefix_[current];
-      }
-      if (depth >= 4096) return false;
-      const uint8_t first = uint8_t(current);
-      stack_[depth++] = first;
+      // Every code's string length and first index are kept, so the usual string (one
+      // that lands inside the current row) is written straight into place from its last
+      // pixel back, without going through the stack.
+      const int32_t length = current < firstFree ? 1 : length_[current];
+      const uint8_t first = current < firstFree ? uint8_t(current) : first_[current];
       if (previous != clear) {
         prefix_[nextFree] = uint16_t(previous);
         suffix_[nextFree] = first;
+        length_[nextFree] = uint16_t((previous < firstFree ? 1 : length_[previous]) + 1);
+        first_[nextFree] = previous < firstFree ? uint8_t(previous) : first_[previous];
         ++nextFree;
         if (nextFree > 4096) return false;
         if (nextFree >= (1 << codeSize) && codeSize < 12) ++codeSize;
       }
-      if (line != nullptr && depth <= missing && column + depth <= visible) {
-        // The usual case: the whole string lands inside the current row.
-        Pixel* out = line + column;
-        for (int32_t k = 0; k < depth; ++k) out[k] = Pixel(palette[stack_[depth - 1 - k]]);
-        column += depth;
-        missing -= depth;
-        depth = 0;
+      const int32_t total = length + (reserved ? 1 : 0);
+      if (line != nullptr && total <= missing && column + total <= visible) {
+        Pixel* const out = line + column;
+        if (reserved) out[length] = Pixel(palette[first]);
+        for (int32_t k = length - 1; k > 0; --k) {
+          out[k] = Pixel(palette[suffix_[current]]);
+          current = prefix_[current];
+        }
+        out[0] = Pixel(palette[uint8_t(current)]);
+        column += total;
+        missing -= total;
         if (column >= width) nextRow();
-      }
-      while (depth > 0 && missing > 0) {
-        put(stack_[--depth]);
-        --missing;
-      }
-      if (reserved && missing > 0) {
-        put(first);
-        --missing;
+      } else {
+        // Across rows or the image's edge: in order, pixel by pixel.
+        int32_t depth = 0;
+        while (current >= firstFree) {
+          stack_[depth++] = suffix_[current];
+          current = prefix_[current];
+        }
+        stack_[depth++] = uint8_t(current);
+        while (depth > 0 && missing > 0) {
+          put(stack_[--depth]);
+          --missing;
+        }
+        if (reserved && missing > 0) {
+          put(first);
+          --missing;
+        }
       }
       previous = code;
     }
@@ -164,6 +174,8 @@ class LzwDecoder {
 
   uint16_t prefix_[4097] = {};
   uint8_t suffix_[4097] = {};
+  uint16_t length_[4097] = {};  // string length of each defined code
+  uint8_t first_[4097] = {};    // its first index
   uint8_t stack_[4097] = {};
 };
 
