@@ -408,9 +408,16 @@ int main(int argc, char** argv) {
   {
     // Processor time while the intro page shows, on the real clock: two runs that differ
     // only in how long the intro stays, so start-up and loading cancel out.
+    // The first window still holds the title movies' first decoding (each frame is
+    // decoded on its first showing and kept); by the 20th second every one is decoded.
     const double a = childCpuSeconds(game, 1300), b = childCpuSeconds(game, 3300);
     if (a >= 0 && b >= 0)
-      std::printf("intro page on the real clock %.1f %% of a core (goal <= 1 %%)\n", 100.0 * (b - a) / 2.0);
+      std::printf("intro page on the real clock, 1.3 s to 3.3 s (movies still decoding) %.1f %% of a core\n",
+                  100.0 * (b - a) / 2.0);
+    const double c = childCpuSeconds(game, 20300), d = childCpuSeconds(game, 24300);
+    if (c >= 0 && d >= 0)
+      std::printf("intro page on the real clock, 20.3 s to 24.3 s %.2f %% of a core (goal <= 1 %%)\n",
+                  100.0 * (d - c) / 4.0);
   }
   std::string cleanup = "rm -rf " + runtime;
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -216,10 +216,10 @@ inline int32_t weighted(int32_t value, int32_t w) { return int32_t((int64_t(valu
 // value * 2^24 / w, as z = 2^32 / w.
 inline int32_t unweighted(int32_t value, int32_t z) { return int32_t((int64_t(value) * z) >> 8); }
 
-// 2^32 / count (less at most 1) for a row's steps, as a signed word; wrong only for a
-// row of one pixel, which takes no step. Screen rows are narrower than the table.
-inline int32_t spanInverse(int32_t count) { return int32_t(reciprocalTable.inverse[count]); }
-// (to - from) / count from spanInverse(count), the difference wrapping as the
+// 2^32 / n (less at most 1) for a row's steps, as a signed word, for 2 <= n < 8192
+// (screen rows are narrower than the table).
+inline int32_t spanInverse(int32_t n) { return int32_t(reciprocalTable.inverse[n]); }
+// (to - from) / n from spanInverse(n), the difference wrapping as the
 // coordinates do: the high word of one 32 x 32-bit product where a division routine
 // would be called.
 inline int32_t spanStep(int32_t from, int32_t to, int32_t inverse) {
@@ -232,19 +232,27 @@ inline uint32_t periodBase(uint32_t t, int log2) { return log2 <= 14 ? t & ~((ui
 
 // A row of a corrected half from the weighted values at its first pixel (a) and their
 // steps per pixel (dx), count pixels long: the depth (less the bias) and the other
-// attributes at that pixel (p), and their steps per pixel (d).
+// attributes at that pixel (p), and their steps per pixel (d). The far end is taken at
+// the row's last pixel, which lies inside the triangle (one past it may not, and a
+// weight taken outside a face seen almost edge-on can fall to nothing).
 template <int N>
 inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32_t bias, int32_t* p, int32_t* d) {
-  const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * count));
+  const int32_t last = count - 1;
+  const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * last));
   int32_t end[N];
-  p[0] = shiftLeft(z0, 8) - bias;
-  end[0] = shiftLeft(z1, 8) - bias;
+  // Depths wrap rather than overflow for a hostile bias, as the affine set-up's do.
+  p[0] = int32_t(uint32_t(shiftLeft(z0, 8)) - uint32_t(bias));
+  end[0] = int32_t(uint32_t(shiftLeft(z1, 8)) - uint32_t(bias));
   for (int k = 1; k < N; ++k) {
     p[k] = unweighted(a[k], z0);
-    end[k] = unweighted(int32_t(a[k] + int64_t(dx[k]) * count), z1);
+    end[k] = unweighted(int32_t(a[k] + int64_t(dx[k]) * last), z1);
   }
-  const int32_t inverse = spanInverse(count);
-  for (int k = 0; k < N; ++k) d[k] = spanStep(p[k], end[k], inverse);
+  if (last >= 2) {
+    const int32_t inverse = spanInverse(last);
+    for (int k = 0; k < N; ++k) d[k] = spanStep(p[k], end[k], inverse);
+  } else {
+    for (int k = 0; k < N; ++k) d[k] = last == 1 ? int32_t(uint32_t(end[k]) - uint32_t(p[k])) : 0;
+  }
 }
 
 // From a row with no pixel between the columns left and right - 1 (edges xl and xr,
@@ -282,7 +290,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
   const TexelAddress<P, Wide> at(s);
   uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = at.carried(uint32_t(s.dq[2]));
   const uint32_t key = s.key;
-  int first = h.y1, last = h.y;
+  int first = h.y1, last = h.y - 1;
   for (; h.y < h.y1; ++h.y) {
     int x0 = h.xl >> 16;
     int x1 = h.xr >> 16;
@@ -582,7 +590,6 @@ inline void copyWords(int32_t* to, const int32_t* from) {
 inline int32_t differenceShifted(int32_t b, int32_t a) {
   return kNarrowRegisters ? differenceShifted8(b, a) : int32_t((int64_t(b) - a) >> 8);
 }
-
 
 }  // namespace
 
@@ -1011,8 +1018,9 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     return;
   }
   // Every other material: each row through the span routine, or a whole-half routine
-  // for one row, with the row's own steps.
-  int first = y1, last = y0;
+  // for one row, with the row's own steps. The span steps all five attributes.
+  int first = y1, last = y0 - 1;
+  int32_t p[5] = {0, 0, 0, 0, 0};
   for (int y = y0; y < y1; ++y, xl += sl, xr += sr) {
     int x0 = xl >> 16;
     int x1 = xr >> 16;
@@ -1030,7 +1038,7 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     last = y;
     const int32_t skip = x0 < left ? left - x0 : 0;
     x0 += skip;
-    int32_t a[5], p[5];
+    int32_t a[5];
     for (int k = 0; k < n; ++k) a[k] = int32_t(qq[k] + int64_t(sq[k]) * skip);
     correctRow<N>(a, sq, x1 - x0, bias, p, s_.dq);
     if (N == 3 && fastHalf_ != nullptr) {

@@ -1,7 +1,7 @@
 // Triangles corrected for perspective: a receding floor takes the texels and depths its
 // projection gives (where affine mapping is far off), quads of two big corrected
-// triangles leave no gap along their shared edge, and coordinates many texture periods
-// from zero draw as near ones.
+// triangles leave no gap along their shared edge, every row written is reported for the
+// next frame's clear, and coordinates many texture periods from zero draw as near ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +24,10 @@ struct Frame {
   Rasterizer raster;
   Mesh mesh;
 
-  Frame(int w, int h) : width(w), height(h), pixels(size_t(w) * h, kClear), depth(size_t(w) * h, 0xFFFFFFFFu) {
+  // clip: the columns and rows left of and above it are not drawn; written: the rows
+  // the rasterizer reports as written, if wanted.
+  Frame(int w, int h, int clip = 0, DepthRows* written = nullptr)
+      : width(w), height(h), pixels(size_t(w) * h, kClear), depth(size_t(w) * h, 0xFFFFFFFFu) {
     std::vector<LightRecord> none;
     map.build(none, 0xFFFFFF, 32);
     RasterTarget t;
@@ -33,6 +36,8 @@ struct Frame {
     t.pitch = w * 4;
     t.width = w;
     t.height = h;
+    t.clipLeft = t.clipTop = clip;
+    t.written = written;
     t.depth = depth.data();
     t.depthPitch = w;
     t.diffuse = map.diffuse();
@@ -138,6 +143,56 @@ TEST(RasterPerspective, CorrectedQuadsLeaveNoGapAlongTheirSharedEdge) {
       for (int x = 0; x < frame.width; ++x)
         runs += frame.at(x, y) != Frame::kClear && (x == 0 || frame.at(x - 1, y) == Frame::kClear);
       ASSERT_LE(runs, 1) << "quad " << i << ", row " << y;
+    }
+  }
+}
+
+TEST(RasterPerspective, ReportEveryRowTheyWriteAndNoneWhenBesideTheScreen) {
+  // The next frame clears only the reported rows: a row written but not reported would
+  // keep this frame's depths. Both the plain rows and the per-row span path.
+  struct Case {
+    int x[3], y[3];
+    bool draws;
+  } cases[] = {
+      {{-300, -40, -200}, {-50, 60, 90}, false},   // wholly left of the clip column
+      {{-300, -40, -200}, {-50, 10, 90}, false},   // the same with B on the clip row
+      {{500, 900, 700}, {-30, 40, 100}, false},    // wholly right of the frame
+      {{-200, 300, 100}, {-80, 5, 70}, true},      // crossing the clip row and column
+      {{-400, 100, 150}, {-60, 10, 30}, true},     // B on the clip row, A above it
+      {{-2000, 4000, 120}, {-3000, 40, 3000}, true},  // a near face far beyond every edge
+      {{30, 31, 200}, {20, 95, 96}, true},         // a sliver
+  };
+  CoordinateTexture tex;
+  for (bool wholeHalves : {true, false}) {
+    for (const Case& c : cases) {
+      DepthRows rows{1000, -1000};
+      Frame frame(240, 100, 10, &rows);
+      frame.raster.wholeHalves = wholeHalves;
+      frame.raster.setMaterial(tex.material);
+      frame.raster.setMesh(frame.mesh);
+      MeshVertex v[3] = {};
+      for (int k = 0; k < 3; ++k) {
+        v[k].sx = c.x[k];
+        v[k].sy = c.y[k];
+        v[k].cz = (2 + 7 * k) << 16;
+        v[k].u = k * 40000;
+        v[k].v = 90000 - k * 30000;
+      }
+      frame.draw(v[0], v[1], v[2], true);
+      SCOPED_TRACE(testing::Message() << "triangle at " << c.x[0] << "," << c.y[0] << ", whole halves " << wholeHalves);
+      int written = 0;
+      for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+          if (frame.depth[size_t(y) * frame.width + x] == 0xFFFFFFFFu) continue;
+          ++written;
+          ASSERT_TRUE(y >= rows.top && y < rows.bottom) << "row " << y << " written, reported " << rows.top << ".."
+                                                        << rows.bottom;
+          ASSERT_TRUE(x >= 10 && y >= 10) << x << "," << y;
+        }
+      EXPECT_EQ(written > 0, c.draws);
+      if (!c.draws) {
+        EXPECT_GE(rows.top, rows.bottom) << "rows reported for a triangle beside the screen";
+      }
     }
   }
 }
