@@ -243,12 +243,14 @@ inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32
   // Depths wrap rather than overflow for a hostile bias, as the affine set-up's do.
   p[0] = int32_t(uint32_t(shiftLeft(z0, 8)) - uint32_t(bias));
   end[0] = int32_t(uint32_t(shiftLeft(z1, 8)) - uint32_t(bias));
+#pragma GCC unroll 5
   for (int k = 1; k < N; ++k) {
     p[k] = unweighted(a[k], z0);
     end[k] = unweighted(int32_t(a[k] + int64_t(dx[k]) * last), z1);
   }
   if (last >= 2) {
     const int32_t inverse = spanInverse(last);
+#pragma GCC unroll 5
     for (int k = 0; k < N; ++k) d[k] = spanStep(p[k], end[k], inverse);
   } else {
     for (int k = 0; k < N; ++k) d[k] = last == 1 ? int32_t(uint32_t(end[k]) - uint32_t(p[k])) : 0;
@@ -301,6 +303,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
         const int32_t skip = x0 < t.clipLeft ? t.clipLeft - x0 : 0;
         x0 += skip;
         int32_t a[3], p[3], d[3];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) a[k] = int32_t(h.q[k] + int64_t(h.dx[k]) * skip);
         correctRow<3>(a, h.dx, x1 - x0, h.bias, p, d);
         z = uint32_t(p[0]), u = uint32_t(p[1]), v = at.carried(uint32_t(p[2]));
