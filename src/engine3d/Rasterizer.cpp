@@ -258,25 +258,25 @@ inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32
 }
 
 // From a row with no pixel between the columns left and right - 1 (edges xl and xr,
-// stepping sl and sr per row): how many more rows have none either, or -1 when no later
-// row can have one. A big near face reaches far beside the screen, and its corrected
+// stepping sl and sr per row): how many more rows have none either (at most rowsLeft,
+// the rows after this one), or -1 when no later row can have one. A big near face reaches far beside the screen, and its corrected
 // rows are passed over at once there.
-inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int left, int right) {
+inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int left, int right, int64_t rowsLeft) {
   // The quotient of a distance by a step, both positive; in 32 bits where they fit (a
   // handheld's 64-bit division routine is several times longer).
   auto rowsToCross = [](int64_t distance, int64_t step) -> int64_t {
     if (distance <= INT32_MAX && step <= INT32_MAX) return int32_t(distance) / int32_t(step);
     return distance / step;
   };
+  int64_t rows = 0;
   if (xr >> 16 <= left) {
     if (sr <= 0) return -1;
-    return rowsToCross((int64_t(left + 1) << 16) - xr + sr - 1, sr) - 1;
-  }
-  if (xl >> 16 >= right) {
+    rows = rowsToCross((int64_t(left + 1) << 16) - xr + sr - 1, sr) - 1;
+  } else if (xl >> 16 >= right) {
     if (sl >= 0) return -1;
-    return rowsToCross(int64_t(xl) - (int64_t(right) << 16) - sl, -int64_t(sl)) - 1;
+    rows = rowsToCross(int64_t(xl) - (int64_t(right) << 16) - sl, -int64_t(sl)) - 1;
   }
-  return 0;
+  return std::min(rows, rowsLeft);
 }
 
 // Plain opaque textures, a whole triangle half at a time: per pixel one compare, one
@@ -330,9 +330,8 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
         dp[i] = z;
       }
     } else if constexpr (kCorrected) {
-      int64_t k = rowsBeside(h.xl, h.sl, h.xr, h.sr, t.clipLeft, t.width);
+      const int64_t k = rowsBeside(h.xl, h.sl, h.xr, h.sr, t.clipLeft, t.width, h.y1 - 1 - h.y);
       if (k < 0) break;
-      k = std::min<int64_t>(k, h.y1 - 1 - h.y);
       h.y += int(k);
       h.xl = int32_t(h.xl + h.sl * k);
       h.xr = int32_t(h.xr + h.sr * k);
@@ -343,10 +342,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
     for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
   }
   if constexpr (kCorrected) {
-    if (first <= last) {
-      if (first < h.drawn->top) h.drawn->top = first;
-      if (last >= h.drawn->bottom) h.drawn->bottom = last + 1;
-    }
+    h.drawn->cover(first, last);
   } else {
     (void)first;
     (void)last;
@@ -1029,9 +1025,8 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     int x1 = xr >> 16;
     if (x1 > right) x1 = right;
     if (x0 >= x1 || x1 <= left) {
-      int64_t k = rowsBeside(xl, sl, xr, sr, left, right);
+      const int64_t k = rowsBeside(xl, sl, xr, sr, left, right, y1 - 1 - y);
       if (k < 0) break;
-      k = std::min<int64_t>(k, y1 - 1 - y);
       skipRows(k);
       y += int(k);
       for (int i = 0; i < n; ++i) qq[i] += dd[i];
@@ -1062,8 +1057,5 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     }
     for (int k = 0; k < n; ++k) qq[k] += dd[k];
   }
-  if (first <= last) {
-    if (first < rows_->top) rows_->top = first;
-    if (last >= rows_->bottom) rows_->bottom = last + 1;
-  }
+  rows_->cover(first, last);
 }

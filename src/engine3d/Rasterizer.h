@@ -19,6 +19,12 @@ struct Material;
 // is drawn, so a frame clears only the rows below it.
 struct DepthRows {
   int top, bottom;
+  // Widened to cover the rows first..last (nothing when last < first).
+  void cover(int first, int last) {
+    if (first > last) return;
+    if (first < top) top = first;
+    if (last >= bottom) bottom = last + 1;
+  }
 };
 
 // Where the rasterizer draws. Coordinates are scene pixels: (0, 0) is the scene's
