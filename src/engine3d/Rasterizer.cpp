@@ -230,19 +230,25 @@ inline int32_t spanStep(int32_t from, int32_t to, int32_t inverse) {
 // texture 2^log2 texels wide; none when a period fills 32 bits or more.
 inline uint32_t periodBase(uint32_t t, int log2) { return log2 <= 14 ? t & ~((uint32_t(1) << (16 + log2)) - 1) : 0; }
 
+// A depth (camera z less the bias, 16.16, wrapped to unsigned) as the frame stores it:
+// limited to its band, and placed in it.
+inline uint32_t stored(uint32_t depth, const Shade& s) {
+  return (depth > s.depthLimit ? s.depthLimit : depth) + s.depthBase;
+}
+
 // A row of a corrected half from the weighted values at its first pixel (a) and their
-// steps per pixel (dx), count pixels long: the depth (less the bias) and the other
-// attributes at that pixel (p), and their steps per pixel (d). The far end is taken at
-// the row's last pixel, which lies inside the triangle (one past it may not, and a
-// weight taken outside a face seen almost edge-on can fall to nothing).
+// steps per pixel (dx), count pixels long: the stored depth and the other attributes at
+// that pixel (p), and their steps per pixel (d). The far end is taken at the row's last
+// pixel, which lies inside the triangle (one past it may not, and a weight taken outside
+// a face seen almost edge-on can fall to nothing).
 template <int N>
-inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, int32_t bias, int32_t* p, int32_t* d) {
+inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, const Shade& s, int32_t* p, int32_t* d) {
   const int32_t last = count - 1;
   const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * last));
   int32_t end[N];
   // Depths wrap rather than overflow for a hostile bias, as the affine set-up's do.
-  p[0] = int32_t(uint32_t(shiftLeft(z0, 8)) - uint32_t(bias));
-  end[0] = int32_t(uint32_t(shiftLeft(z1, 8)) - uint32_t(bias));
+  p[0] = int32_t(stored(uint32_t(shiftLeft(z0, 8)) - uint32_t(s.bias), s));
+  end[0] = int32_t(stored(uint32_t(shiftLeft(z1, 8)) - uint32_t(s.bias), s));
 #pragma GCC unroll 5
   for (int k = 1; k < N; ++k) {
     p[k] = unweighted(a[k], z0);
@@ -305,7 +311,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
         int32_t a[3], p[3], d[3];
 #pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) a[k] = int32_t(h.q[k] + int64_t(h.dx[k]) * skip);
-        correctRow<3>(a, h.dx, x1 - x0, h.bias, p, d);
+        correctRow<3>(a, h.dx, x1 - x0, s, p, d);
         z = uint32_t(p[0]), u = uint32_t(p[1]), v = at.carried(uint32_t(p[2]));
         dz = uint32_t(d[0]), du = uint32_t(d[1]), dv = at.carried(uint32_t(d[2]));
         if (h.y < first) first = h.y;
@@ -496,7 +502,8 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
       }
     }
     if (Fog) {
-      int d = z >> 16;
+      // The fog's front and back are placed in the frame's depth band (beginFrame).
+      const int d = int(uint32_t(z) >> 16);
       if (d > fogFront) {
         if (d <= fogBack) {
           int f = int((int64_t(fogBack - d) * fogReciprocal) >> 8);
@@ -617,12 +624,19 @@ void Rasterizer::create(const RasterTarget& target) {
   spanDirty_ = true;
 }
 
+void Rasterizer::setDepthBand(uint32_t base, uint32_t limit) {
+  s_.depthBase = base;
+  s_.depthLimit = limit;
+}
+
 void Rasterizer::beginFrame(const FogRecord* fog) {
   s_.fog = fog != nullptr;
   if (fog != nullptr) {
     s_.fogColour = toPixel(fog->colour, target_.bits);
-    s_.fogFront = fog->front;
-    s_.fogBack = fog->back;
+    // Compared with stored depths in whole units.
+    const int base = int(s_.depthBase >> 16);
+    s_.fogFront = fog->front + base;
+    s_.fogBack = fog->back + base;
     // Back at or before front has no fading band: everything behind front is fog. The
     // reciprocal is then never used, so no division by zero happens.
     s_.fogReciprocal = fog->back > fog->front ? 65536 / (fog->back - fog->front) : 0;
@@ -763,15 +777,17 @@ void Rasterizer::drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t c
   int minorDiff = xMajor ? q->sy - p->sy : q->sx - p->sx;
   int32_t minor = shiftLeft(xMajor ? p->sy : p->sx, 16);
   int32_t minorStep = length > 0 ? int32_t((int64_t(minorDiff) * 65536) / length) : 0;
-  int64_t z = int64_t(p->cz) - bias;
-  int64_t zStep = length > 0 ? (int64_t(q->cz) - p->cz) / length : 0;
+  const uint32_t zFrom = stored(uint32_t(p->cz) - uint32_t(bias), s_);
+  const uint32_t zTo = stored(uint32_t(q->cz) - uint32_t(bias), s_);
+  int64_t z = zFrom;
+  const int64_t zStep = length > 0 ? (int64_t(zTo) - int64_t(zFrom)) / length : 0;
   int major = xMajor ? p->sx : p->sy;
   for (int i = 0; i <= length; ++i, ++major, minor += minorStep, z += zStep) {
     int x = xMajor ? major : (minor >> 16);
     int y = xMajor ? (minor >> 16) : major;
     if (x < target_.clipLeft || x >= target_.width || y < target_.clipTop || y >= target_.height) continue;
     uint32_t* depth = target_.depth + intptr_t(y) * target_.depthPitch + x;
-    uint32_t zz = uint32_t(int32_t(z));
+    const uint32_t zz = uint32_t(z);
     if (zz >= *depth) continue;
     if (y < rows_->top) rows_->top = y;
     if (y >= rows_->bottom) rows_->bottom = y + 1;
@@ -833,7 +849,7 @@ void Rasterizer::drawFilledN() {
   const int32_t bias = s_.bias;
   const int log2w = s_.log2w, log2h = s_.log2h;
   auto load = [&](const MeshVertex* v, int32_t* q) {
-    q[0] = v->cz - bias;
+    q[0] = int32_t(stored(uint32_t(v->cz) - uint32_t(bias), s_));
     if (N >= 3) {
       q[1] = shiftLeft(v->u, log2w);
       q[2] = shiftLeft(v->v, log2h);
@@ -851,8 +867,11 @@ void Rasterizer::drawFilledN() {
     // moved by whole texture periods to near zero (A's within one period, the others
     // by their differences from A's), so that their products with the weight stay small.
     const uint32_t uBase = periodBase(uint32_t(qa[1]), log2w), vBase = periodBase(uint32_t(qa[2]), log2h);
-    for (int32_t* q : {qa, qb, qc}) {
-      const int32_t w = perspectiveWeight(q[0] + bias);
+    const MeshVertex* const vertices[3] = {A, B, C};
+    int32_t* const records[3] = {qa, qb, qc};
+    for (int i = 0; i < 3; ++i) {
+      int32_t* const q = records[i];
+      const int32_t w = perspectiveWeight(vertices[i]->cz);
       q[0] = w;
       q[1] = weighted(int32_t(uint32_t(q[1]) - uBase), w);
       q[2] = weighted(int32_t(uint32_t(q[2]) - vBase), w);
@@ -999,7 +1018,6 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     y0 = top;
   }
   if (y1 > target_.height) y1 = target_.height;
-  const int32_t bias = s_.bias;
   if (N == 3 && correctedHalf_ != nullptr) {
     CorrectedRows h;
     h.y = y0;
@@ -1011,7 +1029,6 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     copyWords<3>(h.q, qq);
     copyWords<3>(h.dq, dd);
     copyWords<3>(h.dx, sq);
-    h.bias = bias;
     h.drawn = rows_;
     correctedHalf_(s_, target_, h);
     return;
@@ -1038,7 +1055,7 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
     x0 += skip;
     int32_t a[5];
     for (int k = 0; k < n; ++k) a[k] = int32_t(qq[k] + int64_t(sq[k]) * skip);
-    correctRow<N>(a, sq, x1 - x0, bias, p, s_.dq);
+    correctRow<N>(a, sq, x1 - x0, s_, p, s_.dq);
     if (N == 3 && fastHalf_ != nullptr) {
       // Field by field: a braced record is cleared by a call of memset first on ARMv5.
       HalfRows h;

@@ -1,6 +1,6 @@
 // The software rasterizer: turns projected triangles (vertex records already transformed
 // by the renderer) into pixels of a 16-bit 5-6-5 or 32-bit 0x00RRGGBB surface with a
-// 32-bit depth buffer (smaller is nearer). Integer fixed point throughout: affine texture
+// 32-bit depth buffer (smaller is nearer; a depth is stored in the owner's band). Integer fixed point throughout: affine texture
 // mapping with wrapping power-of-two textures (corrected for perspective at both ends of
 // each row where the caller asks), lighting by lighting-map lookup, five
 // shading detail levels, linear depth fog, alpha textures, colour keys and depth-tested
@@ -52,6 +52,11 @@ class Rasterizer {
   void create(const RasterTarget& target);
   const RasterTarget& target() const { return target_; }
 
+  // Where this frame's depths go: a depth d (camera z less the mesh bias, 16.16, taken
+  // as unsigned) is stored as base + min(d, limit). The owner places each frame below
+  // the last so that nothing an earlier frame left can hide it (0 and UINT32_MAX, the
+  // default: stored as they are). Call before beginFrame.
+  void setDepthBand(uint32_t base, uint32_t limit);
   // Loads the frame's fog (null: none).
   void beginFrame(const FogRecord* fog);
   void setMaterial(const Material& material);
@@ -73,7 +78,8 @@ class Rasterizer {
   // row keeps one depth, as on a level road): a big near face, whose affine texture would
   // bend, drawn whole. Untextured materials are drawn as by drawTriangle.
   void drawPerspectiveTriangle();
-  // A depth-tested line in the colour 0xRRGGBB; its depth is camera z - bias (16.16).
+  // A depth-tested line in the colour 0xRRGGBB; its depth is camera z - bias (16.16),
+  // stored in the frame's band.
   void drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t colour, int32_t bias);
 
   // Cleared by the renderer for translucent meshes; the fast path always writes depth.
@@ -114,6 +120,8 @@ class Rasterizer {
     int32_t reflectionStride = 256;  // texels per row of the reflection map
     // mesh
     int32_t bias = 0;
+    // frame: the depth band (see setDepthBand)
+    uint32_t depthBase = 0, depthLimit = UINT32_MAX;
     bool fogActive = false;
     // fog
     bool fog = false;
@@ -144,7 +152,6 @@ class Rasterizer {
   // pixel. The routine widens drawn to the rows it draws on.
   struct CorrectedRows : HalfRows {
     int32_t dx[3];
-    int32_t bias;  // subtracted from every depth
     DepthRows* drawn;
   };
   using CorrectedFunction = void (*)(const Shade& s, const RasterTarget& target, CorrectedRows& rows);

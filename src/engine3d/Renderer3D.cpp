@@ -67,6 +67,7 @@ void Renderer3D::resizeDepth(int width, int height) {
   height_ = height > 0 ? height : 0;
   depth_.assign(size_t(width_) * size_t(height_), 0xFFFFFFFFu);
   written_ = DepthRows{height_, 0};
+  band_ = 0;
 }
 
 void Renderer3D::clearDepth() {
@@ -74,6 +75,42 @@ void Renderer3D::clearDepth() {
     std::fill(depth_.begin() + ptrdiff_t(written_.top) * width_, depth_.begin() + ptrdiff_t(written_.bottom) * width_,
               0xFFFFFFFFu);
   written_ = DepthRows{height_, 0};
+}
+
+void Renderer3D::startDepth(const Renderer3D* source) {
+  if (source != nullptr) {
+    std::memcpy(depth_.data(), source->depth_.data(), depth_.size() * sizeof(uint32_t));
+    // Anything of the source's may be anywhere: the next clear takes the whole buffer,
+    // and this renderer's own bands start again after it.
+    written_ = DepthRows{0, height_};
+    band_ = 0;
+    depthBase_ = source->depthBase_;
+    depthLimit_ = source->depthLimit_;
+  } else {
+    // The smallest band, of at least 16 units, that holds four far planes (a frame that
+    // draws nothing keeps the bands as they are).
+    int shift = bandShift_;
+    if (farthest_ > 0) {
+      shift = 20;
+      while (shift < 32 && (int64_t(1) << shift) < int64_t(farthest_) * 4) ++shift;
+    }
+    // Band 0 is never used: a depth that rounding takes a little below its band's base
+    // stays below the earlier bands instead of wrapping to far. One band left over is no
+    // gain: then the whole range is one band, cleared every frame.
+    if (shift >= 31) shift = 32;
+    if (shift != bandShift_ || band_ <= 1) {
+      clearDepth();
+      bandShift_ = shift;
+      band_ = shift < 32 ? (uint32_t(1) << (32 - shift)) - 1 : 0;
+    } else {
+      --band_;
+    }
+    const uint32_t size = shift < 32 ? uint32_t(1) << shift : 0;
+    depthBase_ = band_ << (shift & 31);
+    // A sixteenth of the band is kept free above its deepest depth for rounding.
+    depthLimit_ = shift < 32 ? size - (size >> 4) - 1 : UINT32_MAX;
+  }
+  raster_.setDepthBand(depthBase_, depthLimit_);
 }
 
 bool Renderer3D::bindSurface(Image* surface, int originX, int originY) {
@@ -110,7 +147,9 @@ void Renderer3D::rebuildLighting() { lighting_.build(scene_.lights, scene_.ambie
 
 int Renderer3D::depthAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
-  return int32_t(depth_[size_t(y) * size_t(width_) + size_t(x)]) >> 16;
+  // Older bands' depths (and far) lie past the limit: nothing this frame drew.
+  const uint32_t d = depth_[size_t(y) * size_t(width_) + size_t(x)] - depthBase_;
+  return d > depthLimit_ ? -1 : int32_t(d) >> 16;
 }
 
 os::WString Renderer3D::identification() const { return u"Kestrune software renderer 1.0 (16.16 fixed point)"; }
@@ -150,21 +189,14 @@ void Renderer3D::render(float seconds) {
   host_.paintBackground(*surface, ox, oy);
   bindSurface(surface, ox, oy);
 
-  // A depth source of the same size hands its buffer on; anything else starts far.
+  // A depth source of the same size hands its buffer on; anything else starts afresh.
   const Renderer3D* source = nullptr;
   if (scene_.depthSource != nullptr && scene_.depthSource != &scene_)
     source = dynamic_cast<const Renderer3D*>(scene_.depthSource->renderer.get());
-  if (source != nullptr && source->width_ == width_ && source->height_ == height_) {
-    std::memcpy(depth_.data(), source->depth_.data(), depth_.size() * sizeof(uint32_t));
-    // Anything of the source's may be anywhere: the next clear takes the whole buffer.
-    written_ = DepthRows{0, height_};
-  } else {
-    clearDepth();
-  }
-
-  raster_.beginFrame(scene_.fog.get());
+  if (source != nullptr && (source->width_ != width_ || source->height_ != height_)) source = nullptr;
 
   Camera* camera = scene_.camera.get();
+  farthest_ = 0;
   if (camera != nullptr) {
     viewportWidth_ = camera->viewportWidth();
     viewportHeight_ = camera->viewportHeight();
@@ -177,16 +209,19 @@ void Renderer3D::render(float seconds) {
     cameraFar_ = fixedOf(camera->farDistance());
     gather(seconds);
     if (!list_.empty()) sortList(0, int(list_.size()) - 1);
-    raster_.depthWrite = true;
-    bool translucentSeen = false;
-    for (const Entry& entry : list_) {
-      const Material* m = entry.mesh->material;
-      if (!translucentSeen && !m->isOpaque()) {
-        translucentSeen = true;
-        if (m->detailLevel != 1 && m->detailLevel != 3) raster_.depthWrite = false;
-      }
-      drawMesh(entry);
+  }
+  startDepth(source);
+  raster_.beginFrame(scene_.fog.get());
+
+  raster_.depthWrite = true;
+  bool translucentSeen = false;
+  for (const Entry& entry : list_) {
+    const Material* m = entry.mesh->material;
+    if (!translucentSeen && !m->isOpaque()) {
+      translucentSeen = true;
+      if (m->detailLevel != 1 && m->detailLevel != 3) raster_.depthWrite = false;
     }
+    drawMesh(entry);
   }
   raster_.depthWrite = true;
   list_.clear();
@@ -248,6 +283,7 @@ void Renderer3D::gather(float seconds) {
       if (g->culling == Group3D::kCullEachMesh && outsideView(c, mesh->radius, nearFixed, farFixed)) continue;
       mesh->sortKey = key;
       list_.push_back(Entry{mesh, g, key});
+      farthest_ = std::max(farthest_, farFixed);
       any = true;
     }
     if (any) ++stats_.objectsDrawn;

@@ -1,5 +1,5 @@
-// The software render pipeline of a 3D scene: starts each frame from a cleared (or a
-// shared) depth buffer, gathers visible objects and meshes with culling, billboards and
+// The software render pipeline of a 3D scene: starts each frame from a depth buffer
+// nothing earlier can show through (its own, in a new depth band, or a shared one), gathers visible objects and meshes with culling, billboards and
 // level lists, sorts them (opaque near to far, then translucent far to near), transforms
 // and projects vertices in 16.16 fixed point, rejects back faces, splits faces at the
 // near plane, lets face hooks subdivide, and hands triangles to the Rasterizer. Where the
@@ -87,6 +87,9 @@ class Renderer3D : public RenderPipeline {
   // Every depth entry far again (the rows drawing wrote, or all of them after a depth
   // source's buffer was taken over).
   void clearDepth();
+  // The frame's depth buffer: the source's (null: none) with its band, else this
+  // renderer's own in the next band down, cleared when the bands run out or change.
+  void startDepth(const Renderer3D* source);
   void gather(float seconds);
   void sortList(int first, int last);
   void drawMesh(const Entry& entry);
@@ -114,6 +117,15 @@ class Renderer3D : public RenderPipeline {
   // The rows drawing wrote since the depth buffer was last set far (kept by the
   // Rasterizer): every entry outside them is far, so a frame clears only these.
   DepthRows written_{0, 0};
+  // Depth bands. A frame stores its depths in a band of 2^bandShift_ values below the
+  // previous frame's, so everything earlier frames left is farther than anything this
+  // frame draws and the buffer is set far only when the bands run out. A band holds four
+  // times the farthest far plane the frame draws with (deeper depths are limited to it);
+  // far planes past 8,192 units leave one band of the whole range, cleared every frame.
+  int bandShift_ = 32;
+  uint32_t band_ = 0;  // the band in use (base band_ << bandShift_); 0: none yet
+  uint32_t depthBase_ = 0, depthLimit_ = UINT32_MAX;
+  int32_t farthest_ = 0;  // this frame's farthest far plane (16.16)
   int width_ = 0, height_ = 0;
   LightingMap lighting_;
   Rasterizer raster_;

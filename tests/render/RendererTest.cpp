@@ -397,26 +397,37 @@ TEST(Renderer, OpaqueBeforeTranslucentAndNearFirst) {
 }
 
 TEST(Renderer, DepthSourceSceneSharesItsBuffer) {
-  World source;
-  source.add(quadObject(0, 0, 10, 2, 0xFFFFFF));
-  source.start();
-  source.render();
-  ASSERT_EQ(source.renderer().depthAt(32, 32), 10);
+  // With the far plane of the menus (one depth band, cleared every frame) and of a race
+  // (a new band each frame): the source has drawn a few frames, so its band has moved.
+  for (float far : {10000.0f, 400.0f}) {
+    World source;
+    source.add(quadObject(0, 0, 10, 2, 0xFFFFFF));
+    source.start();
+    source.scene.camera->setProjection(45, 1, far);
+    for (int i = 0; i < 3; ++i) source.render();
+    ASSERT_EQ(source.renderer().depthAt(32, 32), 10) << far;
 
-  World same;
-  same.scene.depthSource = &source.scene;
-  same.add(quadObject(0, 0, 20, 2, 0xFF0000));
-  same.start();
-  same.render();
-  EXPECT_EQ(same.renderer().depthAt(32, 32), 10);        // taken over; the far quad loses
-  EXPECT_EQ(same.host.surface->getPixel(32, 32), 0u);   // background only
+    World same;
+    same.add(quadObject(0, 0, 20, 2, 0xFF0000));
+    same.start();
+    same.scene.camera->setProjection(45, 1, far);
+    same.render();  // a frame of its own first
+    same.scene.depthSource = &source.scene;
+    same.render();
+    EXPECT_EQ(same.renderer().depthAt(32, 32), 10) << far;       // taken over; the far quad loses
+    EXPECT_EQ(same.host.surface->getPixel(32, 32), 0u) << far;  // background only
+    same.scene.depthSource = nullptr;  // on its own again: nothing of the source's is left
+    same.render();
+    EXPECT_EQ(same.renderer().depthAt(32, 32), 20) << far;
+    EXPECT_EQ(same.host.surface->getPixel(32, 32), 0xFF0000u) << far;
 
-  World other(32, 32);
-  other.scene.depthSource = &source.scene;  // another size: starts far
-  other.add(quadObject(0, 0, 20, 2, 0xFF0000));
-  other.start();
-  other.render();
-  EXPECT_EQ(other.renderer().depthAt(16, 16), 20);
+    World other(32, 32);
+    other.scene.depthSource = &source.scene;  // another size: starts far
+    other.add(quadObject(0, 0, 20, 2, 0xFF0000));
+    other.start();
+    other.render();
+    EXPECT_EQ(other.renderer().depthAt(16, 16), 20) << far;
+  }
 
   Scene3D bare;  // no renderer: starts far
   World lone;
@@ -425,6 +436,55 @@ TEST(Renderer, DepthSourceSceneSharesItsBuffer) {
   lone.start();
   lone.render();
   EXPECT_EQ(lone.renderer().depthAt(32, 32), 20);
+}
+
+TEST(Renderer, EveryFrameDrawsAsFromAClearedDepthBuffer) {
+  // Quads move nearer and farther and come and go, over more frames than a far plane of
+  // 2,000 units leaves depth bands (7) between clears; then the far plane changes to
+  // one with many bands and to one with a single band. Each frame's picture and depths
+  // must be those of a new renderer whose far plane (10,000 units) leaves one band, set
+  // far before its only frame. The scene is fogged and has a wire frame, so that every
+  // way of storing a depth is seen.
+  struct Movie {
+    Group3D* quads[3] = {};
+    void add(World& w) {
+      w.scene.fog.reset(new FogRecord{12, 30, 0x808080});
+      quads[0] = w.add(quadObject(0, 0, 10, 2, 0xFF0000), u"moving");
+      quads[1] = w.add(quadObject(0, 0, 15, 3, 0x00FF00), u"wire");
+      quads[1]->materials[0]->wire = 1;
+      quads[2] = w.add(quadObject(0, 0, 25, 8, 0x0000FF), u"backdrop");
+      w.start();
+    }
+    void pose(World& w, int frame, bool banded = true) {
+      const float z[] = {6, 24, 14, 35, 9};
+      setTranslation(quads[0]->placement, Vector3{float(frame % 3) - 1, 0, z[frame % 5]});
+      setTranslation(quads[1]->placement, Vector3{0, float(frame % 4) - 1.5f, 15});
+      quads[1]->visible = frame % 2 == 0;
+      quads[2]->visible = frame % 7 != 3;
+      const float far = frame < 20 ? 2000.0f : frame < 30 ? 50.0f : 10000.0f;
+      w.scene.camera->setProjection(45, 1, banded ? far : 10000.0f);
+    }
+  };
+  World w;
+  Movie movie;
+  movie.add(w);
+  for (int frame = 0; frame < 40; ++frame) {
+    movie.pose(w, frame);
+    w.render();
+    World fresh;
+    Movie same;
+    same.add(fresh);
+    same.pose(fresh, frame, false);
+    fresh.render();
+    int pixels = 0, depths = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        pixels += w.host.surface->getPixel(x, y) != fresh.host.surface->getPixel(x, y);
+        depths += w.renderer().depthAt(x, y) != fresh.renderer().depthAt(x, y);
+      }
+    ASSERT_EQ(pixels, 0) << "frame " << frame;
+    ASSERT_EQ(depths, 0) << "frame " << frame;
+  }
 }
 
 TEST(Renderer, OwnSurfaceWhenThePageHasNone) {
