@@ -288,10 +288,12 @@ void raceFigures(const char* device, double goalMillions, bool callgrind) {
   const int allocating = int(numberAfter(out, "allocating "));
   const size_t sum = out.find("sum ");
   std::printf("race frame %-8s %6.0f frames/s of processor time; picture %s; %d of 200 frames allocate "
-              "(goal 0); peak RSS %.1f MiB (goal <= 12); own memory at the end %.1f MiB "
+              "(goal 0); peak RSS %.1f MiB%s; own memory at the end %.1f MiB "
               "(the rest program and library pages)\n",
               device, cpu > 0 ? frames / cpu : 0.0, sum == std::string::npos ? "?" : out.substr(sum + 4, 8).c_str(),
-              allocating, numberAfter(out, "rss ") / 1024.0, numberAfter(out, "anon ") / 1024.0);
+              allocating, numberAfter(out, "rss ") / 1024.0,
+              // The memory goal is the handheld's screen's; larger screens need larger buffers.
+              std::strcmp(device, "240x320") == 0 ? " (goal <= 12)" : "", numberAfter(out, "anon ") / 1024.0);
   if (callgrind) {
     const double a = instructions(child(device, "--race", 20)), b = instructions(child(device, "--race", 80));
     if (a > 0 && b > a)

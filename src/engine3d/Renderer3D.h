@@ -121,7 +121,7 @@ class Renderer3D : public RenderPipeline {
   // previous frame's, so everything earlier frames left is farther than anything this
   // frame draws and the buffer is set far only when the bands run out. A band holds four
   // times the farthest far plane the frame draws with (deeper depths are limited to it);
-  // far planes past 8,192 units leave one band of the whole range, cleared every frame.
+  // far planes past 4,096 units leave one band of the whole range, cleared every frame.
   int bandShift_ = 32;
   uint32_t band_ = 0;  // the band in use (base band_ << bandShift_); 0: none yet
   uint32_t depthBase_ = 0, depthLimit_ = UINT32_MAX;
