@@ -149,6 +149,9 @@ struct TexelAddress {
 
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
+// A sum that wraps at 32 bits, as stepped depths and coordinates may (a depth band
+// starts at 2^31, and hostile meshes give any values), without signed overflow.
+inline int32_t wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // 65536 / n for the row counts and span widths of triangles: screen coordinates stay
 // within -4096..4095, so every difference fits the table, and a handheld without a
@@ -345,7 +348,7 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
     }
     h.xl += h.sl;
     h.xr += h.sr;
-    for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
+    for (int k = 0; k < 3; ++k) h.q[k] = wrapped(h.q[k], h.dq[k]);
   }
   if constexpr (kCorrected) {
     h.drawn->cover(first, last);
@@ -414,7 +417,7 @@ void halfAlphaRows(const Shade& s, const RasterTarget& t, Rasterizer::HalfRows& 
     }
     h.xl += h.sl;
     h.xr += h.sr;
-    for (int k = 0; k < 3; ++k) h.q[k] += h.dq[k];
+    for (int k = 0; k < 3; ++k) h.q[k] = wrapped(h.q[k], h.dq[k]);
   }
 }
 
@@ -436,8 +439,10 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
   const T* tex = reinterpret_cast<const T*>(s.texture);
   const T* alpha = reinterpret_cast<const T*>(s.alpha);
   const T* refl = reinterpret_cast<const T*>(s.reflection);
-  int32_t z = q[0], u = q[1], v = q[2], lu = q[3], lv = q[4];
-  const int32_t dz = s.dq[0], du = s.dq[1], dv = s.dq[2], dlu = s.dq[3], dlv = s.dq[4];
+  // Stepped unsigned, wrapping; every use masks or shifts bits that do not depend on it.
+  uint32_t z = uint32_t(q[0]), u = uint32_t(q[1]), v = uint32_t(q[2]), lu = uint32_t(q[3]), lv = uint32_t(q[4]);
+  const uint32_t dz = uint32_t(s.dq[0]), du = uint32_t(s.dq[1]), dv = uint32_t(s.dq[2]), dlu = uint32_t(s.dq[3]),
+                 dlv = uint32_t(s.dq[4]);
   // Everything the loop reads is copied into locals: the depth stores could otherwise
   // alias the shared state and force reloads on every pixel.
   const int t = s.transparency;
@@ -456,11 +461,11 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
   const int32_t fogReciprocal = s.fogReciprocal;
   const uint32_t fogColour = s.fogColour;
   for (int i = 0; i < count; ++i, z += dz, u += du, v += dv, lu += dlu, lv += dlv) {
-    if (uint32_t(z) >= depth[i]) continue;
+    if (z >= depth[i]) continue;
     uint32_t texel = colour;
     uint32_t index = 0;
     if (TM != 0) {
-      index = uint32_t(((u >> 16) & wmask) + (((v >> 16) & hmask) << rowShift));
+      index = ((u >> 16) & uint32_t(wmask)) + (((v >> 16) & uint32_t(hmask)) << rowShift);
       if (TM == 2) texel = tex[index];
     }
     // Only a colour texture has a key (the material colour never equals "no key").
@@ -477,7 +482,7 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
         d = faceDiffuse;
         sp = faceSpecular;
       } else {
-        uint32_t li = uint32_t(((lv >> 18) & 63) * 64 + ((lu >> 18) & 63));
+        const uint32_t li = ((lv >> 18) & 63) * 64 + ((lu >> 18) & 63);
         d = diffuse[li];
         sp = specular[li];
       }
@@ -493,8 +498,8 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
         if (t != 0) base = P::lerp(base, dst, t);
         uint32_t spec;
         if (refl != nullptr) {
-          int32_t ru = flat ? faceU : lu, rv = flat ? faceV : lv;
-          spec = refl[((rv >> 16) & reflMask) * reflStride + ((ru >> 16) & reflMask)];
+          const uint32_t ru = flat ? uint32_t(faceU) : lu, rv = flat ? uint32_t(faceV) : lv;
+          spec = refl[((rv >> 16) & uint32_t(reflMask)) * uint32_t(reflStride) + ((ru >> 16) & uint32_t(reflMask))];
         } else {
           spec = P::scale(sp, specularLevel);
         }
@@ -503,7 +508,7 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
     }
     if (Fog) {
       // The fog's front and back are placed in the frame's depth band (beginFrame).
-      const int d = int(uint32_t(z) >> 16);
+      const int d = int(z >> 16);
       if (d > fogFront) {
         if (d <= fogBack) {
           int f = int((int64_t(fogBack - d) * fogReciprocal) >> 8);
@@ -523,7 +528,7 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
       }
     }
     px[i] = T(c);
-    if (write) depth[i] = uint32_t(z);
+    if (write) depth[i] = z;
   }
 }
 
@@ -633,13 +638,17 @@ void Rasterizer::beginFrame(const FogRecord* fog) {
   s_.fog = fog != nullptr;
   if (fog != nullptr) {
     s_.fogColour = toPixel(fog->colour, target_.bits);
-    // Compared with stored depths in whole units.
-    const int base = int(s_.depthBase >> 16);
-    s_.fogFront = fog->front + base;
-    s_.fogBack = fog->back + base;
+    // Compared with stored depths in whole units (a template's extreme values stop at the
+    // ends of the range rather than overflow).
+    auto placed = [this](int depth) {
+      return int(std::clamp<int64_t>(int64_t(depth) + (s_.depthBase >> 16), INT_MIN, INT_MAX));
+    };
+    s_.fogFront = placed(fog->front);
+    s_.fogBack = placed(fog->back);
     // Back at or before front has no fading band: everything behind front is fog. The
     // reciprocal is then never used, so no division by zero happens.
-    s_.fogReciprocal = fog->back > fog->front ? 65536 / (fog->back - fog->front) : 0;
+    const int64_t band = int64_t(fog->back) - fog->front;
+    s_.fogReciprocal = band > 0 ? int32_t(65536 / band) : 0;
   }
   spanDirty_ = true;
 }
@@ -908,7 +917,7 @@ void Rasterizer::drawFilledN() {
   // Corrected triangles are big: their edges step exactly, or two that share an edge
   // would part by a pixel far down it (the long edge restarts exactly at row B.y).
   auto edgeStep = [](int dx, int dy) -> int32_t {
-    if (Perspective) return int32_t(mulDiv(dx, 65536, dy));
+    if (Perspective || dy > 256) return int32_t(mulDiv(dx, 65536, dy));
     return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * (reciprocal(dy) >> 2)) >> 4);
   };
   auto attributeSteps = [](const int32_t* from, const int32_t* to, int dy, int32_t* out) {
@@ -993,7 +1002,7 @@ void Rasterizer::drawHalfN(int y0, int y1, int32_t xl, int32_t sl, int32_t xr, i
     }
     xl += sl;
     xr += sr;
-    for (int k = 0; k < n; ++k) qq[k] += dd[k];
+    for (int k = 0; k < n; ++k) qq[k] = wrapped(qq[k], dd[k]);
     row += pitch;
     depth += depthPitch;
   }
@@ -1046,7 +1055,7 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
       if (k < 0) break;
       skipRows(k);
       y += int(k);
-      for (int i = 0; i < n; ++i) qq[i] += dd[i];
+      for (int i = 0; i < n; ++i) qq[i] = wrapped(qq[i], dd[i]);
       continue;
     }
     if (y < first) first = y;
@@ -1072,7 +1081,7 @@ void Rasterizer::drawPerspectiveHalfN(int y0, int y1, int32_t xl, int32_t sl, in
       span_(s_, target_.pixels + intptr_t(y) * target_.pitch + (intptr_t(x0) << pixelShift),
             target_.depth + intptr_t(y) * target_.depthPitch + x0, x1 - x0, p);
     }
-    for (int k = 0; k < n; ++k) qq[k] += dd[k];
+    for (int k = 0; k < n; ++k) qq[k] = wrapped(qq[k], dd[k]);
   }
   rows_->cover(first, last);
 }

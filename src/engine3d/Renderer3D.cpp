@@ -79,36 +79,41 @@ void Renderer3D::clearDepth() {
 
 void Renderer3D::startDepth(const Renderer3D* source) {
   if (source != nullptr) {
-    std::memcpy(depth_.data(), source->depth_.data(), depth_.size() * sizeof(uint32_t));
-    // Anything of the source's may be anywhere: the next clear takes the whole buffer,
-    // and this renderer's own bands start again after it.
+    // The source's frame, turned back into plain depths (everything of its earlier
+    // frames far), so that this scene's own depths need not fit the source's band. This
+    // frame has the whole range as one band; anything of the source's may be anywhere,
+    // so the next clear takes the whole buffer and this scene's own bands start after it.
+    const uint32_t base = source->depthBase_, limit = source->depthLimit_;
+    const uint32_t* from = source->depth_.data();
+    for (size_t i = 0, n = depth_.size(); i < n; ++i) {
+      const uint32_t d = from[i] - base;
+      depth_[i] = d > limit ? 0xFFFFFFFFu : d;
+    }
     written_ = DepthRows{0, height_};
     band_ = 0;
-    depthBase_ = source->depthBase_;
-    depthLimit_ = source->depthLimit_;
+    depthBase_ = 0;
+    depthLimit_ = UINT32_MAX;
   } else {
-    // The smallest band, of at least 16 units, that holds four far planes (a frame that
-    // draws nothing keeps the bands as they are).
-    int shift = bandShift_;
-    if (farthest_ > 0) {
-      shift = 20;
-      while (shift < 32 && (int64_t(1) << shift) < int64_t(farthest_) * 4) ++shift;
-    }
+    // The smallest band, of at least 16 units, whose limit reaches the frame's deepest
+    // possible depth. A band wide enough is kept until the bands run out, so a scene
+    // whose depth hovers about a power of two is not cleared every other frame.
+    int needed = 20;
+    while (needed < 32 && (int64_t(1) << needed) - (int64_t(1) << (needed - 4)) <= deepest_) ++needed;
     // Band 0 is never used: a depth that rounding takes a little below its band's base
     // stays below the earlier bands instead of wrapping to far. One band left over is no
     // gain: then the whole range is one band, cleared every frame.
-    if (shift >= 31) shift = 32;
-    if (shift != bandShift_ || band_ <= 1) {
+    if (needed >= 31) needed = 32;
+    if (band_ <= 1 || needed > bandShift_) {
       clearDepth();
-      bandShift_ = shift;
-      band_ = shift < 32 ? (uint32_t(1) << (32 - shift)) - 1 : 0;
+      bandShift_ = needed;
+      band_ = needed < 32 ? (uint32_t(1) << (32 - needed)) - 1 : 0;
     } else {
       --band_;
     }
-    const uint32_t size = shift < 32 ? uint32_t(1) << shift : 0;
-    depthBase_ = band_ << (shift & 31);
+    const uint32_t size = bandShift_ < 32 ? uint32_t(1) << bandShift_ : 0;
+    depthBase_ = band_ << (bandShift_ & 31);
     // A sixteenth of the band is kept free above its deepest depth for rounding.
-    depthLimit_ = shift < 32 ? size - (size >> 4) - 1 : UINT32_MAX;
+    depthLimit_ = bandShift_ < 32 ? size - (size >> 4) - 1 : UINT32_MAX;
   }
   raster_.setDepthBand(depthBase_, depthLimit_);
 }
@@ -196,7 +201,7 @@ void Renderer3D::render(float seconds) {
   if (source != nullptr && (source->width_ != width_ || source->height_ != height_)) source = nullptr;
 
   Camera* camera = scene_.camera.get();
-  farthest_ = 0;
+  deepest_ = 0;
   if (camera != nullptr) {
     viewportWidth_ = camera->viewportWidth();
     viewportHeight_ = camera->viewportHeight();
@@ -283,7 +288,13 @@ void Renderer3D::gather(float seconds) {
       if (g->culling == Group3D::kCullEachMesh && outsideView(c, mesh->radius, nearFixed, farFixed)) continue;
       mesh->sortKey = key;
       list_.push_back(Entry{mesh, g, key});
-      farthest_ = std::max(farthest_, farFixed);
+      // The deepest depth the mesh can store: its far plane, or its bounding box's farthest
+      // corner (a face crossing the far plane is drawn whole), less a negative bias.
+      const float reach = c.z +
+                          mesh->radius * (std::fabs(meshView.at(2, 0)) + std::fabs(meshView.at(2, 1)) +
+                                          std::fabs(meshView.at(2, 2))) -
+                          std::min(mesh->depthBias, 0.0f);
+      deepest_ = std::max({deepest_, int64_t(farFixed), int64_t(fixedOf(reach))});
       any = true;
     }
     if (any) ++stats_.objectsDrawn;

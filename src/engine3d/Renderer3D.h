@@ -87,8 +87,8 @@ class Renderer3D : public RenderPipeline {
   // Every depth entry far again (the rows drawing wrote, or all of them after a depth
   // source's buffer was taken over).
   void clearDepth();
-  // The frame's depth buffer: the source's (null: none) with its band, else this
-  // renderer's own in the next band down, cleared when the bands run out or change.
+  // The frame's depth buffer: the source's frame (null: none) as one band, else this
+  // renderer's own in the next band down, cleared when the bands run out or must widen.
   void startDepth(const Renderer3D* source);
   void gather(float seconds);
   void sortList(int first, int last);
@@ -119,13 +119,14 @@ class Renderer3D : public RenderPipeline {
   DepthRows written_{0, 0};
   // Depth bands. A frame stores its depths in a band of 2^bandShift_ values below the
   // previous frame's, so everything earlier frames left is farther than anything this
-  // frame draws and the buffer is set far only when the bands run out. A band holds four
-  // times the farthest far plane the frame draws with (deeper depths are limited to it);
-  // far planes past 4,096 units leave one band of the whole range, cleared every frame.
+  // frame draws and the buffer is set far only when the bands run out. A band reaches the
+  // deepest depth the frame's meshes can have (deeper ones, only from meshes whose bounds
+  // are wrong, are limited to it); a scene whose meshes or far plane reach 15,360 units
+  // has one band of the whole range, cleared every frame.
   int bandShift_ = 32;
   uint32_t band_ = 0;  // the band in use (base band_ << bandShift_); 0: none yet
   uint32_t depthBase_ = 0, depthLimit_ = UINT32_MAX;
-  int32_t farthest_ = 0;  // this frame's farthest far plane (16.16)
+  int64_t deepest_ = 0;  // the deepest depth this frame's meshes can have (16.16)
   int width_ = 0, height_ = 0;
   LightingMap lighting_;
   Rasterizer raster_;

@@ -337,10 +337,10 @@ TEST(Renderer, DepthIsFarAgainWhereTheLastFrameWroteAndThisOneDoesNot) {
     w.start();
     w.render();
     // The upper quad lies about 2.5 * 77 / 10 rows above the centre.
-    const uint32_t* depth = w.renderer().depthBuffer();
-    auto written = [depth](int rows) {
+    auto written = [&w](int rows) {
       int n = 0;
-      for (int i = 0; i < 64 * rows; ++i) n += depth[i] != 0xFFFFFFFFu;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < 64; ++x) n += w.renderer().depthAt(x, y) != -1;
       return n;
     };
     if (first != First::kWire) {
@@ -429,6 +429,25 @@ TEST(Renderer, DepthSourceSceneSharesItsBuffer) {
     EXPECT_EQ(other.renderer().depthAt(16, 16), 20) << far;
   }
 
+  // A source whose far plane is much nearer than the taker's: the taker's own depths are
+  // not cut to the source's (a far quad listed before a nearer one must still lose).
+  World small;
+  small.add(quadObject(1.5f, 1.5f, 5, 0.3f, 0x0000FF));
+  small.start();
+  small.scene.camera->setProjection(45, 1, 10);
+  small.render();
+  World deep;
+  std::unique_ptr<Group3D> pair = quadObject(0, 0, 0, 30, 0xFF0000);
+  addQuad(*pair->meshes[0], 0, 0, -100, 15);  // listed second, 100 units nearer
+  setTranslation(pair->placement, Vector3{0, 0, 200});
+  pair->culling = Group3D::kCullNever;
+  deep.add(std::move(pair));
+  deep.start();
+  deep.scene.camera->setProjection(45, 1, 400);
+  deep.scene.depthSource = &small.scene;
+  deep.render();
+  EXPECT_EQ(deep.renderer().depthAt(32, 32), 100);
+
   Scene3D bare;  // no renderer: starts far
   World lone;
   lone.scene.depthSource = &bare;
@@ -436,6 +455,45 @@ TEST(Renderer, DepthSourceSceneSharesItsBuffer) {
   lone.start();
   lone.render();
   EXPECT_EQ(lone.renderer().depthAt(32, 32), 20);
+}
+
+TEST(Renderer, FacesReachingFarPastTheFarPlaneKeepTheirDepths) {
+  // Faces crossing the far plane are drawn whole: two slanted quads from 10 units out to
+  // 600 and to 400, with a far plane of 20, each depth where the picture shows both must
+  // still be the nearer one's, as with a far plane beyond them, though the far-reaching
+  // quad is drawn first.
+  auto ramps = [](World& w, float far) {
+    std::unique_ptr<Group3D> g = quadObject(0, 0, 0, 0, 0xFFFFFF);
+    Mesh& mesh = *g->meshes[0];
+    mesh.vertices.clear();
+    mesh.faces.clear();
+    for (float top : {600.0f, 400.0f}) {
+      const int base = int(mesh.vertices.size());
+      mesh.addVertex(-0.5f * top, 0.5f * top, top, 0, 0);
+      mesh.addVertex(0.5f * top, 0.5f * top, top, 65536, 0);
+      mesh.addVertex(5, -5, 10, 65536, 65536);
+      mesh.addVertex(-5, -5, 10, 0, 65536);
+      mesh.addFace(base, base + 2, base + 1);
+      mesh.addFace(base, base + 3, base + 2);
+    }
+    mesh.material->twoSided = 1;
+    g->culling = Group3D::kCullNever;
+    w.add(std::move(g));
+    w.start();
+    w.scene.camera->setProjection(45, 1, far);
+    for (int i = 0; i < 3; ++i) w.render();
+  };
+  World nearFar, reference;
+  ramps(nearFar, 20);
+  ramps(reference, 10000);
+  int differ = 0, deep = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      differ += nearFar.renderer().depthAt(x, y) != reference.renderer().depthAt(x, y);
+      deep += reference.renderer().depthAt(x, y) > 120;
+    }
+  EXPECT_GT(deep, 100);  // the fixture reaches where it should
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(Renderer, EveryFrameDrawsAsFromAClearedDepthBuffer) {
