@@ -917,7 +917,7 @@ void Rasterizer::drawFilledN() {
   // Corrected triangles are big: their edges step exactly, or two that share an edge
   // would part by a pixel far down it (the long edge restarts exactly at row B.y).
   auto edgeStep = [](int dx, int dy) -> int32_t {
-    if (Perspective || dy > 256) return int32_t(mulDiv(dx, 65536, dy));
+    if (Perspective) return int32_t(mulDiv(dx, 65536, dy));
     return int32_t((int64_t(int32_t((int64_t(dx) * 65536) >> 10)) * (reciprocal(dy) >> 2)) >> 4);
   };
   auto attributeSteps = [](const int32_t* from, const int32_t* to, int dy, int32_t* out) {

@@ -32,14 +32,21 @@ int32_t fixedOf(float v) { return truncScaled(v, 16); }
 // out = a * local for matrices whose products end as integers. Most meshes sit at their
 // object's origin unturned; then the product is a itself (for a finite a the
 // multiplication could only differ by the sign of a zero, which truncation to integers
-// drops), with no soft-float calls on a handheld. The identity is recognised by its bits.
-void multiplyLocal(Matrix4& out, const Matrix4& a, const Matrix4& local) {
+// drops), with no soft-float calls on a handheld. The identity is recognised by its bits;
+// true when local was it.
+bool multiplyLocal(Matrix4& out, const Matrix4& a, const Matrix4& local) {
   static const Matrix4 identity;
-  if (std::memcmp(local.m, identity.m, sizeof identity.m) == 0)
+  if (std::memcmp(local.m, identity.m, sizeof identity.m) == 0) {
     out = a;
-  else
-    multiply(out, a, local);
+    return true;
+  }
+  multiply(out, a, local);
+  return false;
 }
+
+// How far below its centre a box of half side 1 can reach in camera space under the
+// matrix: the sum of the magnitudes of its z row.
+float depthSpread(const Matrix4& m) { return std::fabs(m.at(2, 0)) + std::fabs(m.at(2, 1)) + std::fabs(m.at(2, 2)); }
 
 }  // namespace
 
@@ -276,12 +283,13 @@ void Renderer3D::gather(float seconds) {
       }
     }
     bool any = false;
+    float groupSpread = -1;  // depthSpread(g->modelView), once it is needed
     for (const auto& handle : *meshes) {
       Mesh* mesh = handle.get();
       if (mesh == nullptr || !mesh->visible || mesh->material == nullptr) continue;
       const bool opaque = mesh->material->isOpaque();
       Matrix4 meshView;
-      multiplyLocal(meshView, g->modelView, mesh->local);
+      const bool unmoved = multiplyLocal(meshView, g->modelView, mesh->local);
       const Vector3 c = transformPoint(meshView, mesh->centre);
       const int k = truncScaled(c.z * 10.0f, 0);
       const int key = opaque ? 65536 - k : k;
@@ -290,11 +298,10 @@ void Renderer3D::gather(float seconds) {
       list_.push_back(Entry{mesh, g, key});
       // The deepest depth the mesh can store: its far plane, or its bounding box's farthest
       // corner (a face crossing the far plane is drawn whole), less a negative bias.
-      const float reach = c.z +
-                          mesh->radius * (std::fabs(meshView.at(2, 0)) + std::fabs(meshView.at(2, 1)) +
-                                          std::fabs(meshView.at(2, 2))) -
-                          std::min(mesh->depthBias, 0.0f);
-      deepest_ = std::max({deepest_, int64_t(farFixed), int64_t(fixedOf(reach))});
+      if (unmoved && groupSpread < 0) groupSpread = depthSpread(meshView);
+      int64_t reach = fixedOf(c.z + mesh->radius * (unmoved ? groupSpread : depthSpread(meshView)));
+      if (std::signbit(mesh->depthBias)) reach -= fixedOf(mesh->depthBias);
+      deepest_ = std::max({deepest_, int64_t(farFixed), reach});
       any = true;
     }
     if (any) ++stats_.objectsDrawn;
