@@ -233,11 +233,27 @@ inline int32_t spanStep(int32_t from, int32_t to, int32_t inverse) {
 // texture 2^log2 texels wide; none when a period fills 32 bits or more.
 inline uint32_t periodBase(uint32_t t, int log2) { return log2 <= 14 ? t & ~((uint32_t(1) << (16 + log2)) - 1) : 0; }
 
-// A depth (camera z less the bias, 16.16, wrapped to unsigned) as the frame stores it:
-// limited to its band, and placed in it.
-inline uint32_t stored(uint32_t depth, const Shade& s) {
-  return (depth > s.depthLimit ? s.depthLimit : depth) + s.depthBase;
+}  // namespace
+
+uint32_t DepthBand::storePast(uint32_t depth) const {
+  const uint32_t below = 0u - depth;
+  if (below <= room) return base + limit + 1 + (room - below);
+  return int32_t(depth) < 0 ? base + limit + 1 : base + limit;
 }
+
+namespace {
+
+// A depth (camera z less the bias, 16.16, wrapped to unsigned) as the frame stores it.
+inline uint32_t stored(uint32_t depth, const Shade& s) { return s.depthBand.store(depth); }
+
+// The row correction is inlined into the row walks on x86-64, where GCC would otherwise
+// call it once a row; on ARMv5 the call is shorter, as the pixel loop then has its
+// registers to itself.
+#if defined(__arm__)
+#define ROW_CORRECTION inline
+#else
+#define ROW_CORRECTION [[gnu::always_inline]] inline
+#endif
 
 // A row of a corrected half from the weighted values at its first pixel (a) and their
 // steps per pixel (dx), count pixels long: the stored depth and the other attributes at
@@ -245,7 +261,7 @@ inline uint32_t stored(uint32_t depth, const Shade& s) {
 // pixel, which lies inside the triangle (one past it may not, and a weight taken outside
 // a face seen almost edge-on can fall to nothing).
 template <int N>
-inline void correctRow(const int32_t* a, const int32_t* dx, int32_t count, const Shade& s, int32_t* p, int32_t* d) {
+ROW_CORRECTION void correctRow(const int32_t* a, const int32_t* dx, int32_t count, const Shade& s, int32_t* p, int32_t* d) {
   const int32_t last = count - 1;
   const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * last));
   int32_t end[N];
@@ -507,8 +523,9 @@ void spanGeneric(const Shade& s, uint8_t* pixels, uint32_t* depth, int count, co
       }
     }
     if (Fog) {
-      // The fog's front and back are placed in the frame's depth band (beginFrame).
-      const int d = int(z >> 16);
+      // In whole units; a depth below zero (nearer than the mesh's bias) is no fog. The
+      // depths are plain: a fogged scene's frames have one band of the whole range.
+      const int d = int32_t(z) >> 16;
       if (d > fogFront) {
         if (d <= fogBack) {
           int f = int((int64_t(fogBack - d) * fogReciprocal) >> 8);
@@ -629,24 +646,17 @@ void Rasterizer::create(const RasterTarget& target) {
   spanDirty_ = true;
 }
 
-void Rasterizer::setDepthBand(uint32_t base, uint32_t limit) {
-  s_.depthBase = base;
-  s_.depthLimit = limit;
-}
+void Rasterizer::setDepthBand(const DepthBand& band) { s_.depthBand = band; }
 
 void Rasterizer::beginFrame(const FogRecord* fog) {
   s_.fog = fog != nullptr;
   if (fog != nullptr) {
     s_.fogColour = toPixel(fog->colour, target_.bits);
-    // Compared with stored depths in whole units (a template's extreme values stop at the
-    // ends of the range rather than overflow).
-    auto placed = [this](int depth) {
-      return int(std::clamp<int64_t>(int64_t(depth) + (s_.depthBase >> 16), INT_MIN, INT_MAX));
-    };
-    s_.fogFront = placed(fog->front);
-    s_.fogBack = placed(fog->back);
+    s_.fogFront = fog->front;
+    s_.fogBack = fog->back;
     // Back at or before front has no fading band: everything behind front is fog. The
-    // reciprocal is then never used, so no division by zero happens.
+    // reciprocal is then never used, so no division by zero happens (and a template's
+    // extreme values do not overflow the difference).
     const int64_t band = int64_t(fog->back) - fog->front;
     s_.fogReciprocal = band > 0 ? int32_t(65536 / band) : 0;
   }

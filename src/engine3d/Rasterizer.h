@@ -27,6 +27,39 @@ struct DepthRows {
   }
 };
 
+// A frame's range of stored depths. A depth d (camera z less the mesh bias, 16.16, taken
+// as unsigned) is stored as base + d up to the band's limit, fifteen sixteenths of it;
+// a deeper one is held at the limit. One below zero (nearer than its bias) counts as
+// farther than anything the frame draws, as when it wrapped to far: it goes, in its
+// order, to the band's free sixteenth above the limit, and further below zero than that
+// room it takes the room's bottom. The whole range as one band stores depths as they are.
+struct DepthBand {
+  uint32_t base = 0, limit = UINT32_MAX, room = 0;
+  // The band of size values from base (size 0: the whole range).
+  static DepthBand of(uint32_t base, uint32_t size) {
+    if (size == 0) return DepthBand();
+    return DepthBand{base, size - (size >> 4) - 1, size >> 4};
+  }
+  uint32_t store(uint32_t depth) const { return depth <= limit ? base + depth : storePast(depth); }
+  // A depth past the limit (rare; kept out of line so that store stays small where the
+  // set-up and the row correction inline it).
+  uint32_t storePast(uint32_t depth) const;
+  // The depth a stored value stands for, if this frame stored it (not an older band's,
+  // and not far).
+  bool depthOf(uint32_t stored, int32_t& depth) const {
+    const uint32_t r = stored - base;
+    if (r <= limit) {
+      depth = int32_t(r);
+      return true;
+    }
+    if (r - limit - 1 < room) {
+      depth = int32_t(r - limit - 1 - room);
+      return true;
+    }
+    return false;
+  }
+};
+
 // Where the rasterizer draws. Coordinates are scene pixels: (0, 0) is the scene's
 // top-left pixel; only clipLeft..width-1 x clipTop..height-1 is drawn (the clip origin
 // is non-zero only when the scene lies partly off its surface).
@@ -52,11 +85,10 @@ class Rasterizer {
   void create(const RasterTarget& target);
   const RasterTarget& target() const { return target_; }
 
-  // Where this frame's depths go: a depth d (camera z less the mesh bias, 16.16, taken
-  // as unsigned) is stored as base + min(d, limit). The owner places each frame below
-  // the last so that nothing an earlier frame left can hide it (0 and UINT32_MAX, the
-  // default: stored as they are). Call before beginFrame.
-  void setDepthBand(uint32_t base, uint32_t limit);
+  // Where this frame's depths go. The owner places each frame's band below the last so
+  // that nothing an earlier frame left can hide what it draws (by default the whole
+  // range: depths stored as they are).
+  void setDepthBand(const DepthBand& band);
   // Loads the frame's fog (null: none).
   void beginFrame(const FogRecord* fog);
   void setMaterial(const Material& material);
@@ -120,8 +152,8 @@ class Rasterizer {
     int32_t reflectionStride = 256;  // texels per row of the reflection map
     // mesh
     int32_t bias = 0;
-    // frame: the depth band (see setDepthBand)
-    uint32_t depthBase = 0, depthLimit = UINT32_MAX;
+    // frame
+    DepthBand depthBand;
     bool fogActive = false;
     // fog
     bool fog = false;

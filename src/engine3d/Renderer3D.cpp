@@ -44,9 +44,15 @@ bool multiplyLocal(Matrix4& out, const Matrix4& a, const Matrix4& local) {
   return false;
 }
 
-// How far below its centre a box of half side 1 can reach in camera space under the
+// How far beyond its centre a box of half side 1 can reach in camera depth under the
 // matrix: the sum of the magnitudes of its z row.
 float depthSpread(const Matrix4& m) { return std::fabs(m.at(2, 0)) + std::fabs(m.at(2, 1)) + std::fabs(m.at(2, 2)); }
+
+// The same for a box of the given size: flat meshes (a shadow, a puff) reach less far
+// than the cube about their largest side.
+float boxDepthExtent(const Matrix4& m, const Vector3& size) {
+  return 0.5f * (std::fabs(m.at(2, 0)) * size.x + std::fabs(m.at(2, 1)) * size.y + std::fabs(m.at(2, 2)) * size.z);
+}
 
 }  // namespace
 
@@ -90,16 +96,15 @@ void Renderer3D::startDepth(const Renderer3D* source) {
     // frames far), so that this scene's own depths need not fit the source's band. This
     // frame has the whole range as one band; anything of the source's may be anywhere,
     // so the next clear takes the whole buffer and this scene's own bands start after it.
-    const uint32_t base = source->depthBase_, limit = source->depthLimit_;
+    const DepthBand band = source->depthBand_;
     const uint32_t* from = source->depth_.data();
     for (size_t i = 0, n = depth_.size(); i < n; ++i) {
-      const uint32_t d = from[i] - base;
-      depth_[i] = d > limit ? 0xFFFFFFFFu : d;
+      int32_t d;
+      depth_[i] = band.depthOf(from[i], d) ? uint32_t(d) : 0xFFFFFFFFu;
     }
     written_ = DepthRows{0, height_};
     band_ = 0;
-    depthBase_ = 0;
-    depthLimit_ = UINT32_MAX;
+    depthBand_ = DepthBand();
   } else {
     // The smallest band, of at least 16 units, whose limit reaches the frame's deepest
     // possible depth. A band wide enough is kept until the bands run out, so a scene
@@ -110,6 +115,8 @@ void Renderer3D::startDepth(const Renderer3D* source) {
     // stays below the earlier bands instead of wrapping to far. One band left over is no
     // gain: then the whole range is one band, cleared every frame.
     if (needed >= 31) needed = 32;
+    // Fog is drawn from plain depths (below zero: none), so a fogged scene has one band.
+    if (scene_.fog != nullptr) needed = 32;
     if (band_ <= 1 || needed > bandShift_) {
       clearDepth();
       bandShift_ = needed;
@@ -117,12 +124,9 @@ void Renderer3D::startDepth(const Renderer3D* source) {
     } else {
       --band_;
     }
-    const uint32_t size = bandShift_ < 32 ? uint32_t(1) << bandShift_ : 0;
-    depthBase_ = band_ << (bandShift_ & 31);
-    // A sixteenth of the band is kept free above its deepest depth for rounding.
-    depthLimit_ = bandShift_ < 32 ? size - (size >> 4) - 1 : UINT32_MAX;
+    depthBand_ = DepthBand::of(band_ << (bandShift_ & 31), bandShift_ < 32 ? uint32_t(1) << bandShift_ : 0);
   }
-  raster_.setDepthBand(depthBase_, depthLimit_);
+  raster_.setDepthBand(depthBand_);
 }
 
 bool Renderer3D::bindSurface(Image* surface, int originX, int originY) {
@@ -159,9 +163,9 @@ void Renderer3D::rebuildLighting() { lighting_.build(scene_.lights, scene_.ambie
 
 int Renderer3D::depthAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
-  // Older bands' depths (and far) lie past the limit: nothing this frame drew.
-  const uint32_t d = depth_[size_t(y) * size_t(width_) + size_t(x)] - depthBase_;
-  return d > depthLimit_ ? -1 : int32_t(d) >> 16;
+  // Older bands' depths and far: nothing this frame drew.
+  int32_t d;
+  return depthBand_.depthOf(depth_[size_t(y) * size_t(width_) + size_t(x)], d) ? d >> 16 : -1;
 }
 
 os::WString Renderer3D::identification() const { return u"Kestrune software renderer 1.0 (16.16 fixed point)"; }
@@ -299,8 +303,20 @@ void Renderer3D::gather(float seconds) {
       // The deepest depth the mesh can store: its far plane, or its bounding box's farthest
       // corner (a face crossing the far plane is drawn whole), less a negative bias.
       if (unmoved && groupSpread < 0) groupSpread = depthSpread(meshView);
-      int64_t reach = fixedOf(c.z + mesh->radius * (unmoved ? groupSpread : depthSpread(meshView)));
-      if (std::signbit(mesh->depthBias)) reach -= fixedOf(mesh->depthBias);
+      const float extent = mesh->radius * (unmoved ? groupSpread : depthSpread(meshView));
+      const float bias = mesh->depthBias;
+      int64_t reach = fixedOf(c.z + extent);
+      if (std::signbit(bias)) {
+        reach -= fixedOf(bias);
+      } else if (const int32_t biasFixed = fixedOf(bias); biasFixed > nearFixed) {
+        // A face nearer than its own bias (a shadow or a smoke puff close to the camera;
+        // only a bias past the near plane reaches) has depths below zero there, which
+        // count as far. A face of one depth (a puff facing the screen) keeps them in a
+        // band, above its limit; but where a face's depth varies, its other depths are
+        // interpolated from them: then the frame has one band of the whole range.
+        const float thickness = boxDepthExtent(meshView, mesh->size);
+        if (thickness > 0 && fixedOf(c.z - thickness) < biasFixed) reach = INT64_MAX;
+      }
       deepest_ = std::max({deepest_, int64_t(farFixed), reach});
       any = true;
     }

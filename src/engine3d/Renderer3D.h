@@ -122,10 +122,13 @@ class Renderer3D : public RenderPipeline {
   // frame draws and the buffer is set far only when the bands run out. A band reaches the
   // deepest depth the frame's meshes can have (deeper ones, only from meshes whose bounds
   // are wrong, are limited to it); a scene whose meshes or far plane reach 15,360 units
-  // has one band of the whole range, cleared every frame.
+  // has one band of the whole range, cleared every frame, and so have a fogged scene
+  // (fog is drawn from plain depths) and a frame where a face may come nearer than its
+  // bias in part, whose depths below zero must count as far while the rest of the face
+  // keeps its own.
   int bandShift_ = 32;
   uint32_t band_ = 0;  // the band in use (base band_ << bandShift_); 0: none yet
-  uint32_t depthBase_ = 0, depthLimit_ = UINT32_MAX;
+  DepthBand depthBand_;
   int64_t deepest_ = 0;  // the deepest depth this frame's meshes can have (16.16)
   int width_ = 0, height_ = 0;
   LightingMap lighting_;

@@ -457,56 +457,127 @@ TEST(Renderer, DepthSourceSceneSharesItsBuffer) {
   EXPECT_EQ(lone.renderer().depthAt(32, 32), 20);
 }
 
+// A far plane of 20,000 units leaves a scene one depth band of the whole range, set far
+// every frame: the plain depths every other band must give the same pictures as.
+constexpr float kOneBand = 20000;
+
 TEST(Renderer, FacesReachingFarPastTheFarPlaneKeepTheirDepths) {
-  // Faces crossing the far plane are drawn whole: two slanted quads from 10 units out to
-  // 600 and to 400, with a far plane of 20, each depth where the picture shows both must
-  // still be the nearer one's, as with a far plane beyond them, though the far-reaching
-  // quad is drawn first.
-  auto ramps = [](World& w, float far) {
-    std::unique_ptr<Group3D> g = quadObject(0, 0, 0, 0, 0xFFFFFF);
+  // Faces crossing the far plane are drawn whole: two slanted quads of one mesh, the one
+  // reaching farther drawn first. Where the picture shows both, each depth must still be
+  // the nearer one's, as with one band: the band must reach the mesh's deepest corner,
+  // also through a negative bias and a scaled placement.
+  struct Case {
+    float far, nearerTop, bias, scale;
+  };
+  for (const Case& c : {Case{20, 400, 0, 1}, Case{300, 520, -500, 1}, Case{300, 520, 0, 10}}) {
+    auto ramps = [&c](World& w, float far) {
+      std::unique_ptr<Group3D> g = quadObject(0, 0, 0, 0, 0xFFFFFF);
+      Mesh& mesh = *g->meshes[0];
+      mesh.vertices.clear();
+      mesh.faces.clear();
+      const float s = c.scale;
+      for (float top : {600.0f, c.nearerTop}) {
+        const int base = int(mesh.vertices.size());
+        mesh.addVertex(-0.5f * top / s, 0.5f * top / s, top / s, 0, 0);
+        mesh.addVertex(0.5f * top / s, 0.5f * top / s, top / s, 65536, 0);
+        mesh.addVertex(5 / s, -5 / s, 10 / s, 65536, 65536);
+        mesh.addVertex(-5 / s, -5 / s, 10 / s, 0, 65536);
+        mesh.addFace(base, base + 2, base + 1);
+        mesh.addFace(base, base + 3, base + 2);
+      }
+      mesh.material->twoSided = 1;
+      mesh.depthBias = c.bias;
+      for (int i = 0; i < 3; ++i) g->placement.at(i, i) = s;
+      g->culling = Group3D::kCullNever;
+      w.add(std::move(g));
+      w.start();
+      w.scene.camera->setProjection(45, 1, far);
+      for (int i = 0; i < 3; ++i) w.render();
+    };
+    World banded, reference;
+    ramps(banded, c.far);
+    ramps(reference, kOneBand);
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        differ += banded.renderer().depthAt(x, y) != reference.renderer().depthAt(x, y);
+        drawn += reference.renderer().depthAt(x, y) != -1;
+      }
+    EXPECT_GT(drawn, 2000) << c.far;
+    EXPECT_EQ(differ, 0) << c.far << " " << c.bias << " " << c.scale;
+  }
+}
+
+TEST(Renderer, FacesNearerThanTheirBiasDrawAsWithOneBand) {
+  // The vehicle's shadow (bias 1.5) on the ground and two overlapping smoke puffs (bias
+  // 2.5, facing the screen, with and without fog) close to the camera: the parts nearer
+  // than the bias have depths below zero, which count as far but keep their order, and
+  // the rest of each face keeps its own depths; a puff nearer than its bias is not fogged.
+  auto floor = [](float z0, float z1, float half, uint32_t colour, float bias) {
+    std::unique_ptr<Group3D> g = quadObject(0, 0, 0, 0, colour);
     Mesh& mesh = *g->meshes[0];
     mesh.vertices.clear();
     mesh.faces.clear();
-    for (float top : {600.0f, 400.0f}) {
-      const int base = int(mesh.vertices.size());
-      mesh.addVertex(-0.5f * top, 0.5f * top, top, 0, 0);
-      mesh.addVertex(0.5f * top, 0.5f * top, top, 65536, 0);
-      mesh.addVertex(5, -5, 10, 65536, 65536);
-      mesh.addVertex(-5, -5, 10, 0, 65536);
-      mesh.addFace(base, base + 2, base + 1);
-      mesh.addFace(base, base + 3, base + 2);
-    }
+    mesh.addVertex(-half, -1, z1, 0, 0);
+    mesh.addVertex(half, -1, z1, 65536, 0);
+    mesh.addVertex(half, -1, z0, 65536, 65536);
+    mesh.addVertex(-half, -1, z0, 0, 65536);
+    mesh.addFace(0, 1, 2);
+    mesh.addFace(0, 2, 3);
     mesh.material->twoSided = 1;
+    mesh.depthBias = bias;
     g->culling = Group3D::kCullNever;
-    w.add(std::move(g));
-    w.start();
-    w.scene.camera->setProjection(45, 1, far);
-    for (int i = 0; i < 3; ++i) w.render();
+    return g;
   };
-  World nearFar, reference;
-  ramps(nearFar, 20);
-  ramps(reference, 10000);
-  int differ = 0, deep = 0;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      differ += nearFar.renderer().depthAt(x, y) != reference.renderer().depthAt(x, y);
-      deep += reference.renderer().depthAt(x, y) > 120;
-    }
-  EXPECT_GT(deep, 100);  // the fixture reaches where it should
-  EXPECT_EQ(differ, 0);
+  enum class Case { kShadow, kPuffs, kFoggedPuffs };
+  for (Case c : {Case::kShadow, Case::kPuffs, Case::kFoggedPuffs}) {
+    const bool puffs = c != Case::kShadow;
+    auto scene = [&](World& w, float far) {
+      if (c == Case::kFoggedPuffs) w.scene.fog.reset(new FogRecord{12, 30, 0x808080});
+      if (puffs) {
+        for (float z : {2.3f, 2.0f}) {
+          Group3D* g = w.add(quadObject(z - 2.15f, 0, z, 0.5f, z > 2.1f ? 0xFF0000 : 0x0000FF), u"puff");
+          g->billboard = Group3D::kBillboardScreen;
+          g->materials[0]->transparency = 64;
+          g->meshes[0]->depthBias = 2.5f;
+        }
+      } else {
+        w.add(floor(1.1f, 30, 3, 0x00FF00, 0), u"ground");
+        w.add(floor(1.1f, 4, 1, 0x000000, 1.5f), u"shadow");
+      }
+      w.start();
+      w.scene.camera->setProjection(45, 1, far);
+      for (int i = 0; i < 3; ++i) w.render();
+    };
+    World race, reference;
+    scene(race, 400);
+    scene(reference, kOneBand);
+    int pixels = 0, depths = 0, shadow = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        pixels += race.host.surface->getPixel(x, y) != reference.host.surface->getPixel(x, y);
+        depths += race.renderer().depthAt(x, y) != reference.renderer().depthAt(x, y);
+        shadow += y > 32 && race.host.surface->getPixel(x, y) == 0;
+      }
+    if (puffs)
+      EXPECT_EQ(race.host.surface->getPixel(32, 32), 0x0000FFu) << int(c);  // the nearer puff, unfogged
+    else
+      EXPECT_GT(shadow, 900);  // on the ground below the horizon, with its near part
+    EXPECT_EQ(pixels, 0) << int(c);
+    EXPECT_EQ(depths, 0) << int(c);
+  }
 }
 
 TEST(Renderer, EveryFrameDrawsAsFromAClearedDepthBuffer) {
   // Quads move nearer and farther and come and go, over more frames than a far plane of
-  // 2,000 units leaves depth bands (7) between clears; then the far plane changes to
-  // one with many bands and to one with a single band. Each frame's picture and depths
-  // must be those of a new renderer whose far plane (10,000 units) leaves one band, set
-  // far before its only frame. The scene is fogged and has a wire frame, so that every
-  // way of storing a depth is seen.
+  // 2,000 units leaves depth bands (7) between clears; then the far plane changes to one
+  // with many bands, fog comes (one band) and goes, and the far plane of the menus
+  // leaves three bands. Each frame's picture and depths must be those of a new renderer
+  // with one band, set far before its only frame. A wire frame is among the quads, so
+  // that every way of storing a depth is seen.
   struct Movie {
     Group3D* quads[3] = {};
     void add(World& w) {
-      w.scene.fog.reset(new FogRecord{12, 30, 0x808080});
       quads[0] = w.add(quadObject(0, 0, 10, 2, 0xFF0000), u"moving");
       quads[1] = w.add(quadObject(0, 0, 15, 3, 0x00FF00), u"wire");
       quads[1]->materials[0]->wire = 1;
@@ -520,7 +591,11 @@ TEST(Renderer, EveryFrameDrawsAsFromAClearedDepthBuffer) {
       quads[1]->visible = frame % 2 == 0;
       quads[2]->visible = frame % 7 != 3;
       const float far = frame < 20 ? 2000.0f : frame < 30 ? 50.0f : 10000.0f;
-      w.scene.camera->setProjection(45, 1, banded ? far : 10000.0f);
+      w.scene.camera->setProjection(45, 1, banded ? far : kOneBand);
+      if (frame >= 30 && frame < 35)
+        w.scene.fog.reset(new FogRecord{12, 30, 0x808080});
+      else
+        w.scene.fog.reset();
     }
   };
   World w;
