@@ -281,6 +281,7 @@ ROW_CORRECTION void correctRow(const int32_t* a, const int32_t* dx, int32_t coun
     for (int k = 0; k < N; ++k) d[k] = last == 1 ? int32_t(uint32_t(end[k]) - uint32_t(p[k])) : 0;
   }
 }
+#undef ROW_CORRECTION
 
 // From a row with no pixel between the columns left and right - 1 (edges xl and xr,
 // stepping sl and sr per row): how many more rows have none either (at most rowsLeft,
