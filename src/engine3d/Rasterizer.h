@@ -1,10 +1,11 @@
 // The software rasterizer: turns projected triangles (vertex records already transformed
 // by the renderer) into pixels of a 16-bit 5-6-5 or 32-bit 0x00RRGGBB surface with a
-// 32-bit depth buffer (smaller is nearer; a depth is stored in the owner's band). Integer fixed point throughout: affine texture
-// mapping with wrapping power-of-two textures (corrected for perspective at both ends of
-// each row where the caller asks), lighting by lighting-map lookup, five
-// shading detail levels, linear depth fog, alpha textures, colour keys and depth-tested
-// wire-frame lines. Not reentrant: one triangle at a time, state kept between calls.
+// 32-bit depth buffer (smaller is nearer; depths are stored in the owner's band).
+// Integer fixed point throughout: affine texture mapping with wrapping power-of-two
+// textures (corrected for perspective at both ends of each row where the caller asks),
+// lighting by lighting-map lookup, five shading detail levels, linear depth fog, alpha
+// textures, colour keys and depth-tested wire-frame lines. Not reentrant: one triangle at
+// a time, state kept between calls.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // The software render pipeline of a 3D scene: starts each frame from a depth buffer
-// nothing earlier can show through (its own, in a new depth band, or a shared one), gathers visible objects and meshes with culling, billboards and
-// level lists, sorts them (opaque near to far, then translucent far to near), transforms
-// and projects vertices in 16.16 fixed point, rejects back faces, splits faces at the
-// near plane, lets face hooks subdivide, and hands triangles to the Rasterizer. Where the
-// scene lives on the page (surface, position, background) is asked of a RenderHost.
+// nothing earlier can show through (its own, in a new depth band, or a shared one),
+// gathers visible objects and meshes with culling, billboards and level lists, sorts
+// them (opaque near to far, then translucent far to near), transforms and projects
+// vertices in 16.16 fixed point, rejects back faces, splits faces at the near plane, lets
+// face hooks subdivide, and hands triangles to the Rasterizer. Where the scene lives on
+// the page (surface, position, background) is asked of a RenderHost.
 #pragma once
 
 #include <cstdint>
