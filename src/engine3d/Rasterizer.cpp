@@ -243,9 +243,6 @@ uint32_t DepthBand::storePast(uint32_t depth) const {
 
 namespace {
 
-// A depth (camera z less the bias, 16.16, wrapped to unsigned) as the frame stores it.
-inline uint32_t stored(uint32_t depth, const Shade& s) { return s.depthBand.store(depth); }
-
 // The row correction is inlined into the row walks on x86-64, where GCC would otherwise
 // call it once a row; on ARMv5 the call is shorter, as the pixel loop then has its
 // registers to itself.
@@ -266,8 +263,8 @@ ROW_CORRECTION void correctRow(const int32_t* a, const int32_t* dx, int32_t coun
   const int32_t z0 = zOfWeight(a[0]), z1 = zOfWeight(int32_t(a[0] + int64_t(dx[0]) * last));
   int32_t end[N];
   // Depths wrap rather than overflow for a hostile bias, as the affine set-up's do.
-  p[0] = int32_t(stored(uint32_t(shiftLeft(z0, 8)) - uint32_t(s.bias), s));
-  end[0] = int32_t(stored(uint32_t(shiftLeft(z1, 8)) - uint32_t(s.bias), s));
+  p[0] = int32_t(s.depthBand.store(uint32_t(shiftLeft(z0, 8)) - uint32_t(s.bias)));
+  end[0] = int32_t(s.depthBand.store(uint32_t(shiftLeft(z1, 8)) - uint32_t(s.bias)));
 #pragma GCC unroll 5
   for (int k = 1; k < N; ++k) {
     p[k] = unweighted(a[k], z0);
@@ -285,8 +282,8 @@ ROW_CORRECTION void correctRow(const int32_t* a, const int32_t* dx, int32_t coun
 
 // From a row with no pixel between the columns left and right - 1 (edges xl and xr,
 // stepping sl and sr per row): how many more rows have none either (at most rowsLeft,
-// the rows after this one), or -1 when no later row can have one. A big near face reaches far beside the screen, and its corrected
-// rows are passed over at once there.
+// the rows after this one), or -1 when no later row can have one. A big near face
+// reaches far beside the screen, and its corrected rows are passed over at once there.
 inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int left, int right, int64_t rowsLeft) {
   // The quotient of a distance by a step, both positive; in 32 bits where they fit (a
   // handheld's 64-bit division routine is several times longer).
@@ -797,8 +794,8 @@ void Rasterizer::drawLine(const MeshVertex& v1, const MeshVertex& v2, uint32_t c
   int minorDiff = xMajor ? q->sy - p->sy : q->sx - p->sx;
   int32_t minor = shiftLeft(xMajor ? p->sy : p->sx, 16);
   int32_t minorStep = length > 0 ? int32_t((int64_t(minorDiff) * 65536) / length) : 0;
-  const uint32_t zFrom = stored(uint32_t(p->cz) - uint32_t(bias), s_);
-  const uint32_t zTo = stored(uint32_t(q->cz) - uint32_t(bias), s_);
+  const uint32_t zFrom = s_.depthBand.store(uint32_t(p->cz) - uint32_t(bias));
+  const uint32_t zTo = s_.depthBand.store(uint32_t(q->cz) - uint32_t(bias));
   int64_t z = zFrom;
   const int64_t zStep = length > 0 ? (int64_t(zTo) - int64_t(zFrom)) / length : 0;
   int major = xMajor ? p->sx : p->sy;
@@ -869,7 +866,7 @@ void Rasterizer::drawFilledN() {
   const int32_t bias = s_.bias;
   const int log2w = s_.log2w, log2h = s_.log2h;
   auto load = [&](const MeshVertex* v, int32_t* q) {
-    q[0] = int32_t(stored(uint32_t(v->cz) - uint32_t(bias), s_));
+    q[0] = int32_t(s_.depthBand.store(uint32_t(v->cz) - uint32_t(bias)));
     if (N >= 3) {
       q[1] = shiftLeft(v->u, log2w);
       q[2] = shiftLeft(v->v, log2h);
