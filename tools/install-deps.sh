@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config python3
   libsdl2-dev libminizip-dev zlib1g-dev libjpeg62-turbo-dev libfreetype-dev fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
