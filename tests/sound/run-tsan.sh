@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds and runs the sound threading tests under ThreadSanitizer in their own build
-# folder (build-tsan by default); fails on any race report. Usage: run-tsan.sh [folder]
+# Builds and runs the sound threading tests (and the platform thread tests they stand on)
+# under ThreadSanitizer in their own build folder (build-tsan by default); fails on any
+# race report. Usage: run-tsan.sh [folder]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build-tsan"}
