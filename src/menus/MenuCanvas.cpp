@@ -1,6 +1,7 @@
-// The menu canvas: page behaviour by page name, the curtain between pages, the vehicle
-// and track previews, the title movie and the buttons that start a race, open the
-// manual or end the game. Page names are tested as substrings of the template's name.
+// The menu canvas: what every page shares (the curtain between pages, the focus frame,
+// the release of a page's previews and movies), the vehicle and track previews, the
+// title movie, and the buttons that step a choice, start a race, open the manual or end
+// the game. What a page does of its own is in its MenuPage (menus/pages/).
 #include "menus/MenuCanvas.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
 #include "menus/MessageBoxPage.h"
-#include "menus/ScoreBoard.h"
+#include "menus/pages/MenuPage.h"
+#include "menus/pages/MenuPageTable.h"
 #include "platform/Files.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
@@ -20,9 +22,7 @@
 
 namespace {
 
-const char16_t kVersion[] = u"1.1";
 constexpr float kVehicleRadius = 6.5f;
-constexpr float kSpinPerSecond = 0.5f;   // radians
 constexpr int kSnapshotWidth = 140;      // design units
 constexpr int kSnapshotHeight = 80;
 
@@ -44,8 +44,6 @@ int wrapIndex(int index, int count) {
   if (index >= count) return 0;
   return index;
 }
-
-int clampIndex(int index, int count) { return std::max(0, std::min(index, count - 1)); }
 
 }  // namespace
 
@@ -115,11 +113,9 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
 }
 
 bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
-  const bool vehicle = pageIs(u"VehicleMenu");
-  const char16_t* name = nullptr;
-  if (vehicle) name = key == os::VK_LEFT ? u"btnLastVehicle" : u"btnNextVehicle";
-  else if (pageIs(u"TrackMenu")) name = key == os::VK_LEFT ? u"btnLastTrack" : u"btnNextTrack";
-  if (!name || pendingPage_ || (message != os::WM_KEYDOWN && message != os::WM_KEYUP)) return false;
+  const ChoiceArrows* arrows = currentPage().choiceArrows();
+  if (!arrows || pendingPage_ || (message != os::WM_KEYDOWN && message != os::WM_KEYUP)) return false;
+  const char16_t* name = key == os::VK_LEFT ? arrows->previous : arrows->next;
   // Only while the page itself takes input (no message box above it).
   SpriteScene* top = topScene();
   if (!top || top->name != u"SceneGUI") return false;
@@ -132,7 +128,7 @@ bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
   state.lastKeyMessage = message;
   // What the arrow's release does, without the tap's move of the focus onto the arrow:
   // Enter stays "Next".
-  if (!repeat && message == os::WM_KEYDOWN) stepChoice(vehicle, key == os::VK_LEFT ? -1 : 1);
+  if (!repeat && message == os::WM_KEYDOWN) stepChoice(arrows->vehicles, key == os::VK_LEFT ? -1 : 1);
   return true;
 }
 
@@ -152,7 +148,7 @@ void MenuCanvas::pressBackButton(bool down) {
 
 // --- page life ----------------------------------------------------------------------
 
-bool MenuCanvas::pageIs(const char16_t* part) const { return page_->pageName().find(part) != os::WString::npos; }
+const MenuPage& MenuCanvas::currentPage() const { return menuPage_ ? *menuPage_ : plainMenuPage(); }
 
 Sprite* MenuCanvas::guiSprite(const char16_t* name) const {
   Scene* gui = findScene(u"SceneGUI");
@@ -168,13 +164,6 @@ void MenuCanvas::setSceneVisible(const char16_t* name, bool visible) {
   if (Scene* scene = findScene(name)) scene->visible = visible;
 }
 
-void MenuCanvas::playPageMusic(const char16_t* soundName) {
-  Sound* sound = soundName ? findSound(soundName) : nullptr;
-  if (sound) theMixer().playLooped(sound, kPlayAnyVoice);
-}
-
-void MenuCanvas::stopMusic() { theMixer().stopAll(); }
-
 void MenuCanvas::onPageLoaded() {
   timer_.restart();
   cover0_ = findSprite(u"sptCover0");
@@ -187,74 +176,19 @@ void MenuCanvas::onPageLoaded() {
     quietFocus().highlight = !(cover1_ && cover2_);
   }
 
-  if (pageIs(u"cover")) {
-    setSpriteText(u"sptVersion", os::format(u"Version %s %s", kVersion, u""));
+  // A template merged over the page (the message box) is no page of its own: the page
+  // keeps its kind, and the overlay is treated as a plain page.
+  if (menuPage_) {
+    plainMenuPage().onLoaded(*this);
     return;
   }
-  if (pageIs(u"VehicleMenu")) {
-    prepareVehicleScene();
-    application_->racerIndex = clampIndex(pageTemplate().getInt(u"vehicleSelected", 0), application_->vehicleCount());
-    updateVehiclePreview(application_->racerIndex);
-    if (Scene* gui = findScene(u"SceneGUI")) {
-      if (gui->buffered) gui->rerender();
-    }
-    resume();
-    return;
-  }
-  if (pageIs(u"TrackMenu")) {
-    application_->levelIndex = clampIndex(pageTemplate().getInt(u"sceneSelected", 0), application_->trackCount());
-    updateTrackPreview(application_->levelIndex);
-    resume();
-    return;
-  }
-  if (pageIs(u"PlayerMenu")) {
-    int level = clampIndex(application_->levelIndex, application_->trackCount());
-    int racer = clampIndex(application_->racerIndex, application_->vehicleCount());
-    if (Sprite* track = application_->trackCount() > 0 ? guiSprite(u"sptTrackPreview") : nullptr) {
-      const os::WString& name = application_->tracks[size_t(level)];
-      track->setText(name);
-      Texture* icon = imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(),
-                                       false, false);
-      track->setTextures(icon && icon->valid() ? icon : nullptr, nullptr, nullptr, -1, -1, -1, -1);
-    }
-    if (Sprite* vehicle = application_->vehicleCount() > 0 ? guiSprite(u"sptVehiclePreview") : nullptr) {
-      vehicle->setText(application_->vehicles[size_t(racer)]);
-      vehicle->setTextures(snapshot_.valid() ? &snapshot_ : nullptr, nullptr, nullptr, -1, -1, -1, -1);
-    }
-    return;
-  }
-
-  const char16_t* music = nullptr;
-  if (pageIs(u"intro")) {
-    if (pageTemplate().getInt(u"chkNoMore", u"status", 0) != 0) setSceneVisible(u"sceneGAPI", false);
-    renderNow(true);
-    showMovie(0);
-    music = u"titleMusic";
-  } else if (pageIs(u"back")) {
-    music = u"titleMusic";
-  } else if (pageIs(u"scoreboard")) {
-    fillScoreBoard(*this, application_->filePrefix(), [](void* self, float t) {
-      return static_cast<MenuCanvas*>(self)->speedValue(t);
-    }, this);
-    music = u"scoreboard";
-  }
-  playPageMusic(music);
-  resume();
+  menuPage_ = application_ ? &menuPageFor(pageName(), application_->filePrefix()) : &plainMenuPage();
+  menuPage_->onLoaded(*this);
 }
 
 void MenuCanvas::onPageUnload() {
-  if (pageIs(u"VehicleMenu")) {
-    pageTemplate().set(u"vehicleSelected", os::format(u"%d", racerIndex()));
-    savePage();
-  } else if (pageIs(u"TrackMenu")) {
-    stopMusic();
-    pageTemplate().set(u"sceneSelected", os::format(u"%d", levelIndex()));
-    savePage();
-  } else if (pageIs(u"PlayerMenu")) {
-    savePlayerName();
-  } else if (pageIs(u"intro") || pageIs(u"back") || pageIs(u"scoreboard")) {
-    stopMusic();
-  }
+  currentPage().onUnload(*this);
+  menuPage_ = nullptr;
   // Everything of this page goes now; nothing may point into it any more.
   cover0_ = cover1_ = cover2_ = nullptr;
   releaseVehicle();
@@ -282,23 +216,7 @@ void MenuCanvas::gotoPage(const os::WString& pageName) {
 
 // --- frames -------------------------------------------------------------------------
 
-void MenuCanvas::update(float frameTime) {
-  if (pageIs(u"VehicleMenu")) {
-    Scene* scene = findScene(u"sceneVehicle");
-    if (scene && scene->visible && vehicle_) {
-      spinAngle_ += kSpinPerSecond * frameTime;
-      setVehicleTurn(spinAngle_);
-    }
-  } else if (pageIs(u"back")) {
-    Scene* prompt = findScene(u"scenePrompt");
-    if (prompt) {
-      float step = std::max(float(scaleToScreen(15)) * frameTime, float(scaleToScreen(1)));
-      prompt->x -= int(step);
-      // Once it has left at the left it comes in again from the right edge.
-      if (prompt->x + prompt->width < 0) prompt->x = clientW_ > 0 ? clientW_ : page_->width();
-    }
-  }
-}
+void MenuCanvas::update(float frameTime) { currentPage().onFrame(*this, frameTime); }
 
 void MenuCanvas::afterDraw(float frameTime) {
   curtainMoved_ = animateCurtain(menuFolder_, frameTime);
@@ -385,15 +303,9 @@ void MenuCanvas::releaseVehicle() {
   vehicle_ = nullptr;
 }
 
-void MenuCanvas::prepareVehicleScene() {
-  Scene* found = findScene(u"sceneVehicle");
-  if (!found || found->kind != SceneKind3D) return;
-  auto* scene = static_cast<Scene3DPage*>(found);
-  if (!scene->renderer) scene->start(0);
-  if (!scene->camera) return;
-  scene->camera->setPosition(0.0f, 3.0f, -12.0f);
-  scene->camera->setTarget(0.0f, -1.5f, 0.0f);
-  scene->camera->setProjection(45.0f, 1.0f, 10000.0f);
+void MenuCanvas::turnVehicle(float angle) {
+  spinAngle_ = angle;
+  setVehicleTurn(angle);
 }
 
 void MenuCanvas::setVehicleTurn(float angle) {
@@ -444,8 +356,7 @@ void MenuCanvas::updateVehiclePreview(int index) {
   }
   setSpriteText(u"txtVehicleName", name);
 
-  spinAngle_ = kPi * 0.8f;
-  setVehicleTurn(spinAngle_);
+  turnVehicle(kPi * 0.8f);
 
   // The picture the player menu shows: this vehicle on a transparent background.
   Image* shot = snapshot_.currentImage();

@@ -1,7 +1,7 @@
-// The menu page canvas: loads the menu templates and gives each page its behaviour
-// (cover, intro with its title movie, vehicle choice with a turning 3D vehicle, track
-// choice, player menu, options, about, score board), closes and opens the two-sprite
-// curtain around page changes, and starts a race by relaunching the program. Page
+// The menu page canvas: loads the menu templates, hands each page's own moments (loaded,
+// leaving, frames, the Left and Right choice) to the MenuPage its name picks, closes and
+// opens the two-sprite curtain around page changes, keeps the vehicle preview and the
+// title movie, and acts on the buttons, which work by their names on any page. Page
 // content comes from the templates; this class only knows the object names.
 #pragma once
 
@@ -15,6 +15,7 @@
 
 class Application;
 class Group3D;
+class MenuPage;
 class Scene3DPage;
 class Sound;
 class Sprite;
@@ -41,6 +42,21 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
 
   void updateVehiclePreview(int index);
   void updateTrackPreview(int index);
+  // The preview vehicle turned to an angle about its vertical axis (radians), kept as
+  // the spin angle; and whether a preview vehicle is shown.
+  void turnVehicle(float angle);
+  bool hasPreviewVehicle() const { return vehicle_ != nullptr; }
+  // The title movie of that number (0-2) on "sptMovie"; the next follows after its end.
+  void showMovie(int number);
+  // The name of "sptRealName" written into the page template and saved.
+  void savePlayerName();
+
+  // Small lookups the pages share. A missing object is skipped.
+  Sprite* guiSprite(const char16_t* name) const;
+  void setSpriteText(const char16_t* name, os::WStringView text);
+  void setSceneVisible(const char16_t* name, bool visible);
+  // The client width measured when the window was created (pixels).
+  int createdClientWidth() const { return clientW_; }
 
   // The button handler (the canvas's mouse listener).
   void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
@@ -68,14 +84,9 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
     bool subdivide() override { return true; }
   };
 
-  bool pageIs(const char16_t* part) const;
-  Sprite* guiSprite(const char16_t* name) const;
-  void setSpriteText(const char16_t* name, os::WStringView text);
-  void setSceneVisible(const char16_t* name, bool visible);
-  void playPageMusic(const char16_t* soundName);
-  void prepareVehicleScene();
+  // The kind of the page shown (the plain page before the first and between pages).
+  const MenuPage& currentPage() const;
   void setVehicleTurn(float angle);
-  void savePlayerName();
   void startRace(bool exercise);
   void pressBackButton(bool down);
   bool pressChoiceArrow(uint32_t message, uint32_t key);
@@ -86,10 +97,11 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void replacePicture(MaterialTexture*& slot, Texture* picture);
   void releaseVehicle();
   void releaseMovies();
-  void showMovie(int number);
-  void stopMusic();
 
   Application* application_;
+  // Picked from the page's name when a page is loaded in place of the last one, and
+  // dropped when it goes; a template merged over the page (the message box) keeps it.
+  const MenuPage* menuPage_ = nullptr;
   SplitFaces faceHook_;
   int clientW_ = 0, clientH_ = 0;
   Sprite* cover0_ = nullptr;

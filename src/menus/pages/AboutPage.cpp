@@ -1,0 +1,40 @@
+// The about page ("back"): the title music, and the credits prompt scrolling right to
+// left, coming in again from the right edge once it has left at the left.
+#include <algorithm>
+
+#include "data/Data.h"
+#include "gui/Gui.h"
+#include "menus/MenuCanvas.h"
+#include "menus/pages/MenuPage.h"
+#include "menus/pages/MenuPageTable.h"
+
+namespace {
+
+constexpr int kPromptSpeed = 15;   // design units per second
+constexpr int kPromptMinStep = 1;  // design units per frame
+
+class AboutPage : public MenuPage {
+ public:
+  void onLoaded(MenuCanvas& canvas) const override {
+    playMusic(canvas, u"titleMusic");
+    canvas.resume();
+  }
+  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
+  void onFrame(MenuCanvas& canvas, float frameTime) const override {
+    Scene* prompt = canvas.findScene(u"scenePrompt");
+    if (!prompt) return;
+    float step = std::max(float(scaleToScreen(kPromptSpeed)) * frameTime, float(scaleToScreen(kPromptMinStep)));
+    prompt->x -= int(step);
+    if (prompt->x + prompt->width < 0) {
+      const int edge = canvas.createdClientWidth();
+      prompt->x = edge > 0 ? edge : canvas.page().width();
+    }
+  }
+};
+
+}  // namespace
+
+const MenuPage& aboutPage() {
+  static const AboutPage page;
+  return page;
+}
