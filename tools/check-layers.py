@@ -46,6 +46,7 @@ FOLDERS = {
     "shell": "shell",
     "race": "race",
     "menus": "menus",
+    "menus/pages": "menus",
     "shell/game": "shell/game",
     "uninstaller": "uninstaller",
 }
