@@ -89,7 +89,7 @@ GameCanvas* startRace(bool boxed) {
   app->addChildAt(canvas, 0, 0, width, height);
   if (const char* runtime = std::getenv("KESTRUNE_RUNTIME_DIR"); boxed && runtime)
     canvas->setScoreFolder(os::fromUtf8(runtime));
-  canvas->start(false, 7, 7);
+  canvas->start(7, 7);
   canvas->resume();
   if (!canvas->loaded()) {
     std::fprintf(stderr, "race page did not load (is the content built?)\n");

@@ -37,7 +37,7 @@ BenchRace* startRace(const std::string& folder, int vehicle) {
   auto* canvas = new BenchRace(app, true);
   canvas->setScoreFolder(os::fromUtf8(folder));
   app.addChildAt(canvas, 0, 0, 240, 320);
-  canvas->start(false, vehicle, kTrack);
+  canvas->start(vehicle, kTrack);
   canvas->resume();
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
   return canvas;

@@ -41,10 +41,14 @@ os::WString copyNameFor(os::WStringView entry, uint32_t attempt) {
   return name;
 }
 
+// Names tried for a fresh copy before giving up: enough for every copy of a session and
+// any left over from others, and a bound when the folder cannot be written at all.
+constexpr uint32_t kCopyAttempts = 1000;
+
 // Creates a fresh copy file in folder; never reuses or follows what is already there.
 FILE* createCopy(const os::WString& folder, os::WStringView entry, bool createFolder, os::WString& chosen) {
   bool folderTried = false;
-  for (uint32_t attempt = 0; attempt < 1000;) {
+  for (uint32_t attempt = 0; attempt < kCopyAttempts;) {
     chosen = folder + copyNameFor(entry, attempt == 0 ? 0 : attempt + state().copySerial);
     if (FILE* file = os::openFile(chosen, "wbx")) return file;
     if (os::fileExists(chosen) || os::directoryExists(chosen)) {

@@ -10,6 +10,10 @@
 
 namespace {
 
+// No number needs more characters than this; the cut keeps a hostile value from being
+// copied whole before it is refused.
+constexpr size_t kLongestNumberText = 512;
+
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -37,7 +41,7 @@ float parseFloat(os::WStringView text) {
   std::string ascii;
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  for (; i < text.size() && ascii.size() < 512; ++i) {
+  for (; i < text.size() && ascii.size() < kLongestNumberText; ++i) {
     char16_t c = text[i];
     if (c >= 0x80) break;
     char a = char(c);

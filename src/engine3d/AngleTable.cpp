@@ -9,13 +9,13 @@
 
 namespace {
 
-const float IndexFactor = float(4096.0 / (double(kPi) * 2.0));
+const float kIndexFactor = float(4096.0 / (double(kPi) * 2.0));
 
 struct Tables {
   float sine[kAngleTableSize];
   float cosine[kAngleTableSize];
   Tables() {
-    double step = 1.0 / double(IndexFactor);
+    double step = 1.0 / double(kIndexFactor);
     for (int i = 0; i < kAngleTableSize; ++i) {
       sine[i] = float(std::sin(double(i) * step));
       cosine[i] = float(std::cos(double(i) * step));
@@ -32,9 +32,9 @@ const Tables& tables() {
 
 void initAngleTable() { (void)tables(); }
 
-float angleIndexFactor() { return IndexFactor; }
+float angleIndexFactor() { return kIndexFactor; }
 
-int angleIndex(float angle) { return truncToInt(double(angle * IndexFactor)) & (kAngleTableSize - 1); }
+int angleIndex(float angle) { return truncToInt(double(angle * kIndexFactor)) & (kAngleTableSize - 1); }
 
 float sinT(float angle) { return tables().sine[angleIndex(angle)]; }
 float cosT(float angle) { return tables().cosine[angleIndex(angle)]; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "engine3d/AngleTable.h"
 #include "engine3d/Fixed.h"
@@ -70,7 +71,7 @@ void multiply(Matrix4& c, const Matrix4& a, const Matrix4& b) {
   }
   float r[16];
   product(r, a, b);
-  for (int i = 0; i < 16; ++i) c.m[i] = r[i];
+  for (size_t i = 0; i < std::size(r); ++i) c.m[i] = r[i];
 }
 
 Matrix4 operator*(const Matrix4& a, const Matrix4& b) {

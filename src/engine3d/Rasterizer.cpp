@@ -169,12 +169,12 @@ struct ReciprocalTable {
     }
   }
 };
-const ReciprocalTable reciprocalTable;
+const ReciprocalTable kReciprocalTable;
 
 // 65536 / n exactly as the division gives it (truncated towards zero), n != 0.
 inline int32_t reciprocal(int32_t n) {
-  if (n > 0 && n < kReciprocals) return reciprocalTable.value[n];
-  if (n < 0 && n > -kReciprocals) return -reciprocalTable.value[-n];
+  if (n > 0 && n < kReciprocals) return kReciprocalTable.value[n];
+  if (n < 0 && n > -kReciprocals) return -kReciprocalTable.value[-n];
   return 65536 / n;
 }
 
@@ -190,7 +190,7 @@ inline int64_t mulDiv(int64_t a, int64_t b, int32_t c) {
   }
   const uint64_t magnitude = uint64_t(product < 0 ? -product : product);
   if (magnitude > UINT32_MAX || c <= 0 || c >= kReciprocals) return product / c;
-  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), reciprocalTable.inverse[c]);
+  const int64_t q = divideByInverse(uint32_t(magnitude), uint32_t(c), kReciprocalTable.inverse[c]);
   return product < 0 ? -q : q;
 }
 
@@ -221,7 +221,7 @@ inline int32_t unweighted(int32_t value, int32_t z) { return int32_t((int64_t(va
 
 // 2^32 / n (less at most 1) for a row's steps, as a signed word, for 2 <= n < 8192
 // (screen rows are narrower than the table).
-inline int32_t spanInverse(int32_t n) { return int32_t(reciprocalTable.inverse[n]); }
+inline int32_t spanInverse(int32_t n) { return int32_t(kReciprocalTable.inverse[n]); }
 // (to - from) / n from spanInverse(n), the difference wrapping as the
 // coordinates do: the high word of one 32 x 32-bit product where a division routine
 // would be called.

@@ -1,6 +1,8 @@
 // The process-wide GUI state and the direction-pad pictures.
 #include "gui/GuiState.h"
 
+#include <iterator>
+
 #include "data/Data.h"
 #include "gui/Texture.h"
 #include "platform/Types.h"
@@ -20,10 +22,10 @@ void loadDirectionPadImages(os::WStringView guiFolder) {
   GuiState& state = guiState();
   os::WString folder(guiFolder);
   if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') folder += u'\\';
-  for (int i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < std::size(kNames); ++i) {
     state.directionPad[i].reset();
     auto texture = std::make_unique<Texture>();
-    if (!texture->load(folder + kNames[i], false, false)) continue;
+    if (!texture->load(folder + kNames[i], TextureSizing::AsLoaded)) continue;
     int w = scaleToScreen(texture->width()), h = scaleToScreen(texture->height());
     if (w != texture->width() || h != texture->height()) texture->resize(w, h, false);
     state.directionPad[i] = std::move(texture);

@@ -25,6 +25,10 @@ const char16_t kOk[] = u"btnOk_MSGBOX";
 uint32_t inverse(uint32_t colour) { return 0xFFFFFF - (colour & 0xFFFFFF); }
 uint32_t rgbColour(int r, int g, int b) { return uint32_t((r << 16) | (g << 8) | b); }
 
+// The character keys: four rows of ten, labelled from the layouts row by row.
+constexpr int kKeyRows = 4;
+constexpr int kKeyColumns = 10;
+
 os::WString keyName(int row, int column) { return os::format(u"key_%d_MSGBOX", row * 256 + column); }
 
 }  // namespace
@@ -66,7 +70,7 @@ void InputPad::buildStandardScene() {
   background_ = key_ = functionKey_ = nullptr;
   auto picture = [&](bool has, const os::WString& name) -> Texture* {
     if (!has) return nullptr;
-    Texture* t = page_.imageCache().get(pictureFolder_, name.c_str(), false, false);
+    Texture* t = page_.imageCache().get(pictureFolder_, name.c_str(), TextureSizing::AsLoaded);
     return t && t->valid() ? t : nullptr;
   };
   background_ = picture(hasBackground_, backgroundName_);
@@ -120,16 +124,16 @@ void InputPad::buildStandardScene() {
     int x;
     int kind;
   };
-  const FunctionKey functionKeys[] = {{kCaps, u"Caps", 10, WidgetCheckbox},
-                                      {kClear, u"Clear", 51, WidgetButton},
-                                      {kDel, u"Del", 92, WidgetButton},
-                                      {kOk, u"Ok", 140, WidgetButton},
-                                      {kCancel, u"Canc.", 181, WidgetButton}};
+  const FunctionKey functionKeys[] = {{kCaps, u"Caps", 10, kWidgetCheckbox},
+                                      {kClear, u"Clear", 51, kWidgetButton},
+                                      {kDel, u"Del", 92, kWidgetButton},
+                                      {kOk, u"Ok", 140, kWidgetButton},
+                                      {kCancel, u"Canc.", 181, kWidgetButton}};
   for (const FunctionKey& k : functionKeys) {
     Sprite* key = addSprite(k.name, k.x, 130, 40, 20);
     key->widgetKind = k.kind;
     if (functionKey_) {
-      key->setTextures(functionKey_, functionKey_, nullptr, -1, -1, -1, -1);
+      key->setTextures(functionKey_, functionKey_);
       key->width = scaleToScreen(40);
       key->height = scaleToScreen(20);
     } else {
@@ -146,12 +150,12 @@ void InputPad::buildStandardScene() {
 
   firstKeyIndex_ = int(scene->children().size());
   int size = key_ ? 18 : 16;
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 10; ++column) {
+  for (int row = 0; row < kKeyRows; ++row) {
+    for (int column = 0; column < kKeyColumns; ++column) {
       Sprite* key = addSprite(keyName(row, column), 11 + 21 * column, 45 + 21 * row, size, size);
-      key->widgetKind = WidgetButton;
+      key->widgetKind = kWidgetButton;
       if (key_) {
-        key->setTextures(key_, key_, nullptr, -1, -1, -1, -1);
+        key->setTextures(key_, key_);
         key->width = key->height = scaleToScreen(size);
       } else {
         key->colour = int32_t(shade(rgbColour(100, 100, 100)));
@@ -168,7 +172,7 @@ void InputPad::buildStandardScene() {
 
 SpriteScene* InputPad::findOrBuildScene() {
   Scene* found = page_.findScene(kPadScene);
-  SpriteScene* scene = found && found->kind == SceneKindSprite ? static_cast<SpriteScene*>(found) : nullptr;
+  SpriteScene* scene = found && found->kind == kSceneKindSprite ? static_cast<SpriteScene*>(found) : nullptr;
   if (!scene) {
     buildStandardScene();
     scene = scene_;
@@ -178,7 +182,7 @@ SpriteScene* InputPad::findOrBuildScene() {
     homes_.clear();
     firstKeyIndex_ = -1;
     for (PageObject* child : scene->children()) {
-      if (child->type != PageObjectSprite) continue;
+      if (child->type != kPageObjectSprite) continue;
       auto* sprite = static_cast<Sprite*>(child);
       bool isKey = child->name.find(u"key_") != os::WString::npos;
       bool isFunction = child->name == kCaps || child->name == kClear || child->name == kDel ||
@@ -188,7 +192,7 @@ SpriteScene* InputPad::findOrBuildScene() {
     }
   }
   PageObject* edit = scene->findChild(kEditbox);
-  editSprite_ = edit && edit->type == PageObjectSprite ? static_cast<Sprite*>(edit) : nullptr;
+  editSprite_ = edit && edit->type == kPageObjectSprite ? static_cast<Sprite*>(edit) : nullptr;
   labelKeys();
   return scene;
 }
@@ -196,12 +200,12 @@ SpriteScene* InputPad::findOrBuildScene() {
 void InputPad::labelKeys() {
   if (!scene_) return;
   const char16_t* layout = caps_ ? kCapsLayout : kNormalLayout;
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 10; ++column) {
+  for (int row = 0; row < kKeyRows; ++row) {
+    for (int column = 0; column < kKeyColumns; ++column) {
       PageObject* object = scene_->findChild(keyName(row, column));
-      if (!object || object->type != PageObjectSprite) continue;
+      if (!object || object->type != kPageObjectSprite) continue;
       auto* key = static_cast<Sprite*>(object);
-      key->setText(os::WStringView(layout + row * 10 + column, 1));
+      key->setText(os::WStringView(layout + row * kKeyColumns + column, 1));
       key->textOffsetX = scaleToScreen(caps_ ? 2 : 3);
     }
   }
@@ -221,9 +225,9 @@ void InputPad::open(Sprite* editBox, os::WStringView text, os::WStringView title
   showText();
   openedText_ = true;
   PageObject* message = scene->findChild(kMessage);
-  if (message && message->type == PageObjectSprite) static_cast<Sprite*>(message)->setText(title);
+  if (message && message->type == kPageObjectSprite) static_cast<Sprite*>(message)->setText(title);
   PageObject* ok = scene->findChild(kOk);
-  scene->setFocus(ok && ok->type == PageObjectSprite ? static_cast<Sprite*>(ok) : nullptr, false);
+  scene->setFocus(ok && ok->type == kPageObjectSprite ? static_cast<Sprite*>(ok) : nullptr, false);
   page_.host().giveStylusToPad();
   scene->visible = true;
   page_.host().redrawPage();
@@ -290,7 +294,7 @@ void InputPad::append(os::WStringView text) {
 
 void InputPad::pressFunctionKey(const char16_t* name, bool down) {
   PageObject* object = scene_ ? scene_->findChild(name) : nullptr;
-  if (!object || object->type != PageObjectSprite || !object->visible) return;
+  if (!object || object->type != kPageObjectSprite || !object->visible) return;
   page_.pressSprite(scene_, static_cast<Sprite*>(object), down);
 }
 

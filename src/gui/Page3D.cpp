@@ -38,14 +38,14 @@ Scene3DPage* scene3DOf(PageContent& page, const ValueList& items) {
   const char16_t* name = items.lookup(u"container");
   if (name == nullptr) return nullptr;
   Scene* scene = page.findScene(name);
-  return scene != nullptr && scene->kind == SceneKind3D ? static_cast<Scene3DPage*>(scene) : nullptr;
+  return scene != nullptr && scene->kind == kSceneKind3D ? static_cast<Scene3DPage*>(scene) : nullptr;
 }
 
 // A 3D picture of a template key (power-of-two sizes rounded to the nearest power).
 MaterialTexture* picture3D(PageContent& page, const ValueList& items, const char16_t* key) {
   const char16_t* name = items.lookup(key);
   if (name == nullptr || *name == 0) return nullptr;
-  return page.imageCache().get(page.pageFolder(), name, true, false);
+  return page.imageCache().get(page.pageFolder(), name, TextureSizing::NearestPowerOfTwo);
 }
 
 // The keys both object kinds share, then the copies asked for by "number".
@@ -160,7 +160,7 @@ void Scene3DPage::presentSurface(const Image& own, int px, int py) {
 
 void createScene3D(PageContent& page, const os::WString& key, const ValueList& items) {
   Scene* existing = page.findScene(key);
-  Scene3DPage* scene = existing && existing->kind == SceneKind3D ? static_cast<Scene3DPage*>(existing) : nullptr;
+  Scene3DPage* scene = existing && existing->kind == kSceneKind3D ? static_cast<Scene3DPage*>(existing) : nullptr;
   bool fresh = scene == nullptr;
   if (fresh) scene = new Scene3DPage;
   readSceneKeys(page, *scene, items);
@@ -170,7 +170,7 @@ void createScene3D(PageContent& page, const os::WString& key, const ValueList& i
   scene->depthSource = nullptr;
   if (const char16_t* provider = items.lookup(u"zBufferProviderScene")) {
     Scene* source = page.findScene(provider);
-    if (source != nullptr && source->kind == SceneKind3D && source != scene)
+    if (source != nullptr && source->kind == kSceneKind3D && source != scene)
       scene->depthSource = static_cast<Scene3DPage*>(source);
   }
   if (fresh) {

@@ -15,7 +15,7 @@ class ValueList;
 
 class Scene3DPage : public Scene, public Scene3D, public RenderHost {
  public:
-  Scene3DPage() : Scene(SceneKind3D) {}
+  Scene3DPage() : Scene(kSceneKind3D) {}
   ~Scene3DPage() override;
 
   // Appends a 3D object to the page list (found by the page's findObject) and to the

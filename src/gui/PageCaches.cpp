@@ -18,7 +18,7 @@ os::WString pathOf(os::WStringView folder, os::WStringView name) {
 
 }  // namespace
 
-Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp) {
+Texture* ImageCache::get(os::WStringView folder, const char16_t* name, TextureSizing sizing) {
   if (!name) return nullptr;
   os::WString key(name);
   auto found = textures_.find(key);
@@ -29,30 +29,30 @@ Texture* ImageCache::get(os::WStringView folder, const char16_t* name, bool powe
   }
   const os::WString path = pathOf(folder, key);
   auto texture = std::make_shared<Texture>();
-  texture->load(path, powerOfTwo, roundUp);
+  texture->load(path, sizing);
   Texture* result = texture.get();
-  textures_.emplace(std::move(key), Entry{std::move(texture), 1, normalizeArchivePath(path), powerOfTwo, roundUp});
+  textures_.emplace(std::move(key), Entry{std::move(texture), 1, normalizeArchivePath(path), sizing});
   return result;
 }
 
-Texture* ImageCache::getShared(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp) {
+Texture* ImageCache::getShared(os::WStringView folder, const char16_t* name, TextureSizing sizing) {
   if (!name) return nullptr;
   if (textures_.count(os::WString(name)) == 0) {
     const os::WString file = normalizeArchivePath(pathOf(folder, name));
     for (const auto& [otherName, entry] : textures_) {
-      if (entry.file != file || entry.powerOfTwo != powerOfTwo || entry.roundUp != roundUp) continue;
+      if (entry.file != file || entry.sizing != sizing) continue;
       if (!entry.texture->valid()) break;  // a failed load is tried (and reported) again
       std::shared_ptr<Texture> shared = entry.texture;
-      textures_.emplace(os::WString(name), Entry{shared, 1, file, powerOfTwo, roundUp});
+      textures_.emplace(os::WString(name), Entry{shared, 1, file, sizing});
       return shared.get();
     }
   }
-  return get(folder, name, powerOfTwo, roundUp);
+  return get(folder, name, sizing);
 }
 
 MaterialTexture* ImageCache::acquire(os::WStringView folder, os::WStringView name) {
   os::WString key(name);
-  return get(folder, key.c_str(), true, false);
+  return get(folder, key.c_str(), TextureSizing::NearestPowerOfTwo);
 }
 
 Texture* ImageCache::stored(os::WStringView name) const {

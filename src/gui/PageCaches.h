@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 
 class Texture;
+enum class TextureSizing;  // gui/Texture.h
 
 class ImageCache : public TextureSource {
  public:
@@ -27,12 +28,12 @@ class ImageCache : public TextureSource {
   // The texture of folder + '\' + name, loaded on first request. A picture that cannot
   // be loaded is kept as a texture without frames (so it is reported once per page);
   // null only for a null name.
-  Texture* get(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp);
+  Texture* get(os::WStringView folder, const char16_t* name, TextureSizing sizing);
   // Like get, but a name not yet stored whose file was already loaded (under another
-  // name, with the same flags) shares that texture: one decode, one picture, so what
+  // name, with the same sizing) shares that texture: one decode, one picture, so what
   // one holder does to it (tint, resize, animate) the other sees. For callers that
   // replace the other holder's use of it anyway.
-  Texture* getShared(os::WStringView folder, const char16_t* name, bool powerOfTwo, bool roundUp);
+  Texture* getShared(os::WStringView folder, const char16_t* name, TextureSizing sizing);
   Texture* stored(os::WStringView name) const;
   // Textures of 3D models and chips: power-of-two sizes, rounded to the nearest.
   MaterialTexture* acquire(os::WStringView folder, os::WStringView name) override;
@@ -50,7 +51,7 @@ class ImageCache : public TextureSource {
     std::shared_ptr<Texture> texture;  // shared by the names getShared joined
     int holders = 0;
     os::WString file;                  // the file it was loaded from, normalised
-    bool powerOfTwo = false, roundUp = false;
+    TextureSizing sizing{};            // how it was sized when loaded
   };
   std::map<os::WString, Entry> textures_;
   int hits_ = 0;

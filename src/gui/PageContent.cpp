@@ -110,7 +110,7 @@ bool PageContent::loadPage(os::WStringView folder, os::WStringView name, bool la
   host_.onPageLoaded();
   reportLayout();
   for (Scene* scene : scenes_) {
-    if (scene->kind != SceneKindSprite) continue;
+    if (scene->kind != kSceneKindSprite) continue;
     auto* sprites = static_cast<SpriteScene*>(scene);
     if (sprites->focusListener) sprites->focusListener->onFocusChanged(sprites, nullptr, sprites->focusedSprite);
   }
@@ -139,11 +139,11 @@ void PageContent::reportLayout() const {
   os::logEvent("layout", pageName_,
                os::format(u"%d %d %d %d", host_.pageWidth(), host_.pageHeight(), int(where.left), int(where.top)));
   for (const Scene* scene : scenes_) {
-    if (scene->kind != SceneKindSprite) continue;
+    if (scene->kind != kSceneKindSprite) continue;
     for (const PageObject* object : scene->children()) {
-      if (object->type != PageObjectSprite) continue;
+      if (object->type != kPageObjectSprite) continue;
       const auto* sprite = static_cast<const Sprite*>(object);
-      const bool widget = sprite->widgetKind != WidgetNone;
+      const bool widget = sprite->widgetKind != kWidgetNone;
       if (!widget && sprite->text().empty()) continue;
       os::logEvent("object", scene->name + u"/" + object->name,
                    os::format(u"%s %d %d %d %d %d", widget ? u"button" : u"text", scene->x + sprite->x,
@@ -222,7 +222,7 @@ void PageContent::releaseNamedTables() {
 void PageContent::addScene(os::WStringView name, Scene* scene) {
   invalidate();
   if (!scene || std::find(scenes_.begin(), scenes_.end(), scene) != scenes_.end()) return;
-  scene->name = os::WString(name.substr(0, MaxObjectName));
+  scene->name = os::WString(name.substr(0, kMaxObjectName));
   scene->page = this;
   scene->parentSurface = host_.pageSurface();
   if (scene->buffered) scene->ensureSurface();
@@ -243,7 +243,7 @@ PageObject* PageContent::findObject(os::WStringView name) const {
 
 Sprite* PageContent::findSprite(os::WStringView name) const {
   PageObject* object = findObject(name);
-  return object && object->type == PageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
+  return object && object->type == kPageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
 }
 
 Scene* PageContent::findSceneOfObject(os::WStringView name) const {
@@ -340,7 +340,7 @@ bool PageContent::drawChangedScenes(Image* surface, os::HDC dc, float frameTime,
 
 SpriteScene* PageContent::topScene() const {
   for (size_t i = scenes_.size(); i-- > 0;)
-    if (scenes_[i]->visible && scenes_[i]->kind == SceneKindSprite) return static_cast<SpriteScene*>(scenes_[i]);
+    if (scenes_[i]->visible && scenes_[i]->kind == kSceneKindSprite) return static_cast<SpriteScene*>(scenes_[i]);
   return nullptr;
 }
 

@@ -49,7 +49,7 @@ uint16_t storedOffset(int offset) {
 Texture* picture(PageContent& page, const ValueList& items, const char16_t* key) {
   const char16_t* name = items.lookup(key);
   if (!name || !*name) return nullptr;
-  Texture* texture = page.imageCache().get(page.pageFolder(), name, false, false);
+  Texture* texture = page.imageCache().get(page.pageFolder(), name, TextureSizing::AsLoaded);
   return texture && texture->valid() ? texture : nullptr;
 }
 
@@ -74,7 +74,7 @@ int placeOrigin(const ValueList& items, const char16_t* key, const char16_t* con
 uint16_t upperLetter(uint16_t key) { return (key >= 'a' && key <= 'z') ? uint16_t(key - 32) : key; }
 
 bool isLink(const Sprite& sprite) {
-  return sprite.widgetKind == WidgetHyperlink || sprite.widgetKind == WidgetTiplink;
+  return sprite.widgetKind == kWidgetHyperlink || sprite.widgetKind == kWidgetTiplink;
 }
 
 // The widget kind of GUIType and its parameter: a check box's group and persistence, a
@@ -82,14 +82,14 @@ bool isLink(const Sprite& sprite) {
 void readWidgetKeys(Sprite& sprite, const ValueList& items) {
   if (const char16_t* guiType = items.lookup(u"GUIType")) {
     os::WString kind = os::toLowerAscii(guiType);
-    if (kind == u"button") sprite.widgetKind = WidgetButton;
-    else if (kind == u"checkbox") sprite.widgetKind = WidgetCheckbox;
-    else if (kind == u"hyperlink") sprite.widgetKind = WidgetHyperlink;
-    else if (kind == u"tiplink") sprite.widgetKind = WidgetTiplink;
-    else if (kind == u"editbox") sprite.widgetKind = WidgetEditbox;
+    if (kind == u"button") sprite.widgetKind = kWidgetButton;
+    else if (kind == u"checkbox") sprite.widgetKind = kWidgetCheckbox;
+    else if (kind == u"hyperlink") sprite.widgetKind = kWidgetHyperlink;
+    else if (kind == u"tiplink") sprite.widgetKind = kWidgetTiplink;
+    else if (kind == u"editbox") sprite.widgetKind = kWidgetEditbox;
   }
   const char16_t* parameter = nullptr;
-  if (sprite.widgetKind == WidgetCheckbox) {
+  if (sprite.widgetKind == kWidgetCheckbox) {
     parameter = items.lookup(u"group");
     sprite.persistent = items.getBool(u"persistent", false);
   } else if (isLink(sprite)) {
@@ -143,7 +143,7 @@ void splitEditboxText(Sprite& sprite, os::WString& text, const ValueList& items)
 // alignment and colours (the page's defaults where a key is absent).
 void readText(PageContent& page, Sprite& sprite, const ValueList& items) {
   os::WString text = spriteText(items);
-  if (sprite.widgetKind == WidgetEditbox) splitEditboxText(sprite, text, items);
+  if (sprite.widgetKind == kWidgetEditbox) splitEditboxText(sprite, text, items);
   sprite.setText(text, false);
 
   if (const char16_t* face = items.lookup(u"textFont")) sprite.setFontFace(face);
@@ -184,8 +184,8 @@ void readColours(Sprite& sprite, const ValueList& items) {
 // sprite shows its colours instead. A sprite without a width or height takes the
 // picture's size, scaled to the screen.
 void readPictures(PageContent& page, Sprite& sprite, const ValueList& items, bool sizeMissing) {
-  int clipX = items.getInt(u"clipX", -1), clipY = items.getInt(u"clipY", -1);
-  int clipW = items.getInt(u"clipW", -1), clipH = items.getInt(u"clipH", -1);
+  const TextureClip clip{items.getInt(u"clipX", -1), items.getInt(u"clipY", -1), items.getInt(u"clipW", -1),
+                         items.getInt(u"clipH", -1)};
   Texture* texture = picture(page, items, u"texture");
   Texture* bright = picture(page, items, u"textureBright");
   if (!bright) bright = picture(page, items, u"bright");
@@ -193,7 +193,7 @@ void readPictures(PageContent& page, Sprite& sprite, const ValueList& items, boo
   Texture* alpha = picture(page, items, u"textureAlpha");
   sprite.textureTransparency = std::max(0, std::min(255, items.getInt(u"textureTransparency", 0)));
   bool sizeFromTexture = sizeMissing && (texture || bright);
-  sprite.setTextures(texture, bright, alpha, clipX, clipY, clipW, clipH);
+  sprite.setTextures(texture, bright, alpha, clip);
   if (sizeFromTexture) {
     sprite.width = scaleToScreen(sprite.width);
     sprite.height = scaleToScreen(sprite.height);
@@ -267,7 +267,7 @@ void createPageSetting(PageContent& page, const os::WString& /*key*/, const Valu
 void createSceneSprite(PageContent& page, const os::WString& key, const ValueList& items) {
   // A scene defined again by a merged template keeps its objects and takes the new keys.
   Scene* existing = page.findScene(key);
-  SpriteScene* scene = existing && existing->kind == SceneKindSprite ? static_cast<SpriteScene*>(existing) : nullptr;
+  SpriteScene* scene = existing && existing->kind == kSceneKindSprite ? static_cast<SpriteScene*>(existing) : nullptr;
   bool fresh = !scene;
   if (fresh) scene = new SpriteScene;
   readSceneKeys(page, *scene, items);
@@ -297,12 +297,12 @@ void createSprite(PageContent& page, const os::WString& key, const ValueList& it
   // A sprite without its scene would never be drawn or found.
   Scene* container = nullptr;
   if (const char16_t* containerName = items.lookup(u"container")) container = page.findScene(containerName);
-  if (!container || container->kind != SceneKindSprite) return;
+  if (!container || container->kind != kSceneKindSprite) return;
   auto& scene = static_cast<SpriteScene&>(*container);
   if (scene.navigationMode == 0) readHotKeys(*sprite, items);
   Sprite* first = sprite.get();
   putSprites(page, scene, key, std::move(sprite), items.getInt(u"number", 0));
-  if (first->widgetKind != WidgetNone && items.getBool(u"defaultFocus", false)) scene.focusedSprite = first;
+  if (first->widgetKind != kWidgetNone && items.getBool(u"defaultFocus", false)) scene.focusedSprite = first;
 }
 
 void createBitmapFont(PageContent& page, const os::WString& key, const ValueList& items) {

@@ -10,5 +10,5 @@
 class SceneObject;
 using PageObject = SceneObject;
 
-constexpr int PageObjectSprite = 1;  // type code of a Sprite (3D types start at 2)
-constexpr size_t MaxObjectName = 64;
+constexpr int kPageObjectSprite = 1;  // type code of a Sprite (3D types start at 2)
+constexpr size_t kMaxObjectName = 64;

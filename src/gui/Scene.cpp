@@ -20,12 +20,12 @@ Scene::~Scene() {
 
 void Scene::addChild(os::WStringView childName, PageObject* object) {
   if (!object) return;
-  object->name = os::WString(childName.substr(0, MaxObjectName));
+  object->name = os::WString(childName.substr(0, kMaxObjectName));
   children_.push_back(object);
 }
 
 PageObject* Scene::putChild(os::WStringView childName, PageObject* object) {
-  os::WStringView cut = childName.substr(0, MaxObjectName);
+  os::WStringView cut = childName.substr(0, kMaxObjectName);
   for (PageObject*& child : children_) {
     if (child->name != cut) continue;
     PageObject* old = child;
@@ -143,7 +143,7 @@ void SpriteScene::renderInto(Image* target, os::HDC dc, int ox, int oy, float el
   // Each sprite's picture steps right after it is drawn (Sprite::draw), so a sprite
   // later in the scene that shares an animation shows its next picture.
   for (PageObject* child : children_) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
     if (spritePainter)
       spritePainter->paintSprite(sprite, target, dc, ox + sprite->x, oy + sprite->y, elapsed, frameNumber);
@@ -161,12 +161,12 @@ void SpriteScene::skipFrame(float elapsed) {
   beginFrame(elapsed);
   // What drawing would have stepped, in the same order.
   for (PageObject* child : children_) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     static_cast<Sprite*>(child)->advance(elapsed, frameNumber);
   }
   if (guiState().tipShown || navigationMode != 0) return;
   for (PageObject* child : children_) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     if (Texture* picture = labelPicture(*static_cast<Sprite*>(child))) stepLabel(*picture);
   }
 }
@@ -342,7 +342,7 @@ bool SpriteScene::recordState(PageRecord& out, float elapsed) const {
     out.values.push_back(reinterpret_cast<intptr_t>(child));
     out.values.push_back(child->visible);
     out.values.push_back(child->type);
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     const auto& sprite = *static_cast<const Sprite*>(child);
     recordSprite(out, sprite, pageX, pageY, elapsed);
     // Hot-key labels may show an animated direction-pad picture.
@@ -371,7 +371,7 @@ void SpriteScene::drawLabels(Image* target, os::HDC dc, int ox, int oy) {
   os::HDC textDC = target ? target->dc() : dc;
   bool fontReady = false;
   for (PageObject* child : children_) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
     uint32_t key = state.labelSet ? sprite->index2 : sprite->index;
     if (!key) continue;
@@ -407,9 +407,9 @@ void SpriteScene::drawLabels(Image* target, os::HDC dc, int ox, int oy) {
 Sprite* SpriteScene::spriteAt(int px, int py) const {
   for (size_t i = children_.size(); i-- > 0;) {
     PageObject* child = children_[i];
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
-    if (sprite->widgetKind != WidgetNone && sprite->contains(px, py)) return sprite;
+    if (sprite->widgetKind != kWidgetNone && sprite->contains(px, py)) return sprite;
   }
   return nullptr;
 }
@@ -429,9 +429,9 @@ void SpriteScene::focusFirst() {
   long bestScore = 0;
   int threshold = scaleToScreen(10);
   for (PageObject* child : children_) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     auto* s = static_cast<Sprite*>(child);
-    if (s->widgetKind == WidgetNone) continue;
+    if (s->widgetKind == kWidgetNone) continue;
     int dx = std::abs(s->x), dy = std::abs(s->y);
     if (dy <= threshold || s->y <= 0) continue;
     long score = long(dy) * 65536 + dx;
@@ -458,9 +458,9 @@ void SpriteScene::navigate(uint32_t key, uint32_t message) {
     Sprite* best = nullptr;
     long bestScore = 0;
     for (PageObject* child : children_) {
-      if (!child->visible || child->type != PageObjectSprite) continue;
+      if (!child->visible || child->type != kPageObjectSprite) continue;
       auto* s = static_cast<Sprite*>(child);
-      if (s->widgetKind == WidgetNone || s == focusedSprite) continue;
+      if (s->widgetKind == kWidgetNone || s == focusedSprite) continue;
       int dx = std::abs(s->x - rx), dy = std::abs(s->y - ry);
       long score;
       if (key == os::VK_LEFT || key == os::VK_RIGHT) {

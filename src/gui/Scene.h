@@ -41,8 +41,8 @@ struct PageRecord {
   }
 };
 
-constexpr int SceneKindSprite = 0;
-constexpr int SceneKind3D = 2;
+constexpr int kSceneKindSprite = 0;
+constexpr int kSceneKind3D = 2;
 
 class Scene {
  public:
@@ -123,7 +123,7 @@ class SpritePainter {
 
 class SpriteScene : public Scene {
  public:
-  SpriteScene() : Scene(SceneKindSprite) {}
+  SpriteScene() : Scene(kSceneKindSprite) {}
 
   // One frame: the frame number moves on (elapsed > 0), everything is drawn as it is,
   // then the animations step for the next frame.

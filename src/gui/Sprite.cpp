@@ -13,7 +13,7 @@
 #include "platform/Gdi.h"
 
 Sprite::Sprite(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {
-  type = PageObjectSprite;
+  type = kPageObjectSprite;
   clipW = width_;
   clipH = height_;
   textSize = scaleToScreen(16);
@@ -45,7 +45,7 @@ void Sprite::setText(os::WStringView text, bool force) {
   }
 }
 
-void Sprite::setTextures(Texture* t, Texture* b, Texture* a, int cx, int cy, int cw, int ch) {
+void Sprite::setTextures(Texture* t, Texture* b, Texture* a, TextureClip clip) {
   texture = t;
   brightTexture = b;
   alphaTexture = a;
@@ -62,11 +62,11 @@ void Sprite::setTextures(Texture* t, Texture* b, Texture* a, int cx, int cy, int
                      u"Error", os::MB_OK | os::MB_ICONERROR);
     alphaTexture = nullptr;
   }
-  if (cx >= 0 && cy >= 0 && cw >= 0 && ch >= 0) {
-    clipX = cx;
-    clipY = cy;
-    clipW = cw;
-    clipH = ch;
+  if (clip.x >= 0 && clip.y >= 0 && clip.width >= 0 && clip.height >= 0) {
+    clipX = clip.x;
+    clipY = clip.y;
+    clipW = clip.width;
+    clipH = clip.height;
   } else {
     clipX = clipY = 0;
     clipW = reference->width();
@@ -77,7 +77,7 @@ void Sprite::setTextures(Texture* t, Texture* b, Texture* a, int cx, int cy, int
 void Sprite::normalizeTextures() {
   for (Texture* t : {texture, brightTexture, alphaTexture})
     if (t && t->valid() && (t->width() != width || t->height() != height)) t->resize(width, height, false);
-  setTextures(texture, brightTexture, alphaTexture, -1, -1, -1, -1);
+  setTextures(texture, brightTexture, alphaTexture);
 }
 
 std::unique_ptr<Sprite> Sprite::clone() const {

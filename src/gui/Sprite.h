@@ -22,12 +22,18 @@ class BitmapFont;
 class Texture;
 
 enum WidgetKind : int {
-  WidgetNone = 0,
-  WidgetButton = 1,
-  WidgetCheckbox = 2,
-  WidgetHyperlink = 3,
-  WidgetTiplink = 4,
-  WidgetEditbox = 5,
+  kWidgetNone = 0,
+  kWidgetButton = 1,
+  kWidgetCheckbox = 2,
+  kWidgetHyperlink = 3,
+  kWidgetTiplink = 4,
+  kWidgetEditbox = 5,
+};
+
+// The rectangle of the reference picture a sprite shows, in the picture's pixels. Any
+// negative value (the default) means the whole picture.
+struct TextureClip {
+  int x = -1, y = -1, width = -1, height = -1;
 };
 
 class Sprite : public PageObject {
@@ -40,10 +46,10 @@ class Sprite : public PageObject {
   void setText(os::WStringView text, bool force = false);
   const os::WString& text() const { return text_; }
   void setFontFace(os::WStringView face) { fontFace = os::WString(face); }
-  // Stores the textures; a negative size takes the reference texture's; an alpha texture
-  // of another size is refused with a message; a clip with any negative value covers the
-  // whole reference picture.
-  void setTextures(Texture* texture, Texture* bright, Texture* alpha, int clipX, int clipY, int clipW, int clipH);
+  // Stores the textures; a negative sprite size takes the reference texture's (the
+  // normal one, else the bright one); an alpha texture of another size is refused with a
+  // message.
+  void setTextures(Texture* texture, Texture* bright = nullptr, Texture* alpha = nullptr, TextureClip clip = {});
   // Stretches every texture of another size to the sprite's size (shared textures too).
   void normalizeTextures();
   std::unique_ptr<Sprite> clone() const;
@@ -83,7 +89,7 @@ class Sprite : public PageObject {
   bool italic = false, underline = false;
   int textOffsetX = 0, textOffsetY = 0;
   bool formatted = true;
-  int widgetKind = WidgetNone;
+  int widgetKind = kWidgetNone;
   BitmapFont* bitmapFont = nullptr;
   BitmapFont* brightBitmapFont = nullptr;
   uint16_t index = 0, index2 = 0;  // hot keys

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Textures are drawn onto the 16-bit display, so their pictures are decoded at its depth.
+constexpr bool kTextureDeviceDepth = true;
+
 bool isGifPath(const os::WString& path) {
   return path.find(u".gif") != os::WString::npos || path.find(u".GIF") != os::WString::npos;
 }
@@ -23,22 +26,23 @@ int Texture::exponentFor(int size, bool roundUp) {
   return (size - lower <= upper - size) ? e - 1 : e;
 }
 
-bool Texture::load(const os::WString& path, bool powerOfTwo, bool roundUp) {
+bool Texture::load(const os::WString& path, TextureSizing sizing) {
   size_t cut = path.find_last_of(u"\\/");
   fileName = cut == os::WString::npos ? path : path.substr(cut + 1);
   std::vector<std::unique_ptr<Image>> frames;
   if (isGifPath(path)) {
     GifFrames decoded;
-    loadGif(path, false, true, nullptr, decoded);
+    loadGifFrames(path, kTextureDeviceDepth, decoded);
     for (auto& frame : decoded)
       if (frame && frame->valid()) frames.push_back(std::move(frame));
   } else {
-    auto picture = std::make_unique<Image>(path, true);
+    auto picture = std::make_unique<Image>(path, kTextureDeviceDepth);
     if (picture->valid()) frames.push_back(std::move(picture));
   }
   setFrames(std::move(frames));
   if (!valid()) return false;
-  if (powerOfTwo) {
+  if (sizing != TextureSizing::AsLoaded) {
+    const bool roundUp = sizing == TextureSizing::PaddedToPowerOfTwo;
     widthExponent = exponentFor(width_, roundUp);
     heightExponent = exponentFor(height_, roundUp);
     int w = 1 << widthExponent, h = 1 << heightExponent;

@@ -22,6 +22,13 @@ class TextureFrameListener {
   virtual void onTextureFrame(Texture* texture, int frameIndex) = 0;
 };
 
+// The size a texture takes when loaded. The 3D engine needs powers of two.
+enum class TextureSizing {
+  AsLoaded,            // the picture's own size
+  NearestPowerOfTwo,   // stretched to the nearest power of two each way (ties go down)
+  PaddedToPowerOfTwo,  // padded to the next power of two, the picture top-left, unscaled
+};
+
 class Texture : public MaterialTexture {
  public:
   Texture() = default;
@@ -29,9 +36,8 @@ class Texture : public MaterialTexture {
   Texture& operator=(const Texture&) = delete;
 
   // Loads path: ".gif"/".GIF" through the GIF decoder (all frames), anything else as one
-  // picture. powerOfTwo adjusts both sizes (roundUp: pad to the next power; otherwise
-  // stretch to the nearest, ties going down). False when no picture could be had.
-  bool load(const os::WString& path, bool powerOfTwo, bool roundUp);
+  // picture, then sizes it. False when no picture could be had.
+  bool load(const os::WString& path, TextureSizing sizing);
   // Takes over decoded frames (the first is the still surface).
   void setFrames(std::vector<std::unique_ptr<Image>> frames);
 

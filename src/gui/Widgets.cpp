@@ -29,7 +29,7 @@ Sprite* PageContent::hitTest(int x, int y) {
   hitScene_ = nullptr;
   for (size_t i = scenes_.size(); i-- > 0;) {
     Scene* scene = scenes_[i];
-    if (!scene->visible || scene->kind != SceneKindSprite) continue;
+    if (!scene->visible || scene->kind != kSceneKindSprite) continue;
     // Only the top-most 2D scene takes the stylus, hit or not.
     auto* sprites = static_cast<SpriteScene*>(scene);
     focusedWidget_ = sprites->spriteAt(x - scene->x, y - scene->y);
@@ -72,9 +72,9 @@ bool PageContent::dispatchKey(uint32_t message, uint32_t key) {
     }
   }
   for (PageObject* child : scene->children()) {
-    if (!child->visible || child->type != PageObjectSprite) continue;
+    if (!child->visible || child->type != kPageObjectSprite) continue;
     auto* sprite = static_cast<Sprite*>(child);
-    if (sprite->widgetKind == WidgetNone) continue;
+    if (sprite->widgetKind == kWidgetNone) continue;
     uint32_t hotKey = state.labelSet ? sprite->index2 : sprite->index;
     if (hotKey == 0 || hotKey != key) continue;
     pressSprite(scene, sprite, message == os::WM_KEYDOWN);
@@ -103,9 +103,9 @@ void PageContent::pressCheckbox(Sprite* box) {
     int position = 0, pressed = 0;
     if (scene) {
       for (PageObject* child : scene->children()) {
-        if (child->type != PageObjectSprite) continue;
+        if (child->type != kPageObjectSprite) continue;
         auto* member = static_cast<Sprite*>(child);
-        if (member->widgetKind != WidgetCheckbox || !member->hasWidgetParameter || member->widgetParameter != group)
+        if (member->widgetKind != kWidgetCheckbox || !member->hasWidgetParameter || member->widgetParameter != group)
           continue;
         if (member == box) pressed = position;
         member->status = 0;
@@ -129,14 +129,14 @@ void PageContent::pressCheckbox(Sprite* box) {
 
 void PageContent::stylusPhase1(uint32_t message) {
   Sprite* widget = focusedWidget_;
-  if (!widget || widget->inputLocked || widget->widgetKind == WidgetNone) return;
+  if (!widget || widget->inputLocked || widget->widgetKind == kWidgetNone) return;
   bool down = message == os::WM_LBUTTONDOWN;
   GuiState& state = guiState();
   switch (widget->widgetKind) {
-    case WidgetButton:
+    case kWidgetButton:
       widget->status = down ? 1 : 0;
       break;
-    case WidgetEditbox:
+    case kWidgetEditbox:
       if (!down && inputPad_) {
         const os::WString& parameter = widget->widgetParameter;
         int n = parseInt(parameter);
@@ -145,10 +145,10 @@ void PageContent::stylusPhase1(uint32_t message) {
         inputPad_->open(widget, widget->text(), title, n < 0 ? -n : n, n >= 0);
       }
       break;
-    case WidgetCheckbox:
+    case kWidgetCheckbox:
       if (down) pressCheckbox(widget);
       break;
-    case WidgetHyperlink:
+    case kWidgetHyperlink:
       if (down) {
         widget->status = 1;
       } else {
@@ -159,7 +159,7 @@ void PageContent::stylusPhase1(uint32_t message) {
         return;  // the page (and the widget with it) may be gone
       }
       break;
-    case WidgetTiplink: {
+    case kWidgetTiplink: {
       PageObject* tip = findObject(widget->widgetParameter);
       if (!tip) return;
       widget->status = down ? 1 : 0;

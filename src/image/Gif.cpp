@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "image/ImageFile.h"
 #include "image/ImageMessages.h"
@@ -13,8 +14,23 @@
 
 namespace {
 
+// The bytes that open a block of the file, and the label of a graphic control extension.
+constexpr int kExtensionIntroducer = 0x21;
+constexpr int kImageSeparator = 0x2C;
+constexpr int kTrailer = 0x3B;
+constexpr int kGraphicControlLabel = 0xF9;
+// Colour tables hold up to 256 entries; a frame's pixels index them with one byte.
+constexpr int kPaletteEntries = 256;
+
+// What a frame leaves for the next one of an animation. The other numbers (0, and 3,
+// "restore previous", which no picture of the game uses) start the next frame black.
+enum class Disposal {
+  KeepFrame = 1,          // the next frame starts from this one
+  RestoreBackground = 2,  // the next frame starts filled with the background colour
+};
+
 struct GraphicControl {
-  int32_t disposal = 0;
+  int32_t disposal = 0;    // the number as stored (see Disposal)
   bool transparent = false;
   int32_t delay = 0;       // hundredths of a second
   int32_t transparentIndex = 0;
@@ -25,11 +41,11 @@ inline int32_t u16(const uint8_t* p) { return int32_t(p[0] | (p[1] << 8)); }
 // Reads a colour table of 2^(bits+1) entries into 0x00RRGGBB; missing bytes read as 0.
 int32_t readTable(MemoryReader& reader, int32_t bits, uint32_t* table) {
   int32_t entries = 1 << (bits + 1);
-  uint8_t rgb[256 * 3] = {};
+  uint8_t rgb[kPaletteEntries * 3] = {};
   reader.read(rgb, 1, size_t(entries) * 3);
   for (int32_t i = 0; i < entries; ++i)
     table[i] = (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
-  for (int32_t i = entries; i < 256; ++i) table[i] = 0;
+  for (int32_t i = entries; i < kPaletteEntries; ++i) table[i] = 0;
   return entries;
 }
 
@@ -69,8 +85,8 @@ class LzwDecoder {
 
     // Pixel placement state: the frame row being filled (null when it lies below the
     // image) and how many of its columns lie inside the image.
-    static const int32_t passStart[4] = {0, 4, 2, 1};
-    static const int32_t passStep[4] = {8, 8, 4, 2};
+    static const int32_t kPassStart[4] = {0, 4, 2, 1};
+    static const int32_t kPassStep[4] = {8, 8, 4, 2};
     int32_t pass = 0, row = 0, column = 0;
     const int32_t visible = left < image.width() ? std::min(width, image.width() - left) : 0;
     auto rowPixels = [&](int32_t r) -> Pixel* {
@@ -85,10 +101,10 @@ class LzwDecoder {
       if (!interlaced) {
         ++row;
       } else {
-        row += passStep[pass];
-        while (row >= height && pass < 3) {
+        row += kPassStep[pass];
+        while (row >= height && pass + 1 < int32_t(std::size(kPassStart))) {
           ++pass;
-          row = passStart[pass];
+          row = kPassStart[pass];
         }
       }
       line = rowPixels(row);
@@ -181,17 +197,16 @@ class LzwDecoder {
 
 struct GifState {
   os::WStringView path;
-  bool firstFrameOnly = false;
   bool deviceDepth = false;
-  Image* target = nullptr;
-  GifFrames* frames = nullptr;
+  Image* target = nullptr;     // the first frame only, decoded into it
+  GifFrames* frames = nullptr;  // or every frame, appended
   int32_t screenWidth = 0, screenHeight = 0, background = 0;
-  uint32_t globalPalette[256] = {};
+  uint32_t globalPalette[kPaletteEntries] = {};
   bool pending = false;
   GraphicControl control;
   int32_t previousDisposal = 0;
   int decoded = 0;
-  int64_t pixelBudget = GifMaxPixels;  // frames of the array, all told
+  int64_t pixelBudget = kGifMaxPixels;  // frames of the array, all told
   bool stop = false;
 };
 
@@ -203,7 +218,7 @@ void decodeFrame(MemoryReader& reader, GifState& st) {
   reader.read(d, 1, 9);
   int32_t left = u16(d), top = u16(d + 2), width = u16(d + 4), height = u16(d + 6);
   uint8_t packed = d[8];
-  uint32_t localPalette[256];
+  uint32_t localPalette[kPaletteEntries];
   const uint32_t* colours = st.globalPalette;
   if (packed & 0x80) {
     readTable(reader, packed & 7, localPalette);
@@ -215,8 +230,8 @@ void decodeFrame(MemoryReader& reader, GifState& st) {
 
   int minCodeSize = reader.getByte();
   // Frames the game cannot hold, or a code size LZW cannot use, are corrupt.
-  bool sane = st.screenWidth > 0 && st.screenHeight > 0 && st.screenWidth <= GifMaxSide &&
-              st.screenHeight <= GifMaxSide && width <= GifMaxSide && height <= GifMaxSide && minCodeSize >= 1 &&
+  bool sane = st.screenWidth > 0 && st.screenHeight > 0 && st.screenWidth <= kGifMaxSide &&
+              st.screenHeight <= kGifMaxSide && width <= kGifMaxSide && height <= kGifMaxSide && minCodeSize >= 1 &&
               minCodeSize <= 11;
   if (!sane) {
     if (minCodeSize >= 0) skipSubBlocks(reader);
@@ -254,9 +269,9 @@ void decodeFrame(MemoryReader& reader, GifState& st) {
   frame->setFrameDelay(0.0f);
   if (!st.target && !st.frames->empty()) {
     const Image& previousFrame = *st.frames->back();
-    if (st.previousDisposal == 1) {
+    if (st.previousDisposal == int32_t(Disposal::KeepFrame)) {
       Image::copyTo(previousFrame, *frame, 0, 0, -1, -1, -1, -1, true);
-    } else if (st.previousDisposal == 2) {
+    } else if (st.previousDisposal == int32_t(Disposal::RestoreBackground)) {
       int32_t index = control.transparent ? control.transparentIndex : st.background;
       frame->fill(st.globalPalette[index & 0xFF], 0, 0, -1, -1, true);
     }
@@ -284,8 +299,8 @@ void decodeFrame(MemoryReader& reader, GifState& st) {
     filled += reader.read(data.data() + filled, 1, size_t(length));
   }
 
-  uint32_t native[256];
-  for (int i = 0; i < 256; ++i) native[i] = frame->toNative(colours[i]);
+  uint32_t native[kPaletteEntries];
+  for (int i = 0; i < kPaletteEntries; ++i) native[i] = frame->toNative(colours[i]);
   std::unique_ptr<LzwDecoder> lzw(new LzwDecoder);
   bool ok = lzw->decode(data.data(), filled, minCodeSize, *frame, left, top, width, height, (packed & 0x40) != 0,
                         native);
@@ -298,17 +313,15 @@ void decodeFrame(MemoryReader& reader, GifState& st) {
   if (owned) st.frames->push_back(std::move(owned));
 }
 
-}  // namespace
-
-int decodeGif(const uint8_t* data, size_t size, os::WStringView path, bool firstFrameOnly, bool deviceDepth,
-              Image* target, GifFrames& frames) {
+// Decodes into target (its first frame) or into frames (every frame), whichever is given.
+int decodeGif(const uint8_t* data, size_t size, os::WStringView path, bool deviceDepth, Image* target,
+              GifFrames* frames) {
   MemoryReader reader(data, size);
   std::unique_ptr<GifState> st(new GifState);
   st->path = path;
-  st->firstFrameOnly = firstFrameOnly;
   st->deviceDepth = deviceDepth;
   st->target = target;
-  st->frames = &frames;
+  st->frames = frames;
 
   uint8_t header[6] = {};
   reader.read(header, 1, 6);
@@ -324,16 +337,16 @@ int decodeGif(const uint8_t* data, size_t size, os::WStringView path, bool first
   if (screen[4] & 0x80) {
     readTable(reader, screen[4] & 7, st->globalPalette);
   } else {
-    for (uint32_t i = 0; i < 256; ++i) st->globalPalette[i] = (i << 16) | (i << 8) | i;
+    for (uint32_t i = 0; i < uint32_t(kPaletteEntries); ++i) st->globalPalette[i] = (i << 16) | (i << 8) | i;
   }
 
   for (;;) {
-    if ((firstFrameOnly && st->decoded >= 1) || st->stop) break;
+    if ((target && st->decoded >= 1) || st->stop) break;
     int block = reader.getByte();
-    if (block < 0 || block == 0x3B) break;
-    if (block == 0x21) {
+    if (block < 0 || block == kTrailer) break;
+    if (block == kExtensionIntroducer) {
       int label = reader.getByte();
-      if (label == 0xF9) {
+      if (label == kGraphicControlLabel) {
         uint8_t g[6] = {};
         reader.read(g, 1, 6);
         st->control.disposal = (g[1] >> 2) & 7;
@@ -344,7 +357,7 @@ int decodeGif(const uint8_t* data, size_t size, os::WStringView path, bool first
       } else if (label >= 0) {
         skipSubBlocks(reader);
       }
-    } else if (block == 0x2C) {
+    } else if (block == kImageSeparator) {
       decodeFrame(reader, *st);
     }
   }
@@ -352,12 +365,30 @@ int decodeGif(const uint8_t* data, size_t size, os::WStringView path, bool first
   return st->decoded;
 }
 
-bool loadGif(const os::WString& path, bool firstFrameOnly, bool deviceDepth, Image* target, GifFrames& frames) {
+bool loadGif(const os::WString& path, bool deviceDepth, Image* target, GifFrames* frames) {
   std::vector<uint8_t> data;
   if (!readImageFile(path, data)) {
     if (target) target->destroy();
     return false;
   }
-  decodeGif(data.data(), data.size(), path, firstFrameOnly, deviceDepth, target, frames);
+  decodeGif(data.data(), data.size(), path, deviceDepth, target, frames);
   return true;
+}
+
+}  // namespace
+
+bool loadGifFirstFrame(const os::WString& path, bool deviceDepth, Image& target) {
+  return loadGif(path, deviceDepth, &target, nullptr);
+}
+
+bool loadGifFrames(const os::WString& path, bool deviceDepth, GifFrames& frames) {
+  return loadGif(path, deviceDepth, nullptr, &frames);
+}
+
+int decodeGifFirstFrame(const uint8_t* data, size_t size, os::WStringView path, bool deviceDepth, Image& target) {
+  return decodeGif(data, size, path, deviceDepth, &target, nullptr);
+}
+
+int decodeGifFrames(const uint8_t* data, size_t size, os::WStringView path, bool deviceDepth, GifFrames& frames) {
+  return decodeGif(data, size, path, deviceDepth, nullptr, &frames);
 }

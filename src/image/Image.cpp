@@ -188,8 +188,7 @@ Image::Image(const os::WString& path, bool deviceDepth) {
   if (containsAny(path, {u".jpg", u".JPG", u".jpeg", u".JPEG"})) {
     loadJpeg(path, deviceDepth, *this);
   } else if (containsAny(path, {u".gif", u".GIF"})) {
-    GifFrames frames;
-    loadGif(path, true, deviceDepth, this, frames);
+    loadGifFirstFrame(path, deviceDepth, *this);
   } else {
     showImageMessage(os::format(u"Error: %s is not a supported image.", path.c_str()), u"Error");
   }
@@ -473,10 +472,26 @@ void Image::blendTo(const Image& src, Image& dst, const Image* mask, int32_t tra
   }
 }
 
-bool Image::tint(int32_t mode, uint32_t colour) {
-  if (mode == 0 || mode == 1 || mode == 3 || mode == 5 || mode == 6) return true;
-  if (mode != 2 && mode != 4) return false;
-  if (!pixels_) return true;
+std::optional<TintMode> tintModeFromNumber(int32_t number) {
+  switch (number) {
+    case 0:
+    case 1:
+    case 3:
+    case 5:
+    case 6:
+      return TintMode::Unchanged;
+    case 2:
+      return TintMode::AddSaturated;
+    case 4:
+      return TintMode::Multiply;
+    default:
+      return std::nullopt;
+  }
+}
+
+void Image::tint(TintMode mode, uint32_t colour) {
+  if (mode == TintMode::Unchanged || !pixels_) return;
+  const bool add = mode == TintMode::AddSaturated;
   bool keyed = transparentColour_ != -1;
   uint32_t key = nativeOf(uint32_t(transparentColour_), bitsPerPixel_);
   uint32_t cr = (colour >> 16) & 0xFF, cg = (colour >> 8) & 0xFF, cb = colour & 0xFF;
@@ -494,7 +509,7 @@ bool Image::tint(int32_t mode, uint32_t colour) {
         r = rgb565::red(v);
         g = rgb565::green(v);
         b = rgb565::blue(v);
-        if (mode == 2) {
+        if (add) {
           r = std::min(r + cr, 31u);
           g = std::min(g + cg, 63u);
           b = std::min(b + cb, 31u);
@@ -508,7 +523,7 @@ bool Image::tint(int32_t mode, uint32_t colour) {
         r = (v >> 16) & 0xFF;
         g = (v >> 8) & 0xFF;
         b = v & 0xFF;
-        if (mode == 2) {
+        if (add) {
           r = std::min(r + cr, 255u);
           g = std::min(g + cg, 255u);
           b = std::min(b + cb, 255u);
@@ -521,11 +536,11 @@ bool Image::tint(int32_t mode, uint32_t colour) {
       }
     }
   }
-  return true;
 }
 
-void Image::transformInto(const Image& src, Image& dst, bool secondVariant, bool rotate) {
+void Image::transformInto(const Image& src, Image& dst, ImageTransform how) {
   if (!src.valid() || !dst.valid()) return;
+  const bool rotate = how == ImageTransform::TurnCounterClockwise || how == ImageTransform::TurnClockwise;
   int32_t W = dst.width(), H = dst.height();
   // The destination must fit the turned or flipped source exactly.
   if (rotate ? (W != src.height() || H != src.width()) : (W != src.width() || H != src.height())) return;
@@ -534,13 +549,20 @@ void Image::transformInto(const Image& src, Image& dst, bool secondVariant, bool
     for (int32_t x = 0; x < src.width(); ++x) {
       uint32_t v = load(src, x, y);
       if (sbpp != dbpp) v = nativeOf(colourOf(v, sbpp), dbpp);
-      int32_t tx, ty;
-      if (rotate) {
-        if (secondVariant) tx = W - 1 - y, ty = x;
-        else tx = y, ty = H - 1 - x;
-      } else {
-        if (secondVariant) tx = W - 1 - x, ty = y;
-        else tx = x, ty = H - 1 - y;
+      int32_t tx = x, ty = y;
+      switch (how) {
+        case ImageTransform::TurnCounterClockwise:
+          tx = y, ty = H - 1 - x;
+          break;
+        case ImageTransform::TurnClockwise:
+          tx = W - 1 - y, ty = x;
+          break;
+        case ImageTransform::UpsideDown:
+          ty = H - 1 - y;
+          break;
+        case ImageTransform::Mirror:
+          tx = W - 1 - x;
+          break;
       }
       store(dst, tx, ty, v);
     }

@@ -6,9 +6,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Gdi.h"
 #include "platform/Text.h"
+
+// What tint does to every pixel that is not the transparent colour.
+enum class TintMode {
+  Unchanged,     // the picture stays as it is
+  AddSaturated,  // each channel plus the colour's, held at its maximum
+  Multiply,      // each channel times the colour's, scaled back to the channel's range
+};
+// Picture files and templates number the tint modes: 2 adds, 4 multiplies, 0, 1, 3, 5
+// and 6 change nothing. Any other number is refused (empty).
+std::optional<TintMode> tintModeFromNumber(int32_t number);
+
+// How transformInto places the source in the destination (W, H: the destination's size).
+enum class ImageTransform {
+  TurnCounterClockwise,  // a quarter turn; (x, y) goes to (y, H - 1 - x)
+  TurnClockwise,         // a quarter turn; (x, y) goes to (W - 1 - y, x)
+  UpsideDown,            // (x, y) goes to (x, H - 1 - y)
+  Mirror,                // left to right; (x, y) goes to (W - 1 - x, y)
+};
 
 class Image {
  public:
@@ -76,11 +95,11 @@ class Image {
   // transparency 0-255 (0: fully the source).
   static void blendTo(const Image& src, Image& dst, const Image* mask, int32_t transparency, int32_t dx, int32_t dy,
                       int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
-  // Mode 2 adds the colour with saturation, mode 4 multiplies; 0, 1, 3, 5 and 6
-  // change nothing; other modes are refused (false).
-  bool tint(int32_t mode, uint32_t colour);
-  // Writes the whole source turned a quarter (rotate) or flipped into the destination.
-  static void transformInto(const Image& src, Image& dst, bool secondVariant, bool rotate);
+  // Adds or multiplies the colour (0x00RRGGBB) into every pixel but the key.
+  void tint(TintMode mode, uint32_t colour);
+  // Writes the whole source turned a quarter or flipped into the destination, which
+  // must have the turned source's size (else nothing is written).
+  static void transformInto(const Image& src, Image& dst, ImageTransform how);
 
   // GDI copies to a DC: colour-keyed unless opaque or without key.
   void drawToDC(os::HDC dc, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h, bool opaque) const;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr size_t SourceBufferSize = 4096;
+constexpr size_t kSourceBufferSize = 4096;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -70,7 +70,7 @@ void initSource(j_decompress_ptr cinfo) {
 
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
   SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
-  size_t n = src->reader->read(src->buffer, 1, SourceBufferSize);
+  size_t n = src->reader->read(src->buffer, 1, kSourceBufferSize);
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -104,7 +104,7 @@ void attachMemorySource(j_decompress_ptr cinfo, MemoryReader* reader) {
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
     SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
     src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                  JPOOL_PERMANENT, SourceBufferSize));
+                                                                  JPOOL_PERMANENT, kSourceBufferSize));
   }
   SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
   src->pub.init_source = initSource;
@@ -162,7 +162,7 @@ bool decompress(MemoryReader* reader, const char16_t* path, bool deviceDepth, Im
     return false;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = JpegMaxWorkBytes;
+  cinfo.mem->max_memory_to_use = kJpegMaxWorkBytes;
   attachMemorySource(&cinfo, reader);
   jpeg_read_header(&cinfo, TRUE);
   // Colour pictures come out as RGB, greyscale ones as one grey channel that the row
@@ -170,7 +170,7 @@ bool decompress(MemoryReader* reader, const char16_t* path, bool deviceDepth, Im
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE) cinfo.out_color_space = JCS_GRAYSCALE;
   else if (cinfo.num_components == 3) cinfo.out_color_space = JCS_RGB;
   if ((cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) ||
-      cinfo.image_width > JDIMENSION(JpegMaxSide) || cinfo.image_height > JDIMENSION(JpegMaxSide)) {
+      cinfo.image_width > JDIMENSION(kJpegMaxSide) || cinfo.image_height > JDIMENSION(kJpegMaxSide)) {
     (*cinfo.err->output_message)(reinterpret_cast<j_common_ptr>(&cinfo));
     jpeg_destroy_decompress(&cinfo);
     target->destroy();

@@ -11,11 +11,11 @@
 #include "platform/Text.h"
 
 // Pictures larger than this either way are refused (the largest the game shows is a
-// 480 x 640 page background), and the library may use at most JpegMaxWorkBytes for its
+// 480 x 640 page background), and the library may use at most kJpegMaxWorkBytes for its
 // own buffers (a progressive picture keeps all its coefficients), so a hostile file
 // costs at most a few tens of megabytes.
-constexpr int32_t JpegMaxSide = 2048;
-constexpr long JpegMaxWorkBytes = 48L * 1024 * 1024;
+constexpr int32_t kJpegMaxSide = 2048;
+constexpr long kJpegMaxWorkBytes = 48L * 1024 * 1024;
 
 bool loadJpeg(const os::WString& path, bool deviceDepth, Image& target);
 // Decodes JPEG bytes already in memory; path is used for messages only.

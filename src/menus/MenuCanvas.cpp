@@ -58,6 +58,8 @@ int MenuCanvas::levelIndex() const { return application_ ? application_->levelIn
 int MenuCanvas::racerIndex() const { return application_ ? application_->racerIndex : 0; }
 
 os::WString MenuCanvas::raceCommandLine(bool exercise, int level, int racer, os::WStringView playerName) {
+  // The trailing "useOpenGL:0" is part of the command line every game process and script
+  // knows; the race process reads past it.
   os::WString name(playerName);
   return os::format(exercise ? u"ARG:exercise /Level:%d, Racer:%d,PlayerName:%s, useOpenGL:%d"
                              : u"ARG:race /Level:%d, Racer:%d,PlayerName:%s, useOpenGL:%d",
@@ -120,7 +122,7 @@ bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
   SpriteScene* top = topScene();
   if (!top || top->name != u"SceneGUI") return false;
   PageObject* arrow = top->findChild(name);
-  if (!arrow || arrow->type != PageObjectSprite || !arrow->visible) return false;
+  if (!arrow || arrow->type != kPageObjectSprite || !arrow->visible) return false;
   // One press per press: a held key's repeats do not spin through the list.
   GuiState& state = guiState();
   const bool repeat = message == os::WM_KEYDOWN && state.lastKey == key;
@@ -140,7 +142,7 @@ void MenuCanvas::pressBackButton(bool down) {
   // Only the top-most page layer takes input, as with the stylus.
   for (const char16_t* name : kWaysBack) {
     PageObject* object = top->findChild(name);
-    if (!object || object->type != PageObjectSprite || !object->visible) continue;
+    if (!object || object->type != kPageObjectSprite || !object->visible) continue;
     pressSprite(top, static_cast<Sprite*>(object), down);
     return;
   }
@@ -153,7 +155,7 @@ const MenuPage& MenuCanvas::currentPage() const { return menuPage_ ? *menuPage_ 
 Sprite* MenuCanvas::guiSprite(const char16_t* name) const {
   Scene* gui = findScene(u"SceneGUI");
   PageObject* object = gui ? gui->findChild(name) : nullptr;
-  return object && object->type == PageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
+  return object && object->type == kPageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
 }
 
 void MenuCanvas::setSpriteText(const char16_t* name, os::WStringView text) {
@@ -169,7 +171,7 @@ void MenuCanvas::onPageLoaded() {
   cover0_ = findSprite(u"sptCover0");
   cover1_ = findSprite(u"sptCover1");
   cover2_ = findSprite(u"sptCover2");
-  if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == SceneKindSprite) {
+  if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == kSceneKindSprite) {
     auto* sprites = static_cast<SpriteScene*>(gui);
     sprites->focusPainter = &quietFocus();
     // Behind a closed curtain the focus frame waits until it has opened.
@@ -193,7 +195,7 @@ void MenuCanvas::onPageUnload() {
   cover0_ = cover1_ = cover2_ = nullptr;
   releaseVehicle();
   releaseMovies();
-  if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == SceneKindSprite) {
+  if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == kSceneKindSprite) {
     auto* sprites = static_cast<SpriteScene*>(gui);
     if (sprites->focusPainter == &quietFocus()) sprites->focusPainter = nullptr;
   }
@@ -265,7 +267,7 @@ bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
 Texture* MenuCanvas::picture3D(const os::WString& name) {
   // 3D pictures take power-of-two sizes; one that cannot be loaded leaves the surface
   // plain and stays in the cache until the page goes, so it is reported only once.
-  Texture* texture = imageCache().get(menuFolder_, name.c_str(), true, false);
+  Texture* texture = imageCache().get(menuFolder_, name.c_str(), TextureSizing::NearestPowerOfTwo);
   if (!texture || !texture->valid()) return nullptr;
   vehiclePictures_.push_back(texture);
   return texture;
@@ -294,7 +296,7 @@ void MenuCanvas::releaseVehicle() {
   for (MaterialTexture* picture : vehiclePictures_) imageCache().release(picture);
   vehiclePictures_.clear();
   Scene* found = findScene(u"sceneVehicle");
-  auto* scene = found && found->kind == SceneKind3D ? static_cast<Scene3DPage*>(found) : nullptr;
+  auto* scene = found && found->kind == kSceneKind3D ? static_cast<Scene3DPage*>(found) : nullptr;
   PageObject* shown = scene ? scene->findChild(u"grpVehicle") : nullptr;
   if (auto* group = dynamic_cast<Group3D*>(shown)) {
     // A model the scene only borrowed goes back to the page's model cache.
@@ -319,7 +321,7 @@ void MenuCanvas::updateVehiclePreview(int index) {
   if (index < 0 || index >= application_->vehicleCount()) return;
   const os::WString& name = application_->vehicles[size_t(index)];
   Scene* found = findScene(u"sceneVehicle");
-  auto* scene = found && found->kind == SceneKind3D ? static_cast<Scene3DPage*>(found) : nullptr;
+  auto* scene = found && found->kind == kSceneKind3D ? static_cast<Scene3DPage*>(found) : nullptr;
   Sprite* loading = findSprite(u"txtLoading");
   Sprite* next = findSprite(u"btnCont");
 
@@ -376,12 +378,12 @@ void MenuCanvas::updateTrackPreview(int index) {
   if (index < 0 || index >= application_->trackCount()) return;
   const os::WString& name = application_->tracks[size_t(index)];
   if (Sprite* preview = findSprite(u"sptTrackPreview")) {
-    Texture* icon =
-        imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), false, false);
+    Texture* icon = imageCache().get(menuFolder_, os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(),
+                                     TextureSizing::AsLoaded);
     // The icon shown until now goes back to the cache (a picture that could not be
     // loaded was never shown and stays there, reported once).
     imageCache().release(preview->texture);
-    preview->setTextures(icon && icon->valid() ? icon : nullptr, nullptr, nullptr, -1, -1, -1, -1);
+    preview->setTextures(icon && icon->valid() ? icon : nullptr);
   }
   setSpriteText(u"txtTrackName", name);
 }
@@ -394,13 +396,13 @@ void MenuCanvas::showMovie(int number) {
   Texture*& held = movies_[number];
   if (!held) {
     os::WString file = os::format(u"%smovie%d.gif", application_->filePrefix().c_str(), number);
-    held = imageCache().get(menuFolder_, file.c_str(), false, false);
+    held = imageCache().get(menuFolder_, file.c_str(), TextureSizing::AsLoaded);
   }
   Texture* texture = held;
   if (!texture || !texture->valid()) return;
   // The movie that ended stays held for its next turn, but no longer reports frames.
   if (movie_ && movie_ != texture && movie_->frameListener == this) movie_->frameListener = nullptr;
-  movie->setTextures(texture, nullptr, nullptr, -1, -1, -1, -1);
+  movie->setTextures(texture);
   texture->looping = false;
   texture->frameListener = nullptr;
   texture->frameTime = 0;
@@ -442,10 +444,10 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   }
   // The on-screen keyboard closed with a name accepted (its flag comes as the key
   // state): the next thing to do is race, so the focus goes there.
-  if (widget->widgetKind == WidgetEditbox && keyState == 1) {
+  if (widget->widgetKind == kWidgetEditbox && keyState == 1) {
     Scene* gui = findScene(u"SceneGUI");
     PageObject* race = gui ? gui->findChild(u"cmdRace") : nullptr;
-    if (gui && gui->kind == SceneKindSprite && race && race->type == PageObjectSprite && race->visible)
+    if (gui && gui->kind == kSceneKindSprite && race && race->type == kPageObjectSprite && race->visible)
       static_cast<SpriteScene*>(gui)->setFocus(static_cast<Sprite*>(race), true);
     return;
   }

@@ -35,9 +35,11 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void onPageUnload() override;
   void gotoPage(const os::WString& pageName) override;
 
-  // Slot 26: moves the curtain one step; true when it moved or loaded the pending page.
+  // The menu page's own operations, after the canvas's, where a page derived from it
+  // would replace them.
+  // Moves the curtain one step; true when it moved or loaded the pending page.
   virtual bool animateCurtain(os::WStringView folder, float frameTime);
-  // Slot 27: the speed shown in the score board's speed mode; the menus answer 0.
+  // The speed shown in the score board's speed mode; the menus answer 0.
   virtual float speedValue(float /*recordTime*/) { return 0.0f; }
 
   void updateVehiclePreview(int index);

@@ -8,11 +8,11 @@
 #include "platform/Gdi.h"
 #include "shell/Shell.h"
 
-const char16_t* const MessageQuit = u"QUIT";
-const char16_t* const MessageReplay = u"REPLAY";
-const char16_t* const MessageFinishRace = u"FINISH_RACE";
-const char16_t* const MessageFinishDemo = u"FINISH_DEMO";
-const char16_t* const MessageLoading = u"LOADING";
+const char16_t* const kMessageQuit = u"QUIT";
+const char16_t* const kMessageReplay = u"REPLAY";
+const char16_t* const kMessageFinishRace = u"FINISH_RACE";
+const char16_t* const kMessageFinishDemo = u"FINISH_DEMO";
+const char16_t* const kMessageLoading = u"LOADING";
 
 namespace {
 
@@ -20,12 +20,12 @@ constexpr int kSlideSteps = 8;
 
 SpriteScene* boxScene(const Canvas& canvas) {
   Scene* scene = canvas.findScene(u"sceneMessageBox");
-  return scene && scene->kind == SceneKindSprite ? static_cast<SpriteScene*>(scene) : nullptr;
+  return scene && scene->kind == kSceneKindSprite ? static_cast<SpriteScene*>(scene) : nullptr;
 }
 
 Sprite* boxSprite(SpriteScene* scene, const char16_t* name) {
   PageObject* object = scene ? scene->findChild(name) : nullptr;
-  return object && object->type == PageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
+  return object && object->type == kPageObjectSprite ? static_cast<Sprite*>(object) : nullptr;
 }
 
 // A design length as the layout scale would have turned it, undone and done again, so
@@ -91,11 +91,11 @@ void showMessageBox(Canvas& canvas, os::WStringView text, os::WStringView id, in
   Sprite* no = boxSprite(scene, u"btnNo");
   for (Sprite* button : {ok, yes, no})
     if (button) button->status = 0;
-  if (ok) ok->visible = buttons == MessageBoxOk;
-  if (yes) yes->visible = buttons == MessageBoxYesNo;
-  if (no) no->visible = buttons == MessageBoxYesNo;
+  if (ok) ok->visible = buttons == kMessageBoxOk;
+  if (yes) yes->visible = buttons == kMessageBoxYesNo;
+  if (no) no->visible = buttons == kMessageBoxYesNo;
   // ENTER answers with the first button shown (a hidden focus would answer nothing).
-  Sprite* first = buttons == MessageBoxOk ? ok : buttons == MessageBoxYesNo ? yes : nullptr;
+  Sprite* first = buttons == kMessageBoxOk ? ok : buttons == kMessageBoxYesNo ? yes : nullptr;
   scene->setFocus(first, false);
 
   // A page loaded after the box (the race page after its loading message) must not

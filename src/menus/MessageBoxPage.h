@@ -9,14 +9,14 @@
 
 class Canvas;
 
-enum MessageBoxButtons { MessageBoxOk = 0, MessageBoxYesNo = 1, MessageBoxNoButtons = 2 };
+enum MessageBoxButtons { kMessageBoxOk = 0, kMessageBoxYesNo = 1, kMessageBoxNoButtons = 2 };
 
 // Message ids and texts of the prompts.
-extern const char16_t* const MessageQuit;        // "QUIT"
-extern const char16_t* const MessageReplay;      // "REPLAY"
-extern const char16_t* const MessageFinishRace;  // "FINISH_RACE"
-extern const char16_t* const MessageFinishDemo;  // "FINISH_DEMO"
-extern const char16_t* const MessageLoading;     // "LOADING"
+extern const char16_t* const kMessageQuit;        // "QUIT"
+extern const char16_t* const kMessageReplay;      // "REPLAY"
+extern const char16_t* const kMessageFinishRace;  // "FINISH_RACE"
+extern const char16_t* const kMessageFinishDemo;  // "FINISH_DEMO"
+extern const char16_t* const kMessageLoading;     // "LOADING"
 
 // Shows the message; the template (filePrefix + templateName, from the GUI folder next
 // to the program) is merged into the canvas the first time. animate slides the box in

@@ -369,8 +369,9 @@ bool readProcessStat(int32_t pid, char& state, uint64_t& startTime) {
   if (!p || p[1] != ' ') return false;
   state = p[2];
   // Fields after the name, counted from 1: the state is field 3, the start time 22.
+  constexpr int kStartTimeField = 22;
   int field = 2;
-  for (++p; *p && field < 22; ++p) {
+  for (++p; *p && field < kStartTimeField; ++p) {
     if (*p == ' ') ++field;
   }
   if (field != 22) return false;

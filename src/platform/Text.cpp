@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace os {
 
@@ -88,7 +89,7 @@ WString fromCp1252(std::string_view bytes) {
 
 char toCp1252(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return char(c);
-  for (int k = 0; k < 32; ++k) {
+  for (size_t k = 0; k < std::size(kCp1252High); ++k) {
     if (kCp1252High[k] == c && c != 0xFFFD) return char(0x80 + k);
   }
   return '?';

@@ -11,8 +11,6 @@ namespace {
 
 Vector3 gLastGroundHit;  // shared by every grid, as the ground query's fallback height
 
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 bool nameContains(const char16_t* text, const os::WString& name) {
   return os::WStringView(text).find(name) != os::WStringView::npos;
 }
@@ -98,7 +96,7 @@ void CollisionGrid::build(Group3D* model, int volume, int granuX, int granuY, in
   const int granu[3] = {granuX, granuY, granuZ};
   for (int a = 0; a < 3; ++a) {
     dim[a] = maxP[a] - minP[a];
-    granularity[a] = clampInt(granu[a], 1, 1000);
+    granularity[a] = std::clamp(granu[a], 1, 1000);
     cellSize[a] = dim[a] / granularity[a];
   }
   if (progress) progress(progressUser, kText, modelName, 50);
@@ -259,7 +257,7 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
     const GridCell list = cell(c[0], c[1], c[2]);
     if (!list) return nullptr;
     const float pa = axisOf(point, axis);
-    float best = direction == TowardNegative ? -1e38f : 1e38f;
+    float best = direction == kTowardNegative ? -1e38f : 1e38f;
     for (int i = 0; i < list.count; ++i) {
       const uint32_t entry = list.entries[i];
       const size_t m = entry >> 16;
@@ -272,18 +270,18 @@ Mesh* CollisionGrid::query(const Vector3& origin, const Vector3& point, Vector3&
       Vector3 n;
       faceNormal(mesh, face, n);
       const float na = axisOf(n, axis);
-      if (direction == TowardNegative && !(na > 1e-10f)) continue;
-      if (direction == TowardPositive && !(na < -1e-10f)) continue;
-      if (direction == Nearest && !(na >= 1e-10f || na <= -1e-10f)) continue;
+      if (direction == kTowardNegative && !(na > 1e-10f)) continue;
+      if (direction == kTowardPositive && !(na < -1e-10f)) continue;
+      if (direction == kNearest && !(na >= 1e-10f || na <= -1e-10f)) continue;
       Vector3 h;
       if (!axisTriangleTest(point, axis, vertexOf(mesh, face.a), vertexOf(mesh, face.b), vertexOf(mesh, face.c), h))
         continue;
       const float ha = axisOf(h, axis);
       bool accept;
-      if (direction == TowardNegative) {
+      if (direction == kTowardNegative) {
         accept = ha <= pa && ha > best;
         if (accept) best = ha;
-      } else if (direction == TowardPositive) {
+      } else if (direction == kTowardPositive) {
         accept = ha >= pa && ha < best;
         if (accept) best = ha;
       } else {
@@ -338,7 +336,7 @@ void CollisionGrid::recordHit(const Vector3& point, const Vector3& normal, int t
 Mesh* CollisionGrid::ground(Vector3& point, Vector3& normalOut, bool keepHeight) {
   if (!keepHeight) point.y = 1.1f * fromFixed(maxP[1]) + 100.0f;
   Vector3 hit, normal;
-  Mesh* mesh = query(Vector3{}, point, hit, normal, 1, TowardNegative);
+  Mesh* mesh = query(Vector3{}, point, hit, normal, 1, kTowardNegative);
   if (mesh != nullptr) {
     gLastGroundHit = hit;
     normalOut = normal;

@@ -41,7 +41,7 @@ using GridTriangleFilter = bool (*)(void* user, const Mesh& mesh, int triangle);
 
 class CollisionGrid {
  public:
-  enum Direction { TowardPositive = 0, TowardNegative = 1, Nearest = 2 };
+  enum Direction { kTowardPositive = 0, kTowardNegative = 1, kNearest = 2 };
 
   uint8_t volumeMode = 0;        // 0 projection (race), 1 volume
   uint8_t computedNormals = 0;   // 1: normals from the vertices, not the stored ones

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
@@ -92,8 +93,7 @@ void GameCanvas::startSound(VehicleSound sound, int volume, int pitch) {
   mixer.play(s, kPlayAnyVoice);
 }
 
-void GameCanvas::start(bool useOpenGL, int racer, int level) {
-  hardware3D_ = useOpenGL;
+void GameCanvas::start(int racer, int level) {
   replay_ = std::make_unique<ReplayRecorder>(*this, 0.77f, 600.0f);
   readSettings();
   // The application has made this canvas its main window's child already.
@@ -151,13 +151,13 @@ void GameCanvas::readSettings() {
 
 void GameCanvas::findPageObjects() {
   motor_ = findSound(u"motor");
-  sounds_[VehicleBang] = findSound(u"bang");
-  sounds_[VehicleBrake] = findSound(u"brake");
-  sounds_[VehicleScreech] = findSound(u"screech");
+  sounds_[kVehicleBang] = findSound(u"bang");
+  sounds_[kVehicleBrake] = findSound(u"brake");
+  sounds_[kVehicleScreech] = findSound(u"screech");
   Scene* s3 = findScene(u"scene3D");
-  scene3D_ = s3 && s3->kind == SceneKind3D ? static_cast<Scene3DPage*>(s3) : nullptr;
+  scene3D_ = s3 && s3->kind == kSceneKind3D ? static_cast<Scene3DPage*>(s3) : nullptr;
   Scene* sg = findScene(u"sceneGUI");
-  sceneGUI_ = sg && sg->kind == SceneKindSprite ? static_cast<SpriteScene*>(sg) : nullptr;
+  sceneGUI_ = sg && sg->kind == kSceneKindSprite ? static_cast<SpriteScene*>(sg) : nullptr;
   mediaProgress_ = findSprite(u"sptMediaProgress");
   progressBar_ = findSprite(u"sptProgressBar");
   progressGauge_ = findSprite(u"sptProgressGauge");
@@ -172,7 +172,7 @@ void GameCanvas::loadNavigatorPictures() {
   // One picture for each turn value -2..2; straight ahead shows "wrong way" when needed.
   for (int v = -2; v <= 2; ++v) {
     os::WString name = v == 0 ? os::WString(u"wrongway.gif") : os::format(u"arrow%c%d.gif", v < 0 ? 'L' : 'R', std::abs(v));
-    Texture* t = imageCache().get(resourceFolder_ + u"GUI", name.c_str(), false, false);
+    Texture* t = imageCache().get(resourceFolder_ + u"GUI", name.c_str(), TextureSizing::AsLoaded);
     if (t && t->valid() && navigator_ && navigator_->width > 0 && navigator_->height > 0)
       t->resize(navigator_->width, navigator_->height, false);
     navigatorPictures_[v + 2] = t && t->valid() ? t : nullptr;
@@ -198,8 +198,8 @@ bool GameCanvas::buildTrack() {
 
 void GameCanvas::startVehicle() {
   vehicle_ = std::make_unique<Vehicle>(*this, track_, laps_, app_.exercise());
-  vehicle_->buildModel(*this, *scene3D_, hardware3D_, resourceFolder_ + u"vehicle\\", vehicleName_,
-                       track_.ambientColour, track_.smokeColour);
+  vehicle_->buildModel(*this, *scene3D_, resourceFolder_ + u"vehicle\\", vehicleName_, track_.ambientColour,
+                       track_.smokeColour);
   vehicle_->placeAtSection(track_.n - 1);
   startGhost(ghostEnabled_);
   app_.raceClock = 0;
@@ -208,15 +208,13 @@ void GameCanvas::startVehicle() {
 
 void GameCanvas::startPipeline() {
   scene3D_->visible = false;
-  scene3D_->start(hardware3D_ ? 1 : 0);
-  if (!hardware3D_) {
-    // The sky replaces the scene's own background.
-    scene3D_->backgroundColour = -1;
-    scene3D_->backgroundTexture = nullptr;
-    if (track_.trackMesh) track_.trackMesh->faceHook = &trackHook_;
-    if (track_.woodsMesh) track_.woodsMesh->faceHook = &stripHook_;
-    if (track_.railMesh) track_.railMesh->faceHook = &stripHook_;
-  }
+  scene3D_->start(0);
+  // The sky replaces the scene's own background.
+  scene3D_->backgroundColour = -1;
+  scene3D_->backgroundTexture = nullptr;
+  if (track_.trackMesh) track_.trackMesh->faceHook = &trackHook_;
+  if (track_.woodsMesh) track_.woodsMesh->faceHook = &stripHook_;
+  if (track_.railMesh) track_.railMesh->faceHook = &stripHook_;
   Camera* camera = scene3D_->camera.get();
   if (camera) camera->setProjection(55.0f, 1.0f, 400.0f);
   raceCamera_.attach(camera, &track_, vehicle_.get());
@@ -297,7 +295,7 @@ void GameCanvas::cameraStep(float dt) {
 }
 
 void GameCanvas::drawScenes() {
-  if (loaded_ && !hardware3D_ && backBuffer_ && track_.sky && scene3D_)
+  if (loaded_ && backBuffer_ && track_.sky && scene3D_)
     drawSky(*backBuffer_, *track_.sky, track_.bkgColour, raceCamera_.forward(), raceCamera_.pitch(), scene3D_->x,
             scene3D_->y, scene3D_->width, scene3D_->height);
   Canvas::drawScenes();
@@ -328,7 +326,7 @@ void GameCanvas::afterDraw(float dt) {
     std::snprintf(buffer, sizeof buffer, "%2.1f", double(timer_.measuredRateExact));
     char16_t wide[16];
     size_t i = 0;
-    for (; buffer[i] && i < 15; ++i) wide[i] = char16_t(buffer[i]);
+    for (; buffer[i] && i < std::size(wide) - 1; ++i) wide[i] = char16_t(buffer[i]);
     os::HDC dc = backBuffer_->dc();
     os::setTextColor(dc, os::rgb(255, 255, 255));
     os::setBkMode(dc, os::TRANSPARENT);
@@ -422,10 +420,8 @@ void GameCanvas::stageFinished() {
 }
 
 void GameCanvas::restartPlayback(float time) {
-  if (!hardware3D_) {
-    FadeTransition fade(2.0f, 10, 0x000000);
-    runTransition(&fade, false, false);
-  }
+  FadeTransition fade(2.0f, 10, 0x000000);
+  runTransition(&fade, false, false);
   scenery_.invalidate();
   chooseView(0);
   tickCounter_ = 0;
@@ -462,9 +458,9 @@ void GameCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
 }
 
 bool GameCanvas::pressButton(Scene* scene, const char16_t* name, bool down) {
-  if (!scene || !scene->visible || scene->kind != SceneKindSprite) return false;
+  if (!scene || !scene->visible || scene->kind != kSceneKindSprite) return false;
   PageObject* object = scene->findChild(name);
-  if (!object || object->type != PageObjectSprite || !object->visible) return false;
+  if (!object || object->type != kPageObjectSprite || !object->visible) return false;
   pressSprite(static_cast<SpriteScene*>(scene), static_cast<Sprite*>(object), down);
   return true;
 }

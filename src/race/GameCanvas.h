@@ -66,7 +66,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void onKey(uint32_t message, uint32_t virtualKey) override;
   void onPageLoaded() override {}
   void onPageUnload() override {}
-  void start(bool useOpenGL, int racer, int level) override;
+  void start(int racer, int level) override;
 
   // The vehicle's last lap completed.
   void stageFinished() override;
@@ -169,7 +169,6 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
 
   Application& app_;
   os::WString resourceFolder_;
-  bool hardware3D_ = false;
   os::WString trackName_, vehicleName_;
   Scene3DPage* scene3D_ = nullptr;
   SpriteScene* sceneGUI_ = nullptr;

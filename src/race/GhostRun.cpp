@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "data/Data.h"
 #include "platform/Files.h"
@@ -266,7 +267,7 @@ size_t formatSplit(float difference, char16_t* out, size_t capacity) {
   text[n++] = difference < 0 && hundredths > 0 ? u'\u2212' : u'+';
   char digits[32];
   std::snprintf(digits, sizeof digits, "%ld.%02ld", hundredths / 100, hundredths % 100);
-  for (const char* p = digits; *p && n < 23; ++p) text[n++] = char16_t(*p);
+  for (const char* p = digits; *p && n < std::size(text) - 1; ++p) text[n++] = char16_t(*p);
   if (n > capacity - 1) n = capacity - 1;
   for (size_t i = 0; i < n; ++i) out[i] = text[i];
   out[n] = 0;

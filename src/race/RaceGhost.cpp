@@ -70,9 +70,10 @@ void GameCanvas::buildGhostModel() {
   // Level 2 (textured, unlit) is the cheapest level that blends by transparency.
   g->setDetailLevel(2);
   if (Material* body = g->findMaterial(u"body"); body && body->texture == nullptr)
-    body->texture = track_.adapt(imageCache().get(folder, (ghost_.vehicle + u".jpg").c_str(), true, false));
+    body->texture =
+        track_.adapt(imageCache().get(folder, (ghost_.vehicle + u".jpg").c_str(), TextureSizing::NearestPowerOfTwo));
   if (Material* wheel = g->findMaterial(u"wheel"); wheel && wheel->texture == nullptr)
-    wheel->texture = track_.adapt(imageCache().get(folder, u"common\\wheel0.gif", true, false));
+    wheel->texture = track_.adapt(imageCache().get(folder, u"common\\wheel0.gif", TextureSizing::NearestPowerOfTwo));
   for (auto& material : g->materials) material->transparency = kGhostTransparency;
   for (auto& mesh : g->meshes) mesh->prepared = 0;
   g->prepare(true);

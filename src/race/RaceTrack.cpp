@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "data/Data.h"
@@ -17,8 +18,12 @@
 
 namespace {
 
+// The track mesh is a ring of sections, each a row of eleven vertices across the road
+// (texture u below) with the road's centre in the middle.
 const int32_t kAcross[11] = {0, 6144, 12288, 18432, 24576, 32768, 40960, 47104, 53248, 59392, 65536};
 const int32_t kAlong[4] = {0, 32768, 65536, 32768};
+constexpr int kSectionVertices = int(std::size(kAcross));
+constexpr int kCentreVertex = kSectionVertices / 2;
 
 bool contains(const os::WString& text, const char16_t* part) { return text.find(part) != os::WString::npos; }
 
@@ -62,7 +67,7 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
   // narrowing it back gives, without a call per pixel (textures are tinted at every start).
   const bool wide = picture.bitsPerPixel() == 32;
   uint8_t tr[256], tg[256], tb[256];
-  for (uint32_t v = 0; v < 256; ++v) {
+  for (uint32_t v = 0; v < std::size(tr); ++v) {
     if (wide) {
       tr[v] = uint8_t((v * ar) >> 8);
       tg[v] = uint8_t((v * ag) >> 8);
@@ -117,7 +122,7 @@ void prepareSky(Image& sky, uint32_t background, uint32_t haze) {
 }
 
 void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, const TrackProgress& progress) {
-  n = int(mesh.vertices.size()) / 11;
+  n = int(mesh.vertices.size()) / kSectionVertices;
   centre.assign(size_t(n), Vector3{});
   float lengthSum = 0;
   for (int i = 0; i < n; ++i) {
@@ -125,13 +130,13 @@ void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, const TrackProgress
     float dy = sinT(angle) * shape.trackRolling;
     if (shape.trackBumpy != 0) dy += randf(-shape.trackBumpy, shape.trackBumpy);
     const int32_t DY = truncToInt(double(dy * 65536.0f));
-    MeshVertex* section = &mesh.vertices[size_t(11 * i)];
-    const MeshVertex& c = section[5];
-    for (int k = 0; k < 11; ++k) {
+    MeshVertex* section = &mesh.vertices[size_t(kSectionVertices * i)];
+    const MeshVertex& c = section[kCentreVertex];
+    for (int k = 0; k < kSectionVertices; ++k) {
       MeshVertex& v = section[k];
       v.u = kAcross[k];
       v.v = kAlong[i % 4];
-      const int away = std::abs(k - 5);
+      const int away = std::abs(k - kCentreVertex);
       if (away >= 2) {
         const int d = away - 1;
         const int32_t t = truncToInt(double(float(d) * randf(-shape.terrainZigzag, shape.terrainZigzag) * 32.0f));
@@ -141,7 +146,7 @@ void RaceTrack::reshape(Mesh& mesh, const TrackShape& shape, const TrackProgress
       }
       v.y += DY;
     }
-    centre[size_t(i)] = vertexPosition(mesh.vertices[size_t(11 * i + 5)]);
+    centre[size_t(i)] = vertexPosition(mesh.vertices[size_t(kSectionVertices * i + kCentreVertex)]);
     if (i % 10 == 1) lengthSum += length(centre[size_t(i)] - centre[size_t(i - 1)]);
     if (progress && i % 5 == 0) progress(u"Set up Track", 100 * (i + 1) / n);
   }
@@ -154,7 +159,8 @@ void RaceTrack::deriveRing() {
   for (int i = 0; i < n; ++i) back[size_t(i)] = normalized(centre[size_t(i)] - centre[size_t((i + 1) % n)]);
   // A degenerate ring (no measurable length) draws everything.
   viewDepth = averageSectionLength > 0 ? 1 - truncToInt(double(-400.0f / averageSectionLength)) : std::max(n, 1);
-  for (int k = 0; k < 5; ++k) checkpoint[k] = n > 0 ? ((k + 1) * n / 5) % n : 0;
+  const int checkpoints = int(std::size(checkpoint));
+  for (int k = 0; k < checkpoints; ++k) checkpoint[k] = n > 0 ? ((k + 1) * n / checkpoints) % n : 0;
 }
 
 std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool woods, int& sides,
@@ -177,8 +183,8 @@ std::shared_ptr<Mesh> RaceTrack::buildStrip(const StripLayout& layout, bool wood
       const bool right = side == 0;
       if (right ? !layout.right : !layout.left) continue;
       const int o = right ? layout.offsetRight : layout.offsetLeft;
-      const int k = std::clamp(right ? 5 - o : 5 + o, 0, 10);
-      Vector3 p = vertexPosition(mesh.vertices[size_t(11 * s + k)]);
+      const int k = std::clamp(right ? kCentreVertex - o : kCentreVertex + o, 0, kSectionVertices - 1);
+      Vector3 p = vertexPosition(mesh.vertices[size_t(kSectionVertices * s + k)]);
       // Pushed a little outward; an offset of 0 (the road's centre) is left in place.
       if (o != 0) p = p + (centre[size_t(s)] - p) * (-0.15f / float(o));
       p.y += 8;
@@ -274,7 +280,8 @@ StripLayout readStripLayout(TemplateFile& t, const char16_t* key) {
 Group3D* addPictureDecoration(const TrackSources& sources, const os::WString& key, ValueList& items,
                               TextureTinter& tinter, DecorationPlacement& placement) {
   const char16_t* textureName = items.lookup(u"texture");
-  Texture* texture = textureName ? sources.images.get(sources.folder, textureName, true, false) : nullptr;
+  Texture* texture =
+      textureName ? sources.images.get(sources.folder, textureName, TextureSizing::NearestPowerOfTwo) : nullptr;
   tinter.tint(texture);
   const float sizeRandom = items.getFloat(u"sizeRandom", 0);
   const float r = randf(-sizeRandom, sizeRandom);
@@ -324,7 +331,8 @@ Group3D* addModelDecoration(const TrackSources& sources, const os::WString& key,
     const size_t semi = field.find(u';');
     if (semi != os::WStringView::npos) {
       const int index = std::atoi(os::toUtf8(field.substr(0, semi)).c_str());
-      Texture* texture = sources.images.get(sources.folder, os::WString(field.substr(semi + 1)).c_str(), true, false);
+      Texture* texture = sources.images.get(sources.folder, os::WString(field.substr(semi + 1)).c_str(),
+                                            TextureSizing::NearestPowerOfTwo);
       tinter.tint(texture);
       if (index >= 0 && size_t(index) < object->materials.size())
         object->materials[size_t(index)]->texture = RaceTrack::adapt(texture);
@@ -384,7 +392,7 @@ void RaceTrack::loadSky(const os::WString& folder) {
 
 void RaceTrack::dressRoad(const TrackSources& sources) {
   // A fresh "track" material in the model's own record, so the meshes keep pointing at it.
-  Texture* road = sources.images.get(sources.folder, u"track.jpg", true, false);
+  Texture* road = sources.images.get(sources.folder, u"track.jpg", TextureSizing::NearestPowerOfTwo);
   if (Material* m = model->findMaterial(u"track")) {
     *m = Material{};
     m->name = u"track";
@@ -411,7 +419,8 @@ void RaceTrack::addStrips(const TrackSources& sources) {
     if (!sources.properties.getString(key)) continue;
     const bool woods = s == 0;
     auto material = std::make_shared<Material>();
-    material->texture = adapt(sources.images.get(sources.folder, (os::WString(key) + u".gif").c_str(), true, false));
+    material->texture = adapt(
+        sources.images.get(sources.folder, (os::WString(key) + u".gif").c_str(), TextureSizing::NearestPowerOfTwo));
     material->detailLevel = 1;
     material->twoSided = 1;
     material->applyColourKey();
@@ -472,7 +481,8 @@ void RaceTrack::addArch(const TrackSources& sources, TextureTinter& tinter) {
   setTranslation(arch->placement, centre[size_t(checkpoint[4])] + Vector3{0, 3, 0});
   // The arch model names this very file as its banner map, so the model's texture is
   // taken (and tinted) instead of a second decode of the same picture.
-  Texture* banner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", true, false);
+  Texture* banner =
+      sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
   tinter.tint(banner);
   if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
   arch->type = kObjectTypeGroup3D;

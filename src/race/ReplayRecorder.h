@@ -13,7 +13,7 @@ class Vehicle;
 class ReplayHost {
  public:
   virtual Vehicle* replayVehicle() = 0;
-  // Fade out (unless hardware 3D), hide smoke, reset the page's window and camera,
+  // Fade out, hide smoke, reset the page's window and camera,
   // finished = false and race clock = time.
   virtual void restartPlayback(float time) = 0;
 

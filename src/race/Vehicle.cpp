@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
@@ -19,6 +20,12 @@ namespace {
 constexpr float kGravity = 15.0f;
 constexpr float kGripSpeed = 35.175f;
 constexpr float kGripFactor = 0.6f;
+// The shadow lies on the track and the smoke puffs close to it; drawn this much nearer,
+// the track's own faces never cover them.
+constexpr float kShadowDepthBias = 1.5f;
+constexpr float kSmokeDepthBias = 2.5f;
+// The wheel turns through this many pictures, chosen by speed.
+constexpr int kWheelPictures = 3;
 
 }  // namespace
 
@@ -51,7 +58,7 @@ void Vehicle::setDimensions(float w, float l, float h, float wheelRadius) {
   wheelFactor = wheelRadius > 0 ? 1.0f / wheelRadius : 1.0f;
 }
 
-bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, const os::WString& vehicleFolder,
+bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, const os::WString& vehicleFolder,
                          const os::WString& name, uint32_t ambient, uint32_t smokeColour) {
   RaceTrack& track = const_cast<RaceTrack&>(track_);
   auto tint = [ambient](Texture* texture) {
@@ -63,14 +70,16 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
   if (model != nullptr) {
     model->removeMesh(u"dummy");
     model->setDetailLevel(1);
-    Texture* bodyPicture = page.imageCache().get(vehicleFolder, (name + u".jpg").c_str(), true, false);
+    Texture* bodyPicture =
+        page.imageCache().get(vehicleFolder, (name + u".jpg").c_str(), TextureSizing::NearestPowerOfTwo);
     tint(bodyPicture);
     if (Material* m = model->findMaterial(u"body")) m->texture = track.adapt(bodyPicture);
     // The wheel texture: three pictures as frames of one texture, chosen by speed.
     std::vector<std::unique_ptr<Image>> frames;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kWheelPictures; ++i) {
       Texture loaded;
-      if (!loaded.load(vehicleFolder + os::format(u"common\\wheel%d.gif", i), true, false)) continue;
+      if (!loaded.load(vehicleFolder + os::format(u"common\\wheel%d.gif", i), TextureSizing::NearestPowerOfTwo))
+        continue;
       auto copy = std::make_unique<Image>(loaded.width(), loaded.height(), loaded.currentImage()->deviceDepth());
       Image::copyTo(*loaded.currentImage(), *copy, 0, 0, 0, 0, loaded.width(), loaded.height(), true);
       copy->setTransparentColour(loaded.currentImage()->transparentColour());
@@ -100,7 +109,8 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
   }
 
   // The shadow: a black flat quad whose opacity is the shadow picture's brightness.
-  Texture* shadowPicture = page.imageCache().get(vehicleFolder, u"common\\shadow.jpg", true, false);
+  Texture* shadowPicture =
+      page.imageCache().get(vehicleFolder, u"common\\shadow.jpg", TextureSizing::NearestPowerOfTwo);
   std::unique_ptr<Chip3D> chip = Chip3D::create(0.01f, truncToInt(double(60 * width)), truncToInt(double(55 * length)),
                                                 Chip3D::kFlat, nullptr, track.adapt(shadowPicture), false);
   if (chip) {
@@ -109,7 +119,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
       m->detailLevel = 1;
       m->twoSided = 1;
     }
-    chip->setDepthBias(hardware3D ? 0.05f : 1.5f);
+    chip->setDepthBias(kShadowDepthBias);
     chip->type = kObjectTypeGroup3D;
     shadow = chip.release();
     scene.add3DObject(u"shadow", shadow, true);
@@ -119,11 +129,12 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
   // 4 x 4 atlas at a time.
   smokeLifetime = 0.5f;
   Texture* smoke[3];
-  for (int i = 0; i < 3; ++i)
-    smoke[i] = page.imageCache().get(vehicleFolder, os::format(u"common\\smoke%d.jpg", i + 1).c_str(), true, false);
-  for (int i = 0; i < PuffCount; ++i) {
-    std::unique_ptr<Chip3D> puff =
-        Chip3D::create(0.7f * 0.012f, 120, 100, Chip3D::kUpright, nullptr, track.adapt(smoke[i % 3]), false);
+  for (size_t i = 0; i < std::size(smoke); ++i)
+    smoke[i] = page.imageCache().get(vehicleFolder, os::format(u"common\\smoke%d.jpg", int(i) + 1).c_str(),
+                                     TextureSizing::NearestPowerOfTwo);
+  for (int i = 0; i < kPuffCount; ++i) {
+    std::unique_ptr<Chip3D> puff = Chip3D::create(0.7f * 0.012f, 120, 100, Chip3D::kUpright, nullptr,
+                                                  track.adapt(smoke[size_t(i) % std::size(smoke)]), false);
     if (!puff) continue;
     for (auto& m : puff->materials) {
       m->colour = smokeColour;
@@ -140,7 +151,7 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, cons
         mesh.vertices[v].v = p.baseV[v];
       }
     }
-    puff->setDepthBias(hardware3D ? 0.01f : 2.5f);
+    puff->setDepthBias(kSmokeDepthBias);
     puff->visible = 0;
     puff->billboard = Group3D::kBillboardScreen;
     puff->type = kObjectTypeGroup3D;
@@ -176,14 +187,14 @@ void Vehicle::steer(int direction, float amount) {
 }
 
 void Vehicle::accelerate(float dt) {
-  body.speed = std::min(body.speed + 15.0f * dt, MaxSpeed);
+  body.speed = std::min(body.speed + 15.0f * dt, kMaxSpeed);
   cruise = body.speed > 10.0f;
 }
 
 void Vehicle::brake(float dt) {
   body.speed -= 15.0f * dt;
-  if (body.speed > 44.555f) host_.startSound(VehicleBrake, -1, -1);
-  body.speed = std::max(body.speed, MinSpeed);
+  if (body.speed > 44.555f) host_.startSound(kVehicleBrake, -1, -1);
+  body.speed = std::max(body.speed, kMinSpeed);
   cruise = false;
 }
 
@@ -347,15 +358,15 @@ void Vehicle::groundContact(float dt, const Vector3& groundPoint, const Vector3&
       turnMatrix(body.orientation, part);
     } else {
       if (airtime > 0.25f) {
-        host_.startSound(VehicleBang, int(clamp(float(truncToInt(double(airtime * 128))), 32, 64)), randi(100, 150));
+        host_.startSound(kVehicleBang, int(clamp(float(truncToInt(double(airtime * 128))), 32, 64)), randi(100, 150));
       }
       turnMatrix(body.orientation, r);
     }
     airtime = 0;
-    const float roll = clamp(body.speed * (0.08f / MaxSpeed) * steering * 0.5f, -0.25f, 0.25f);
+    const float roll = clamp(body.speed * (0.08f / kMaxSpeed) * steering * 0.5f, -0.25f, 0.25f);
     postMultiply(body.orientation, rotationZ(roll));
     body.rateZ = 0;
-    if (std::fabs(roll) > 0.04f) host_.startSound(VehicleScreech, -1, -1);
+    if (std::fabs(roll) > 0.04f) host_.startSound(kVehicleScreech, -1, -1);
     body.position.y = target;
   } else {
     airtime += dt;
@@ -373,7 +384,7 @@ bool Vehicle::keepInsideBorders() {
   Vector3 dir = body.heading;
   if (body.speed < 0) dir = -dir;
   if (side * sideOf(dir) <= 0) return true;  // already heading back in
-  if (body.speed > 3.0f) host_.startSound(VehicleBang, -1, randi(60, 90));
+  if (body.speed > 3.0f) host_.startSound(kVehicleBang, -1, randi(60, 90));
   const float a = alignment();
   if (!autopilot && a <= 0.26f) {
     body.speed = 0;
@@ -438,7 +449,7 @@ void Vehicle::turnBody(float dt) {
 }
 
 void Vehicle::shake() {
-  const float m = body.speed * (0.08f / MaxSpeed);
+  const float m = body.speed * (0.08f / kMaxSpeed);
   shakeZ = (shakeZ + randf(-m, m)) / 2;
   shakeX = (shakeX + randf(-m, m)) / 2;
   if (model) {
@@ -448,7 +459,7 @@ void Vehicle::shake() {
 }
 
 void Vehicle::turnWheels(float dt) {
-  const int frame = std::min(truncToInt(double(std::fabs(body.speed) / MaxSpeed * 3)), 2);
+  const int frame = std::min(truncToInt(double(std::fabs(body.speed) / kMaxSpeed * 3)), 2);
   if (wheelTexture_ && frame != wheelFrame_) {
     wheelTexture_->setFrame(frame);
     wheelFrame_ = frame;
@@ -502,7 +513,7 @@ void Vehicle::animateSmoke(float dt) {
   }
   const bool visible = model != nullptr && model->visible;
   if (!visible || body.airborne) return;
-  if (randf(0.2f, 0.8f) * MaxSpeed < body.speed) {
+  if (randf(0.2f, 0.8f) * kMaxSpeed < body.speed) {
     smokeTimer += dt;
     if (smokeTimer > smokeInterval) {
       smokeTimer = 0;

@@ -18,7 +18,7 @@ class RaceTrack;
 class Scene3DPage;
 class Texture;
 
-enum VehicleSound { VehicleBang = 0, VehicleBrake = 1, VehicleScreech = 2 };
+enum VehicleSound { kVehicleBang = 0, kVehicleBrake = 1, kVehicleScreech = 2 };
 
 // What the vehicle asks of its race page.
 class VehicleHost {
@@ -38,17 +38,17 @@ class VehicleHost {
 
 class Vehicle {
  public:
-  static constexpr float MaxSpeed = 46.9f;
-  static constexpr float MinSpeed = -8.0f;
-  static constexpr int PuffCount = 10;
+  static constexpr float kMaxSpeed = 46.9f;
+  static constexpr float kMinSpeed = -8.0f;
+  static constexpr int kPuffCount = 10;
 
   Vehicle(VehicleHost& host, const RaceTrack& track, int laps, bool autopilot);
   virtual ~Vehicle();
 
   // Model, shadow and smoke on the page's 3D scene. False when the model is missing (the
   // vehicle then still drives, invisibly).
-  bool buildModel(Canvas& page, Scene3DPage& scene, bool hardware3D, const os::WString& vehicleFolder,
-                  const os::WString& name, uint32_t ambient, uint32_t smokeColour);
+  bool buildModel(Canvas& page, Scene3DPage& scene, const os::WString& vehicleFolder, const os::WString& name,
+                  uint32_t ambient, uint32_t smokeColour);
   // Sets the dimensions without a model (tests, or a missing model).
   void setDimensions(float width, float length, float height, float wheelRadius);
 
@@ -89,7 +89,7 @@ class Vehicle {
     Vector3 direction;
     int32_t baseU[4] = {0, 0, 0, 0}, baseV[4] = {0, 0, 0, 0};
   };
-  Puff puffs[PuffCount];
+  Puff puffs[kPuffCount];
   static float smokeLifetime;  // 0.8 s until the first smoke is set up, then 0.5 s
 
  private:

@@ -72,7 +72,8 @@ Application::RaceRequest Application::parseRaceRequest(os::WStringView page) {
   ValueList items(page.substr(slash + 1), u',', u':');
   request.level = items.getInt(u"Level", 1);
   request.racer = items.getInt(u"Racer", 0);
-  request.useOpenGL = items.getBool(u"useOpenGL", false);
+  // "useOpenGL" is still written by the menus and accepted here, and means nothing: the
+  // race is always drawn by the software renderer.
   if (const char16_t* name = items.lookup(u"PlayerName")) request.playerName = name;
   if (request.playerName.size() > size_t(kMaxPlayerName)) request.playerName.resize(kMaxPlayerName);
   return request;
@@ -162,8 +163,10 @@ void Application::openPage(const os::WString& page) {
     RaceRequest request = parseRaceRequest(page);
     levelIndex = request.level;
     racerIndex = request.racer;
-    raceCanvas_ = createRaceCanvas(this, !request.useOpenGL);
-    startRace(request.useOpenGL, request.racer, request.level, request.playerName, request.exercise);
+    // The software renderer draws the race into the canvas's back buffer.
+    const bool backBuffer = true;
+    raceCanvas_ = createRaceCanvas(this, backBuffer);
+    startRace(request.racer, request.level, request.playerName, request.exercise);
     if (raceCanvas_) raceCanvas_->setFocus();
     return;
   }
@@ -178,7 +181,7 @@ void Application::openPage(const os::WString& page) {
   menuCanvas_->setFocus();
 }
 
-void Application::startRace(bool useOpenGL, int racer, int level, os::WStringView playerName, bool exercise) {
+void Application::startRace(int racer, int level, os::WStringView playerName, bool exercise) {
   playerName_ = os::WString(playerName.substr(0, kMaxPlayerName));
   exercise_ = exercise;
   racerIndex = racer;
@@ -192,7 +195,7 @@ void Application::startRace(bool useOpenGL, int racer, int level, os::WStringVie
   // The race canvas builds its track and vehicle in its start operation, suspended,
   // as a child of the main window; frames begin when it resumes.
   if (!raceCanvas_->handle()) addChild(raceCanvas_);
-  raceCanvas_->start(useOpenGL, racer, level);
+  raceCanvas_->start(racer, level);
   raceCanvas_->resume();
 }
 

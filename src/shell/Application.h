@@ -25,7 +25,7 @@ class Application : public Window {
   // Starts the program anew with the command line and leaves this instance to be
   // destroyed by the new one.
   void relaunch(os::HWND mainWindow, os::WStringView commandLine);
-  void startRace(bool useOpenGL, int racer, int level, os::WStringView playerName, bool exercise);
+  void startRace(int racer, int level, os::WStringView playerName, bool exercise);
 
   const os::WString& filePrefix() const { return filePrefix_; }
   float raceClock = 0;               // seconds, kept by the race
@@ -43,7 +43,6 @@ class Application : public Window {
   struct RaceRequest {
     int level = 1;
     int racer = 0;
-    bool useOpenGL = false;
     os::WString playerName = u"unnamed";
     bool exercise = false;
   };

@@ -42,7 +42,7 @@ class Canvas : public Window, public Runnable, public PageHost {
   void onActivate(bool active) override;
   void onDestroyed() override;
 
-  // Slots 17-25.
+  // The canvas's operations, after the window's and before those of a page type.
   virtual void runFrame();
   virtual void drawScenes();
   virtual void update(float /*frameTime*/) {}
@@ -54,9 +54,9 @@ class Canvas : public Window, public Runnable, public PageHost {
   // Default: loads the named template from the page folder with the current suffix
   // flag, replacing the page.
   void gotoPage(const os::WString& pageName) override;
-  // Slot 26: the race page builds its race here (hardware-3D flag, vehicle and track
-  // indices); other canvases have nothing to start.
-  virtual void start(bool /*useOpenGL*/, int /*racer*/, int /*level*/) {}
+  // The race page builds its race here (vehicle and track indices), while suspended;
+  // other canvases have nothing to start.
+  virtual void start(int /*racer*/, int /*level*/) {}
 
   // Runnable: one frame for the main loop.
   void run(const os::MSG& message, Window* mainWindow) override;

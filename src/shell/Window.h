@@ -20,7 +20,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Slots 0-16, in this order.
+  // The window's operations. Pages derive from it and add theirs after these, so the
+  // order below is every page's, and a new operation goes at the end, not between.
   virtual void onCreate() {}
   virtual void onDestroy() {}
   virtual void onShow(bool /*shown*/, int /*status*/) {}

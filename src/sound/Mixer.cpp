@@ -4,17 +4,14 @@
 // lives in ModPlayer.cpp; the output device is whatever opener the caller passes to init.
 #include "sound/Mixer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-
-namespace {
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-}  // namespace
 
 // ---- Voice -------------------------------------------------------------------------
 
 void Voice::setVolume(int volume) {
-  volume = clampInt(volume, 0, 64);
+  volume = std::clamp(volume, 0, 64);
   volume_ = volume;
   effectiveVolume_ = (masterVolume() * volume) >> 6;
 }
@@ -32,7 +29,7 @@ void Voice::setPitch(int pitch) {
   changed_ = true;
 }
 
-void Voice::setPanning(int panning) { panning_ = clampInt(panning, 0, 255); }
+void Voice::setPanning(int panning) { panning_ = std::clamp(panning, 0, 255); }
 
 void Voice::start(bool paused) {
   stopped_ = false;
@@ -71,7 +68,7 @@ void SampleVoice::setUp(const WaveSample& sound) {
   uint32_t frames = sound.length > 0xFFFFFFu ? 0xFFFFFFu : sound.length;
   end_ = frames << 8;
   loop_ = sound.loop;
-  panning_ = clampInt(sound.panning, 0, 255);
+  panning_ = std::clamp(sound.panning, 0, 255);
   setVolume(sound.volume);
 }
 
@@ -181,8 +178,8 @@ int Mixer::setUp(int rate, int bits, bool stereo, int musicVoices, int sampleVoi
   stereo_ = stereo;
   sixteenBit_ = bits == 16;
   buildTables();
-  musicCount_ = clampInt(musicVoices, 1, 64);
-  sampleCount_ = clampInt(sampleVoices, 8, 128);
+  musicCount_ = std::clamp(musicVoices, 1, 64);
+  sampleCount_ = std::clamp(sampleVoices, 8, 128);
   music_.clear();
   samples_.clear();
   for (int i = 0; i < musicCount_; ++i) {
@@ -394,12 +391,12 @@ void Mixer::resumeAll() {
 }
 
 void Mixer::setSampleMasterVolume(int volume) {
-  sampleMaster_ = clampInt(volume, 0, 64);
+  sampleMaster_ = std::clamp(volume, 0, 64);
   for (auto& v : samples_) v->setVolume(v->getVolume());
 }
 
 void Mixer::setMusicMasterVolume(int volume) {
-  musicMaster_ = clampInt(volume, 0, 64);
+  musicMaster_ = std::clamp(volume, 0, 64);
   for (auto& v : music_) v->setVolume(v->getVolume());
 }
 
@@ -445,9 +442,9 @@ void Mixer::render(uint8_t* buffer, uint32_t bytes) {
     int32_t out[2] = {musicLeft + (sampleLeft >> 7), musicRight + (sampleRight >> 7)};
     for (uint32_t c = 0; c < channels; ++c) {
       if (sixteenBit_) {
-        out16[f * channels + c] = int16_t(clampInt(out[c], -32768, 32767));
+        out16[f * channels + c] = int16_t(std::clamp(out[c], -32768, 32767));
       } else {
-        buffer[f * channels + c] = uint8_t(clampInt(out[c] >> 8, -128, 127) + 128);
+        buffer[f * channels + c] = uint8_t(std::clamp(out[c] >> 8, -128, 127) + 128);
       }
     }
   }

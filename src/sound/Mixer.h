@@ -103,7 +103,8 @@ struct ModChannel {
   uint32_t step = 0;      // 20.12 bytes per output sample
   int volume = 0;         // 0..64 (set volume may exceed 64)
   int effectiveVolume = 0;
-  int effect = 0, param = 0, x = 0, y = 0;
+  mod::Effect effect = mod::Effect::Arpeggio;
+  int param = 0, x = 0, y = 0;  // the parameter byte and its high and low nibble
   uint32_t position = 0;  // 20.12 byte offset in the sample
   int panning = 128;
   int slideAmount = 0;    // volume slide per tick
@@ -140,8 +141,26 @@ class MusicVoice : public Voice {
   int masterVolume() const override;
   void computeSamplesPerTick();
   void readRow();
+  void takeNote(ModChannel& ch, const mod::Note& note);
+  // An effect's work when its row is read, one per effect that has any.
+  void startEffect(ModChannel& ch, const mod::Note& note, int finetune);
+  void startArpeggio(ModChannel& ch);
+  void startTonePortamento(ModChannel& ch, const mod::Note& note, int finetune);
+  void startVibrato(ModChannel& ch);
+  void startSampleOffset(ModChannel& ch);
+  void jumpToOrder(int order);
+  void breakPattern(const ModChannel& ch);
+  void startExtended(ModChannel& ch, const mod::Note& note);
+  void loopPattern(ModChannel& ch);
+  void setSpeedOrTempo(int param);
   void advance();
+  // An effect's work on every tick of its row but the first.
   void tickEffects(ModChannel& ch);
+  void tickArpeggio(ModChannel& ch);
+  void setSlidePeriod(ModChannel& ch, int period);
+  void tickTonePortamento(ModChannel& ch);
+  void tickVibrato(ModChannel& ch);
+  void tickExtended(ModChannel& ch);
   void volumeSlide(ModChannel& ch);
   void updateEffective(ModChannel& ch);
   uint32_t stepOf(int period) const;

@@ -63,7 +63,7 @@ LayoutResult parse(const uint8_t* image, size_t size, Layout& out) {
   if (patternBytes > size - kPatternOffset) return LayoutResult::Malformed;
   out.patternData = image + kPatternOffset;
   size_t offset = kPatternOffset + patternBytes;
-  for (int s = 1; s <= 31; ++s) {
+  for (int s = 1; s <= kSamples; ++s) {
     const uint8_t* h = image + 20 + (s - 1) * 30;
     uint32_t words = be16(h + 22);
     if (words == 0) continue;

@@ -4,13 +4,17 @@
 // Every table index is clamped, so no note, effect or vibrato reads outside a table.
 #include "sound/Mixer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// The period of the period table's highest note, where a portamento up stops.
+constexpr int kHighestNotePeriod = 13;
 }  // namespace
 
 int MusicVoice::masterVolume() const { return mixer_ ? mixer_->musicMasterVolume() : 64; }
 
-uint32_t MusicVoice::stepOf(int period) const { return mixer_->stepFor(clampInt(period, 0, mod::kMaxPeriod)); }
+uint32_t MusicVoice::stepOf(int period) const { return mixer_->stepFor(std::clamp(period, 0, mod::kMaxPeriod)); }
 
 // The period at a table index; arpeggio offsets stay within the note's finetune row.
 int MusicVoice::tablePeriod(int index) const {
@@ -49,7 +53,7 @@ bool MusicVoice::setUp(const ModuleMusic& sound) {
 }
 
 void MusicVoice::setPanning(int separation) {
-  separation = clampInt(separation, 0, 255);
+  separation = std::clamp(separation, 0, 255);
   panning_ = separation;
 }
 
@@ -94,7 +98,7 @@ void MusicVoice::computeSamplesPerTick() {
 void MusicVoice::updateEffective(ModChannel& ch) { ch.effectiveVolume = (ch.volume * effectiveVolume_) >> 6; }
 
 void MusicVoice::volumeSlide(ModChannel& ch) {
-  ch.volume = clampInt(ch.volume + ch.slideAmount, 0, 64);
+  ch.volume = std::clamp(ch.volume + ch.slideAmount, 0, 64);
   updateEffective(ch);
 }
 
@@ -102,144 +106,187 @@ void MusicVoice::readRow() {
   ++rowsRead_;
   const int channels = layout_.channels;
   const uint8_t* row = layout_.patternData + 4 * (size_t(currentPattern_) * channels * mod::kRows + rowOffset_);
-  for (int c = 0; c < channels; ++c) {
-    ModChannel& ch = channels_[c];
-    const uint8_t* n = row + 4 * c;
-    const int s = (n[0] & 0xF0) | (n[2] >> 4);
-    const int period = ((n[0] & 0x0F) << 8) | n[1];
-    const int effect = n[2] & 0x0F;
-    const int p = n[3];
-    ch.effect = effect;
-    ch.param = p;
-    ch.x = p >> 4;
-    ch.y = p & 15;
-    if (s != 0 && s <= 31) {  // numbers past the 31 headers name no sample
-      ch.sample = s;
-      ch.volume = layout_.samples[ch.sample].volume;
-      updateEffective(ch);
-    }
-    const bool noteDelay = effect == 14 && ch.x == 13;
-    const int finetune = layout_.samples[ch.sample].finetune;
-    const int notePeriod = clampInt(period, 0, mod::kMaxPeriod);
-    if (period != 0 && effect != 3 && effect != 5 && !noteDelay) {
-      ch.position = 0;
-      ch.noteIndex = finetune * mod::kNotesPerRow + mixer_->noteFor(notePeriod);
-      ch.period = tablePeriod(ch.noteIndex);
-    }
-    if (ch.sample != 0) ch.step = stepOf(ch.period);
+  for (int c = 0; c < channels; ++c) takeNote(channels_[c], mod::readNote(row + 4 * c));
+}
 
-    switch (effect) {
-      case 0:
-        if (p != 0) {
-          ch.arpSteps[0] = ch.step;
-          ch.arpCounter = 0;
-          ch.arpSteps[1] = stepOf(tablePeriod(ch.noteIndex + ch.x));
-          ch.arpSteps[2] = stepOf(tablePeriod(ch.noteIndex + ch.y));
-        }
-        break;
-      case 1:
-      case 2:
-        ch.slidePeriod = ch.period;
-        break;
-      case 3:
-        if (period != 0)
-          ch.portaTarget = tablePeriod(finetune * mod::kNotesPerRow + mixer_->noteFor(notePeriod));
-        else if (ch.portaTarget == 0)
-          ch.portaTarget = tablePeriod(ch.noteIndex);
-        if (p != 0) ch.portaSpeed = p;
-        break;
-      case 4:
-        if (p != 0) {
-          ch.vibSpeed = ch.x;
-          ch.vibDepth = ch.y;
-          ch.vibPosition = 0;
-        }
-        break;
-      case 5:
-      case 6:
-      case 10:
-        ch.slideAmount = p == 0 ? 0 : (ch.x != 0 ? ch.x : -ch.y);
-        break;
-      case 9:
-        if (p != 0) ch.sampleOffset = uint32_t(p) * 256;
-        ch.position = ch.sampleOffset << 12;
-        break;
-      case 11:
-        if (loop_ || p > orderPosition_) {
-          pendingJump_ = p;
-          pendingRow_ = 0;
-        } else {
-          pendingJump_ = layout_.songLength;  // a jump back ends a song that does not loop
-        }
-        break;
-      case 12:
-        ch.volume = p;  // not clamped: C50 plays louder than 64
-        updateEffective(ch);
-        break;
-      case 13: {
-        int target = 10 * ch.x + ch.y;
-        if (target >= mod::kRows) target = 0;  // rows past the pattern do not exist
-        pendingRow_ = target * channels;
-        if (orderPosition_ + 1 < layout_.songLength)
-          pendingJump_ = orderPosition_ + 1;
-        else
-          pendingJump_ = loop_ ? layout_.restart : layout_.songLength;
-        break;
-      }
-      case 14:
-        switch (ch.x) {
-          case 6: {
-            int remaining = -1;
-            if (ch.loopActive) {
-              if (ch.y != 0) remaining = ch.loopCount - 1;
-            } else if (ch.y == 0) {
-              ch.loopRow = rowOffset_;
-            } else {
-              remaining = ch.y;
-              ch.loopActive = true;
-            }
-            if (remaining > 0) {
-              pendingJump_ = orderPosition_;
-              pendingRow_ = ch.loopRow;
-              ch.loopCount = remaining;
-            } else if (remaining == 0) {
-              ch.loopActive = false;
-            }
-            break;
-          }
-          case 10:
-            ch.volume = ch.volume + ch.y > 64 ? 64 : ch.volume + ch.y;
-            updateEffective(ch);
-            break;
-          case 11:
-            ch.volume = ch.volume - ch.y < 0 ? 0 : ch.volume - ch.y;
-            updateEffective(ch);
-            break;
-          case 12:
-            ch.cutCounter = ch.y;
-            break;
-          case 13:
-            ch.delayPeriod = period;
-            ch.delayCounter = ch.y - 1;
-            break;
-          case 14:
-            patternDelay_ = ch.y;
-            break;
-          default:
-            break;
-        }
-        break;
-      case 15:
-        if (p > 32) {
-          ticksPerSecond_ = p * 2 / 5;
-          computeSamplesPerTick();
-        } else if (p != 0) {
-          speed_ = p;
-        }
-        break;
-      default:
-        break;
-    }
+void MusicVoice::takeNote(ModChannel& ch, const mod::Note& note) {
+  ch.effect = note.effect;
+  ch.param = note.param;
+  ch.x = note.param >> 4;
+  ch.y = note.param & 15;
+  if (note.sample != 0 && note.sample <= mod::kSamples) {  // numbers past the headers name no sample
+    ch.sample = note.sample;
+    ch.volume = layout_.samples[ch.sample].volume;
+    updateEffective(ch);
+  }
+  // A tone portamento slides to the new note instead of striking it; a delayed note is
+  // struck by its tick.
+  const bool slidesToNote = note.effect == mod::Effect::TonePortamento ||
+                            note.effect == mod::Effect::TonePortamentoVolumeSlide;
+  const bool noteDelay =
+      note.effect == mod::Effect::Extended && mod::ExtendedEffect(ch.x) == mod::ExtendedEffect::NoteDelay;
+  const int finetune = layout_.samples[ch.sample].finetune;
+  if (note.period != 0 && !slidesToNote && !noteDelay) {
+    ch.position = 0;
+    ch.noteIndex = finetune * mod::kNotesPerRow + mixer_->noteFor(std::clamp(note.period, 0, mod::kMaxPeriod));
+    ch.period = tablePeriod(ch.noteIndex);
+  }
+  if (ch.sample != 0) ch.step = stepOf(ch.period);
+  startEffect(ch, note, finetune);
+}
+
+void MusicVoice::startEffect(ModChannel& ch, const mod::Note& note, int finetune) {
+  using mod::Effect;
+  switch (note.effect) {
+    case Effect::Arpeggio:
+      if (ch.param != 0) startArpeggio(ch);
+      break;
+    case Effect::PortamentoUp:
+    case Effect::PortamentoDown:
+      ch.slidePeriod = ch.period;
+      break;
+    case Effect::TonePortamento:
+      startTonePortamento(ch, note, finetune);
+      break;
+    case Effect::Vibrato:
+      if (ch.param != 0) startVibrato(ch);
+      break;
+    case Effect::TonePortamentoVolumeSlide:
+    case Effect::VibratoVolumeSlide:
+    case Effect::VolumeSlide:
+      ch.slideAmount = ch.param == 0 ? 0 : (ch.x != 0 ? ch.x : -ch.y);
+      break;
+    case Effect::SampleOffset:
+      startSampleOffset(ch);
+      break;
+    case Effect::PositionJump:
+      jumpToOrder(ch.param);
+      break;
+    case Effect::SetVolume:
+      ch.volume = ch.param;  // not clamped: C50 plays louder than 64
+      updateEffective(ch);
+      break;
+    case Effect::PatternBreak:
+      breakPattern(ch);
+      break;
+    case Effect::Extended:
+      startExtended(ch, note);
+      break;
+    case Effect::SetSpeed:
+      setSpeedOrTempo(ch.param);
+      break;
+    case Effect::Tremolo:
+    case Effect::SetPanning:
+      break;
+  }
+}
+
+void MusicVoice::startArpeggio(ModChannel& ch) {
+  ch.arpSteps[0] = ch.step;
+  ch.arpCounter = 0;
+  ch.arpSteps[1] = stepOf(tablePeriod(ch.noteIndex + ch.x));
+  ch.arpSteps[2] = stepOf(tablePeriod(ch.noteIndex + ch.y));
+}
+
+void MusicVoice::startTonePortamento(ModChannel& ch, const mod::Note& note, int finetune) {
+  // Without a note the slide goes on to the last target, or to the note playing.
+  if (note.period != 0)
+    ch.portaTarget = tablePeriod(finetune * mod::kNotesPerRow +
+                                 mixer_->noteFor(std::clamp(note.period, 0, mod::kMaxPeriod)));
+  else if (ch.portaTarget == 0)
+    ch.portaTarget = tablePeriod(ch.noteIndex);
+  if (ch.param != 0) ch.portaSpeed = ch.param;
+}
+
+void MusicVoice::startVibrato(ModChannel& ch) {
+  ch.vibSpeed = ch.x;
+  ch.vibDepth = ch.y;
+  ch.vibPosition = 0;
+}
+
+void MusicVoice::startSampleOffset(ModChannel& ch) {
+  // A zero parameter repeats the channel's last offset.
+  if (ch.param != 0) ch.sampleOffset = uint32_t(ch.param) * 256;
+  ch.position = ch.sampleOffset << 12;
+}
+
+void MusicVoice::jumpToOrder(int order) {
+  if (loop_ || order > orderPosition_) {
+    pendingJump_ = order;
+    pendingRow_ = 0;
+  } else {
+    pendingJump_ = layout_.songLength;  // a jump back ends a song that does not loop
+  }
+}
+
+void MusicVoice::breakPattern(const ModChannel& ch) {
+  int target = 10 * ch.x + ch.y;  // the row is written in decimal digits
+  if (target >= mod::kRows) target = 0;  // rows past the pattern do not exist
+  pendingRow_ = target * layout_.channels;
+  if (orderPosition_ + 1 < layout_.songLength)
+    pendingJump_ = orderPosition_ + 1;
+  else
+    pendingJump_ = loop_ ? layout_.restart : layout_.songLength;
+}
+
+void MusicVoice::startExtended(ModChannel& ch, const mod::Note& note) {
+  using mod::ExtendedEffect;
+  switch (ExtendedEffect(ch.x)) {
+    case ExtendedEffect::PatternLoop:
+      loopPattern(ch);
+      break;
+    case ExtendedEffect::FineVolumeUp:
+      ch.volume = std::min(ch.volume + ch.y, 64);
+      updateEffective(ch);
+      break;
+    case ExtendedEffect::FineVolumeDown:
+      ch.volume = std::max(ch.volume - ch.y, 0);
+      updateEffective(ch);
+      break;
+    case ExtendedEffect::NoteCut:
+      ch.cutCounter = ch.y;
+      break;
+    case ExtendedEffect::NoteDelay:
+      ch.delayPeriod = note.period;
+      ch.delayCounter = ch.y - 1;
+      break;
+    case ExtendedEffect::PatternDelay:
+      patternDelay_ = ch.y;
+      break;
+    default:
+      break;
+  }
+}
+
+void MusicVoice::loopPattern(ModChannel& ch) {
+  // E60 marks the row the loop returns to; E6y (y > 0) starts a loop of y repeats the
+  // first time it is read and counts one down every time after.
+  int remaining = -1;
+  if (ch.loopActive) {
+    if (ch.y != 0) remaining = ch.loopCount - 1;
+  } else if (ch.y == 0) {
+    ch.loopRow = rowOffset_;
+  } else {
+    remaining = ch.y;
+    ch.loopActive = true;
+  }
+  if (remaining > 0) {
+    pendingJump_ = orderPosition_;
+    pendingRow_ = ch.loopRow;
+    ch.loopCount = remaining;
+  } else if (remaining == 0) {
+    ch.loopActive = false;
+  }
+}
+
+void MusicVoice::setSpeedOrTempo(int param) {
+  // Up to 32 the parameter is ticks per row, above it beats per minute (2/5 of which
+  // are ticks per second); zero changes nothing.
+  if (param > 32) {
+    ticksPerSecond_ = param * 2 / 5;
+    computeSamplesPerTick();
+  } else if (param != 0) {
+    speed_ = param;
   }
 }
 
@@ -274,70 +321,89 @@ void MusicVoice::advance() {
 }
 
 void MusicVoice::tickEffects(ModChannel& ch) {
+  using mod::Effect;
   switch (ch.effect) {
-    case 0:
-      if (ch.param != 0) {
-        ch.arpCounter = (ch.arpCounter + 1) % 3;
-        ch.step = ch.arpSteps[ch.arpCounter];
-      }
+    case Effect::Arpeggio:
+      if (ch.param != 0) tickArpeggio(ch);
       break;
-    case 1:
-      ch.slidePeriod -= ch.param;
-      if (ch.slidePeriod < 13) ch.slidePeriod = 13;
-      ch.period = ch.slidePeriod;
-      ch.step = stepOf(ch.period);
+    case Effect::PortamentoUp:  // stops at the table's highest note
+      setSlidePeriod(ch, std::max(ch.slidePeriod - ch.param, kHighestNotePeriod));
       break;
-    case 2:
-      ch.slidePeriod += ch.param;
-      if (ch.slidePeriod > mod::kMaxPeriod) ch.slidePeriod = mod::kMaxPeriod;
-      ch.period = ch.slidePeriod;
-      ch.step = stepOf(ch.period);
+    case Effect::PortamentoDown:  // stops at its lowest
+      setSlidePeriod(ch, std::min(ch.slidePeriod + ch.param, mod::kMaxPeriod));
       break;
-    case 3:
-    case 5:
-      if (ch.portaTarget != 0) {
-        if (ch.period > ch.portaTarget) {
-          ch.period -= ch.portaSpeed;
-          if (ch.period < ch.portaTarget || ch.period < 0) ch.period = ch.portaTarget;
-        } else if (ch.period < ch.portaTarget) {
-          ch.period += ch.portaSpeed;
-          if (ch.period > ch.portaTarget) ch.period = ch.portaTarget;
-        }
-        ch.step = stepOf(ch.period);
-      }
-      if (ch.effect == 5) volumeSlide(ch);
+    case Effect::TonePortamento:
+      tickTonePortamento(ch);
       break;
-    case 4:
-    case 6: {
-      const int q = ch.vibPosition;
-      const int delta = q < 32 ? (mod::kVibratoSine[q] * ch.vibDepth) >> 7
-                               : (-(mod::kVibratoSine[q - 32] * ch.vibDepth)) >> 7;
-      // The swing may leave the table's 1..1712; the index is held inside it.
-      ch.step = mixer_->stepFor(clampInt(ch.period + delta, 1, mod::kMaxPeriod));
-      ch.vibPosition += ch.vibSpeed;
-      if (ch.vibPosition >= 64) ch.vibPosition -= 64;
-      if (ch.effect == 6) volumeSlide(ch);
-      break;
-    }
-    case 10:
+    case Effect::TonePortamentoVolumeSlide:
+      tickTonePortamento(ch);
       volumeSlide(ch);
       break;
-    case 14:
-      if (ch.x == 12) {
-        if (ch.cutCounter > 0) --ch.cutCounter;
-        if (ch.cutCounter == 0) ch.effectiveVolume = 0;
-      } else if (ch.x == 13) {
-        if (ch.delayCounter == -1) {
-          ch.period = ch.delayPeriod;
-          ch.step = stepOf(ch.period);
-          ch.delayCounter = -2;
-        } else if (ch.delayCounter >= 0) {
-          --ch.delayCounter;
-        }
-      }
+    case Effect::Vibrato:
+      tickVibrato(ch);
+      break;
+    case Effect::VibratoVolumeSlide:
+      tickVibrato(ch);
+      volumeSlide(ch);
+      break;
+    case Effect::VolumeSlide:
+      volumeSlide(ch);
+      break;
+    case Effect::Extended:
+      tickExtended(ch);
       break;
     default:
       break;
+  }
+}
+
+void MusicVoice::tickArpeggio(ModChannel& ch) {
+  ch.arpCounter = (ch.arpCounter + 1) % int(std::size(ch.arpSteps));
+  ch.step = ch.arpSteps[ch.arpCounter];
+}
+
+void MusicVoice::setSlidePeriod(ModChannel& ch, int period) {
+  ch.slidePeriod = period;
+  ch.period = period;
+  ch.step = stepOf(ch.period);
+}
+
+void MusicVoice::tickTonePortamento(ModChannel& ch) {
+  if (ch.portaTarget == 0) return;
+  if (ch.period > ch.portaTarget) {
+    ch.period -= ch.portaSpeed;
+    if (ch.period < ch.portaTarget || ch.period < 0) ch.period = ch.portaTarget;
+  } else if (ch.period < ch.portaTarget) {
+    ch.period += ch.portaSpeed;
+    if (ch.period > ch.portaTarget) ch.period = ch.portaTarget;
+  }
+  ch.step = stepOf(ch.period);
+}
+
+void MusicVoice::tickVibrato(ModChannel& ch) {
+  // The sine table holds the first half wave; the second half is its negation.
+  const int halfWave = int(std::size(mod::kVibratoSine));
+  const int q = ch.vibPosition;
+  const int delta = q < halfWave ? (mod::kVibratoSine[q] * ch.vibDepth) >> 7
+                                 : (-(mod::kVibratoSine[q - halfWave] * ch.vibDepth)) >> 7;
+  // The swing may leave the table's 1..1712; the index is held inside it.
+  ch.step = mixer_->stepFor(std::clamp(ch.period + delta, 1, mod::kMaxPeriod));
+  ch.vibPosition += ch.vibSpeed;
+  if (ch.vibPosition >= 2 * halfWave) ch.vibPosition -= 2 * halfWave;
+}
+
+void MusicVoice::tickExtended(ModChannel& ch) {
+  if (mod::ExtendedEffect(ch.x) == mod::ExtendedEffect::NoteCut) {
+    if (ch.cutCounter > 0) --ch.cutCounter;
+    if (ch.cutCounter == 0) ch.effectiveVolume = 0;
+  } else if (mod::ExtendedEffect(ch.x) == mod::ExtendedEffect::NoteDelay) {
+    if (ch.delayCounter == -1) {
+      ch.period = ch.delayPeriod;
+      ch.step = stepOf(ch.period);
+      ch.delayCounter = -2;
+    } else if (ch.delayCounter >= 0) {
+      --ch.delayCounter;
+    }
   }
 }
 

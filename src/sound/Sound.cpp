@@ -3,13 +3,13 @@
 // ADPCM blocks that run past the end are refused or cut, never read beyond it.
 #include "sound/Sound.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sound/ModFormat.h"
 
 namespace {
 
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 int16_t les16(const uint8_t* p) { return int16_t(le16(p)); }
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -92,7 +92,7 @@ bool decodeAdpcm(const uint8_t* data, size_t size, const FormatChunk& f, std::ve
 
 Sound::~Sound() = default;
 
-void Sound::setVolume(int v) { volume = clampInt(v, 0, 64); }
+void Sound::setVolume(int v) { volume = std::clamp(v, 0, 64); }
 
 void Sound::setPitch(int p) {
   pitch = p;
@@ -104,7 +104,7 @@ void Sound::setFrequency(uint32_t hz) {
   if (rate) pitch = int(((uint64_t(hz) << 16) / rate) >> 9);
 }
 
-void Sound::setPanning(int v) { panning = clampInt(v, 0, 255); }
+void Sound::setPanning(int v) { panning = std::clamp(v, 0, 255); }
 
 const void* Sound::dataId() const {
   if (isModule) {

@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kBufferMs = 30;
 constexpr int kMinBuffers = 4;
 constexpr int kMaxBuffers = 32;
+// Device ids tried in turn until one takes the format (an unknown id ends the search).
+constexpr uint32_t kMaxDevices = 16;
 }  // namespace
 
 WaveOutDevice::WaveOutDevice(WaveOutOpener opener) : opener_(opener) {}
@@ -91,7 +93,7 @@ int WaveOutDevice::open(const WaveOutFormat* format, uint32_t latencySamples, Wa
   wave.avgBytesPerSec = frameBytes * format->rate;
   wave.extraSize = 0;
   int result = os::MMSYSERR_BADDEVICEID;
-  for (uint32_t id = 0; id < 16; ++id) {
+  for (uint32_t id = 0; id < kMaxDevices; ++id) {
     result = opener_(&waveOut_, id, wave, waveCallback, this);
     if (result == os::MMSYSERR_NOERROR || result == os::MMSYSERR_BADDEVICEID) break;
   }

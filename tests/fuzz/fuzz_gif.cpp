@@ -11,13 +11,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GifFrames frames;
-  const int decoded = decodeGif(data, size, u"fuzz.gif", false, (size & 1) != 0, nullptr, frames);
+  const int decoded = decodeGifFrames(data, size, u"fuzz.gif", (size & 1) != 0, frames);
   if (decoded != int(frames.size())) __builtin_trap();
   for (const auto& frame : frames)
-    if (!frame->valid() || frame->width() > GifMaxSide || frame->height() > GifMaxSide) __builtin_trap();
+    if (!frame->valid() || frame->width() > kGifMaxSide || frame->height() > kGifMaxSide) __builtin_trap();
   Image target(4, 4, false);
-  GifFrames none;
-  decodeGif(data, size, u"fuzz.gif", true, true, &target, none);
-  if (!none.empty()) __builtin_trap();
+  decodeGifFirstFrame(data, size, u"fuzz.gif", true, target);
   return 0;
 }

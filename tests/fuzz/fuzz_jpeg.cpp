@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool deviceDepth : {true, false}) {
     Image picture(3, 3, false);
     if (decodeJpeg(data, size, u"fuzz.jpg", deviceDepth, picture)) {
-      if (!picture.valid() || picture.width() > JpegMaxSide || picture.height() > JpegMaxSide) __builtin_trap();
+      if (!picture.valid() || picture.width() > kJpegMaxSide || picture.height() > kJpegMaxSide) __builtin_trap();
     } else if (picture.valid()) {
       __builtin_trap();
     }

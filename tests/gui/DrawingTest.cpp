@@ -206,22 +206,22 @@ TEST(TextureSizes, LoadAdjustsAndResizePadsOrStretches) {
   std::string folder = guitest::makePageFolder();
   os::WString game = guitest::gameFolder(folder);
   Texture nearest;
-  ASSERT_TRUE(nearest.load(game + u"halves.gif", true, false));  // 32 x 16 stays
+  ASSERT_TRUE(nearest.load(game + u"halves.gif", TextureSizing::NearestPowerOfTwo));  // 32 x 16 stays
   EXPECT_EQ(nearest.width(), 32);
   Texture stretched;
-  ASSERT_TRUE(stretched.load(game + u"yellow.gif", true, false));  // 40 x 20 -> 32 x 16
+  ASSERT_TRUE(stretched.load(game + u"yellow.gif", TextureSizing::NearestPowerOfTwo));  // 40 x 20 -> 32 x 16
   EXPECT_EQ(stretched.width(), 32);
   EXPECT_EQ(stretched.height(), 16);
   EXPECT_EQ(stretched.sourceWidth, 40);
   EXPECT_EQ(stretched.currentImage()->getPixel(31, 15), as565(0xFFFF00));
   Texture padded;
-  ASSERT_TRUE(padded.load(game + u"yellow.gif", true, true));  // -> 64 x 32, picture top-left
+  ASSERT_TRUE(padded.load(game + u"yellow.gif", TextureSizing::PaddedToPowerOfTwo));  // -> 64 x 32, picture top-left
   EXPECT_EQ(padded.width(), 64);
   EXPECT_EQ(padded.height(), 32);
   EXPECT_EQ(padded.currentImage()->getPixel(39, 19), as565(0xFFFF00));
   EXPECT_EQ(padded.fileName, u"yellow.gif");
   Texture anim;
-  ASSERT_TRUE(anim.load(game + u"anim.gif", false, false));
+  ASSERT_TRUE(anim.load(game + u"anim.gif", TextureSizing::AsLoaded));
   anim.resize(4, 4, false);
   EXPECT_EQ(anim.frameImage(2)->width(), 4);
   anim.setFrame(7);
@@ -233,7 +233,7 @@ TEST(TextureSizes, LoadAdjustsAndResizePadsOrStretches) {
   anim.animate(-1.0f);
   EXPECT_EQ(anim.currentFrame, 2);
   Texture none;
-  EXPECT_FALSE(none.load(game + u"nothing.gif", false, false));
+  EXPECT_FALSE(none.load(game + u"nothing.gif", TextureSizing::AsLoaded));
   EXPECT_EQ(none.currentImage(), nullptr);
   none.animate(1.0f);
   none.setFrame(1);
@@ -243,16 +243,16 @@ TEST(SpriteTextures, AlphaOfAnotherSizeIsDroppedAndClipsDefaultToTheWholePicture
   std::string folder = guitest::makePageFolder();
   os::WString game = guitest::gameFolder(folder);
   Texture picture, alpha;
-  ASSERT_TRUE(picture.load(game + u"red.gif", false, false));
-  ASSERT_TRUE(alpha.load(game + u"blue.gif", false, false));
+  ASSERT_TRUE(picture.load(game + u"red.gif", TextureSizing::AsLoaded));
+  ASSERT_TRUE(alpha.load(game + u"blue.gif", TextureSizing::AsLoaded));
   Sprite sprite(0, 0, -1, -1);
-  sprite.setTextures(&picture, nullptr, &alpha, -1, 0, 4, 4);
+  sprite.setTextures(&picture, nullptr, &alpha, {-1, 0, 4, 4});
   EXPECT_EQ(sprite.alphaTexture, nullptr);
   EXPECT_EQ(sprite.width, 32);
   EXPECT_EQ(sprite.clipW, 32);
   EXPECT_EQ(sprite.clipH, 16);
   Sprite clipped(0, 0, 10, 10);
-  clipped.setTextures(&picture, nullptr, nullptr, 1, 2, 3, 4);
+  clipped.setTextures(&picture, nullptr, nullptr, {1, 2, 3, 4});
   EXPECT_EQ(clipped.clipX, 1);
   EXPECT_EQ(clipped.clipH, 4);
   clipped.normalizeTextures();
@@ -264,11 +264,11 @@ TEST(ImageCacheTest, NamesAreKeysAnd3DTexturesArePowersOfTwo) {
   std::string folder = guitest::makePageFolder();
   os::WString game = guitest::gameFolder(folder);
   ImageCache cache;
-  EXPECT_EQ(cache.get(game, nullptr, false, false), nullptr);
-  Texture* first = cache.get(game, u"yellow.gif", false, false);
+  EXPECT_EQ(cache.get(game, nullptr, TextureSizing::AsLoaded), nullptr);
+  Texture* first = cache.get(game, u"yellow.gif", TextureSizing::AsLoaded);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->width(), 40);
-  EXPECT_EQ(cache.get(game, u"yellow.gif", true, true), first);  // a hit, whatever the flags
+  EXPECT_EQ(cache.get(game, u"yellow.gif", TextureSizing::PaddedToPowerOfTwo), first);  // a hit, whatever the flags
   EXPECT_EQ(cache.hits(), 1);
   // The 3D engine's textures come through the same cache.
   MaterialTexture* chip = static_cast<TextureSource&>(cache).acquire(game, u"anim.gif");
@@ -388,7 +388,7 @@ TEST(SpriteTextures, KeptScaledPictureFollowsEveryChange) {
       bright.setFrames(std::move(frames));
     }
     Sprite sprite(0, 0, 24, 20);
-    sprite.setTextures(&dial, &bright, nullptr, -1, -1, -1, -1);
+    sprite.setTextures(&dial, &bright);
     int at = 5;
     const KeptPictureStep steps[] = {
         {"first drawing", [] {}},
@@ -396,7 +396,7 @@ TEST(SpriteTextures, KeptScaledPictureFollowsEveryChange) {
         {"the animation frame", [&] { dial.setFrame(1); }},
         {"its pixels, in place", [&] { dial.currentImage()->setPixel(3, 4, 0x00FF00); }},
         {"the key", [&] { dial.currentImage()->setTransparentColour(0x00FF00); }},
-        {"another picture", [&] { sprite.setTextures(&other, &bright, nullptr, -1, -1, -1, -1); }},
+        {"another picture", [&] { sprite.setTextures(&other, &bright); }},
         {"the size", [&] { sprite.width = 37; }},
         {"the clip", [&] { sprite.clipX = 3, sprite.clipW = 9; }},
         {"the clip moved", [&] { sprite.clipX = 1; }},

@@ -132,11 +132,11 @@ TEST_F(PageTest, SpriteKeysAndPageDefaults) {
   EXPECT_EQ(sprite(u"sptTilde")->brightBitmapFont, content().findFont(u"fontSmall"));
 
   Sprite* edit = sprite(u"edtName");
-  EXPECT_EQ(edit->widgetKind, WidgetEditbox);
+  EXPECT_EQ(edit->widgetKind, kWidgetEditbox);
   EXPECT_EQ(edit->text(), u"Player");
   EXPECT_EQ(edit->widgetParameter, u"-8,Your name");
   Sprite* link = sprite(u"lnkNext");
-  EXPECT_EQ(link->widgetKind, WidgetHyperlink);
+  EXPECT_EQ(link->widgetKind, kWidgetHyperlink);
   EXPECT_TRUE(link->underline);
   EXPECT_EQ(link->widgetParameter, u"link.properties");
   Sprite* hot = sprite(u"btnHot");

@@ -83,21 +83,19 @@ TEST(DamagedFiles, GifEndsInPicturesOrMessages) {
   for (const auto& bytes : damaged(file, 3000)) {
     messages.clear();
     GifFrames frames;
-    int decoded = decodeGif(bytes.data(), bytes.size(), u"d.gif", false, true, nullptr, frames);
+    int decoded = decodeGifFrames(bytes.data(), bytes.size(), u"d.gif", true, frames);
     ASSERT_EQ(size_t(decoded), frames.size());
     if (decoded == 0) {
       ASSERT_GT(messages.count(), 0u);
     }
     for (auto& f : frames) {
       ASSERT_TRUE(f->valid());
-      ASSERT_LE(f->width(), GifMaxSide);
-      ASSERT_LE(f->height(), GifMaxSide);
+      ASSERT_LE(f->width(), kGifMaxSide);
+      ASSERT_LE(f->height(), kGifMaxSide);
     }
     messages.clear();
     Image target;
-    GifFrames none;
-    decoded = decodeGif(bytes.data(), bytes.size(), u"d.gif", true, false, &target, none);
-    ASSERT_TRUE(none.empty());
+    decoded = decodeGifFirstFrame(bytes.data(), bytes.size(), u"d.gif", false, target);
     ASSERT_EQ(target.valid(), decoded == 1);
     if (!target.valid()) {
       ASSERT_GT(messages.count(), 0u);
@@ -118,8 +116,8 @@ TEST(DamagedFiles, JpegEndsInPicturesOrMessages) {
         ASSERT_EQ(messages.count(), 1u);
       } else {
         ASSERT_GT(img.width(), 0);
-        ASSERT_LE(img.width(), JpegMaxSide);
-        ASSERT_LE(img.height(), JpegMaxSide);
+        ASSERT_LE(img.width(), kJpegMaxSide);
+        ASSERT_LE(img.height(), kJpegMaxSide);
       }
     }
   }

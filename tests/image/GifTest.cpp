@@ -362,7 +362,7 @@ TEST(Gif, DecodesLikeGiflibInBothDepths) {
     for (bool device : {false, true}) {
       MessageRecorder messages;
       GifFrames frames;
-      int decoded = decodeGif(file.data(), file.size(), u"test.gif", false, device, nullptr, frames);
+      int decoded = decodeGifFrames(file.data(), file.size(), u"test.gif", device, frames);
       EXPECT_EQ(messages.count(), 0u);
       ASSERT_EQ(decoded, int(expected.size()));
       ASSERT_EQ(frames.size(), expected.size());
@@ -398,8 +398,7 @@ TEST(Gif, InterlacedOneByThreePlacesRowsInPassOrder) {
   s.frames.push_back(f);
   std::vector<uint8_t> file = encode(s);
   Image target;
-  GifFrames none;
-  ASSERT_EQ(decodeGif(file.data(), file.size(), u"x.gif", true, false, &target, none), 1);
+  ASSERT_EQ(decodeGifFirstFrame(file.data(), file.size(), u"x.gif", false, target), 1);
   // The file carries rows 0, 2, 1 in that order; they land on rows 0, 1, 2.
   EXPECT_EQ(target.getPixel(0, 0), 0xFF0000u);
   EXPECT_EQ(target.getPixel(0, 1), 0x00FF00u);
@@ -423,7 +422,7 @@ TEST(Gif, FirstFrameOnlyOfTwentyDecodesOneIntoTheTarget) {
   MessageRecorder messages;
   Image target;
   GifFrames frames;
-  ASSERT_TRUE(loadGif(os::fromUtf8(gamePath(path)), true, false, &target, frames));
+  ASSERT_TRUE(loadGifFirstFrame(os::fromUtf8(gamePath(path)), false, target));
   EXPECT_TRUE(frames.empty());
   ASSERT_TRUE(target.valid());
   EXPECT_EQ(target.transparentColour(), int32_t(s.global.colours[2]));
@@ -433,7 +432,7 @@ TEST(Gif, FirstFrameOnlyOfTwentyDecodesOneIntoTheTarget) {
   EXPECT_EQ(messages.count(), 0u);
 
   GifFrames all;
-  ASSERT_TRUE(loadGif(os::fromUtf8(gamePath(path)), false, true, nullptr, all));
+  ASSERT_TRUE(loadGifFrames(os::fromUtf8(gamePath(path)), true, all));
   EXPECT_EQ(all.size(), 20u);
 
   // The Image constructor takes the first frame as well.
@@ -453,7 +452,7 @@ TEST(Gif, FullDictionaryWithoutClearIsCorrupt) {
     std::vector<uint8_t> file = rawGif(64, 64, w.blocks());
     MessageRecorder messages;
     GifFrames frames;
-    int decoded = decodeGif(file.data(), file.size(), u"full.gif", false, false, nullptr, frames);
+    int decoded = decodeGifFrames(file.data(), file.size(), u"full.gif", false, frames);
     if (literals == 3839) {
       EXPECT_EQ(decoded, 1) << "a table of exactly 4096 entries is fine";
       EXPECT_EQ(messages.count(), 0u);
@@ -475,7 +474,7 @@ TEST(Gif, FullDictionaryWithoutClearIsCorrupt) {
   std::vector<uint8_t> file = rawGif(64, 64, w.blocks());
   MessageRecorder messages;
   GifFrames frames;
-  ASSERT_EQ(decodeGif(file.data(), file.size(), u"ok.gif", false, false, nullptr, frames), 1);
+  ASSERT_EQ(decodeGifFrames(file.data(), file.size(), u"ok.gif", false, frames), 1);
   EXPECT_EQ(messages.count(), 0u);
   EXPECT_EQ(frames[0]->getPixel(2999 % 64, 2999 / 64), uint32_t(2999 % 200) * 0x010101u);
   EXPECT_EQ(frames[0]->getPixel(63, 63), 7u * 0x010101u);
@@ -500,7 +499,7 @@ TEST(Gif, FailuresShowTheirMessages) {
   // A screen twice as wide as the largest picture the game uses: a hostile file could
   // otherwise cost hundreds of megabytes from a few bytes.
   std::vector<uint8_t> wide = rawGif(1, 1, good.blocks());
-  wide[6] = uint8_t((GifMaxSide * 2) & 0xFF), wide[7] = uint8_t((GifMaxSide * 2) >> 8);
+  wide[6] = uint8_t((kGifMaxSide * 2) & 0xFF), wide[7] = uint8_t((kGifMaxSide * 2) >> 8);
   std::vector<uint8_t> bigFrame = rawGif(1, 1, good.blocks());
   bigFrame[13 + 5] = 0xFF, bigFrame[13 + 6] = 0xFF;  // frame 65535 wide
   CodeWriter undefined(2);
@@ -525,28 +524,27 @@ TEST(Gif, FailuresShowTheirMessages) {
     SCOPED_TRACE(c.name);
     MessageRecorder messages;
     GifFrames frames;
-    EXPECT_EQ(decodeGif(c.file.data(), c.file.size(), u"bad.gif", false, false, nullptr, frames), c.frames);
+    EXPECT_EQ(decodeGifFrames(c.file.data(), c.file.size(), u"bad.gif", false, frames), c.frames);
     EXPECT_EQ(MessageRecorder::messages(), c.messages);
     EXPECT_EQ(int(frames.size()), c.frames);
   }
   // In first-frame mode a corrupt frame leaves the target without bitmap.
   Image target(3, 3, false);
-  GifFrames none;
   MessageRecorder messages;
-  decodeGif(huge.data(), huge.size(), u"bad.gif", true, false, &target, none);
+  decodeGifFirstFrame(huge.data(), huge.size(), u"bad.gif", false, target);
   EXPECT_FALSE(target.valid());
 }
 
 TEST(Gif, AnimationsHaveAPixelBudget) {
   // Screens of half the budget: two frames fill it, the third is refused once and
   // decoding stops there.
-  static_assert(GifMaxPixels % (2 * GifMaxSide) == 0, "two frames fill the budget exactly");
-  const int height = int(GifMaxPixels / 2 / GifMaxSide);
+  static_assert(kGifMaxPixels % (2 * kGifMaxSide) == 0, "two frames fill the budget exactly");
+  const int height = int(kGifMaxPixels / 2 / kGifMaxSide);
   CodeWriter w(2);
   w.clear();
   w.literal(1);
   w.end();
-  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', uint8_t(GifMaxSide & 0xFF), uint8_t(GifMaxSide >> 8),
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', uint8_t(kGifMaxSide & 0xFF), uint8_t(kGifMaxSide >> 8),
                                uint8_t(height & 0xFF), uint8_t(height >> 8), 0x00, 0, 0};
   for (int k = 0; k < 4; ++k) {
     std::vector<uint8_t> desc = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0};
@@ -557,18 +555,18 @@ TEST(Gif, AnimationsHaveAPixelBudget) {
   file.push_back(0x3B);
   MessageRecorder messages;
   GifFrames frames;
-  EXPECT_EQ(decodeGif(file.data(), file.size(), u"big.gif", false, true, nullptr, frames), 2);
+  EXPECT_EQ(decodeGifFrames(file.data(), file.size(), u"big.gif", true, frames), 2);
   EXPECT_EQ(frames.size(), 2u);
   EXPECT_EQ(MessageRecorder::messages(),
             (std::vector<std::pair<std::string, std::string>>{{"Image File Corrupt", "Error"}}));
-  EXPECT_EQ(frames[1]->width(), GifMaxSide);
+  EXPECT_EQ(frames[1]->width(), kGifMaxSide);
   EXPECT_EQ(frames[1]->height(), height);
 }
 
 TEST(Gif, MissingFileAndUnsupportedExtension) {
   MessageRecorder messages;
   GifFrames frames;
-  EXPECT_FALSE(loadGif(u"\\no\\such\\dir\\..\\pic.gif", false, false, nullptr, frames));
+  EXPECT_FALSE(loadGifFrames(u"\\no\\such\\dir\\..\\pic.gif", false, frames));
   EXPECT_TRUE(messages.has("Error: can not find the image '\\no\\such\\pic.gif'.", "Exception"));
   messages.clear();
   Image png(u"title.png", true);

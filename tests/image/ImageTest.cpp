@@ -239,42 +239,54 @@ TEST(Image, TintAddsOrMultipliesAndSparesTheKey) {
     Image added(2, 2, device);
     Image::copyTo(img, added, 0, 0, -1, -1, -1, -1, true);
     added.setTransparentColour(0xFF00FF);
-    EXPECT_TRUE(added.tint(2, 0xFFFFFF));
+    added.tint(TintMode::AddSaturated, 0xFFFFFF);
     EXPECT_EQ(added.getPixel(0, 0), added.getPixel(1, 0));  // saturated to white
     EXPECT_EQ(added.getPixel(1, 1), img.getPixel(1, 1));
 
-    EXPECT_TRUE(img.tint(4, 0xFFFFFF));
+    img.tint(TintMode::Multiply, 0xFFFFFF);
     // Multiplying by white loses the lowest bit: (31 * 31) >> 5 = 30, (63 * 63) >> 6 = 62.
     if (device) EXPECT_EQ(*reinterpret_cast<uint16_t*>(img.pixelAddress(1, 0)), uint16_t(30 << 11 | 62 << 5 | 30));
     else EXPECT_EQ(img.getPixel(1, 0), 0xFEFEFEu);
     EXPECT_EQ(img.getPixel(1, 1), device ? 0xF800F8u : 0xFF00FFu);
-    for (int mode : {0, 1, 3, 5, 6}) EXPECT_TRUE(img.tint(mode, 0x123456));
-    EXPECT_FALSE(img.tint(7, 0x123456));
-    EXPECT_FALSE(img.tint(-1, 0x123456));
+    const uint32_t before = img.getPixel(1, 0);
+    img.tint(TintMode::Unchanged, 0x123456);
+    EXPECT_EQ(img.getPixel(1, 0), before);
   }
+}
+
+TEST(Image, TintModeNumbersOfFilesMapToModesOrAreRefused) {
+  const struct {
+    int32_t number;
+    std::optional<TintMode> mode;
+  } cases[] = {
+      {0, TintMode::Unchanged}, {1, TintMode::Unchanged},    {2, TintMode::AddSaturated},
+      {3, TintMode::Unchanged}, {4, TintMode::Multiply},     {5, TintMode::Unchanged},
+      {6, TintMode::Unchanged}, {7, std::nullopt},           {-1, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tintModeFromNumber(c.number), c.mode) << c.number;
 }
 
 TEST(Image, TransformTurnsAndMirrors) {
   Image src(3, 2, false);
   paint(src, [](int x, int y) { return uint32_t(y * 3 + x + 1); });  // 1 2 3 / 4 5 6
   struct Case {
-    bool second, rotate;
+    ImageTransform how;
     int w, h;
     uint32_t rows[3][3];
   } cases[] = {
-      {false, true, 2, 3, {{3, 6}, {2, 5}, {1, 4}}},   // quarter turn counter-clockwise
-      {true, true, 2, 3, {{4, 1}, {5, 2}, {6, 3}}},    // quarter turn clockwise
-      {false, false, 3, 2, {{4, 5, 6}, {1, 2, 3}}},    // upside down
-      {true, false, 3, 2, {{3, 2, 1}, {6, 5, 4}}},     // mirrored
+      {ImageTransform::TurnCounterClockwise, 2, 3, {{3, 6}, {2, 5}, {1, 4}}},
+      {ImageTransform::TurnClockwise, 2, 3, {{4, 1}, {5, 2}, {6, 3}}},
+      {ImageTransform::UpsideDown, 3, 2, {{4, 5, 6}, {1, 2, 3}}},
+      {ImageTransform::Mirror, 3, 2, {{3, 2, 1}, {6, 5, 4}}},
   };
   for (const Case& c : cases) {
     Image dst(c.w, c.h, false);
-    Image::transformInto(src, dst, c.second, c.rotate);
+    Image::transformInto(src, dst, c.how);
     for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) EXPECT_EQ(dst.getPixel(x, y), c.rows[y][x]) << c.second << c.rotate;
+      for (int x = 0; x < c.w; ++x) EXPECT_EQ(dst.getPixel(x, y), c.rows[y][x]) << int(c.how);
   }
   Image wrong(3, 3, false);
-  Image::transformInto(src, wrong, false, true);  // sizes that do not fit: nothing
+  Image::transformInto(src, wrong, ImageTransform::TurnClockwise);  // sizes that do not fit: nothing
   EXPECT_EQ(wrong.getPixel(0, 0), 0u);
 }
 

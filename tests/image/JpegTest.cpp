@@ -96,7 +96,7 @@ TEST(Jpeg, BadDataShowsTheMessageAndFailsTheLoad) {
   std::vector<uint8_t> file = encodeJpeg(gradient(64, 48, 3), 64, 48, 3, 80);
   std::vector<uint8_t> cmyk = encodeJpeg(std::vector<uint8_t>(8 * 8 * 4, 100), 8, 8, 4, 80);
   std::vector<uint8_t> wide = encodeJpeg(std::vector<uint8_t>(9000 * 2, 128), 9000, 2, 1, 50);
-  const int tall = JpegMaxSide * 2;  // beyond any picture the game shows
+  const int tall = kJpegMaxSide * 2;  // beyond any picture the game shows
   std::vector<uint8_t> high = encodeJpeg(std::vector<uint8_t>(size_t(tall) * 2, 128), 2, tall, 1, 50);
   struct Case {
     const char* name;

@@ -91,7 +91,7 @@ TEST_F(MenuTest, LeftAndRightChangeTheTrackAsTheArrowsDo) {
   guitest::pump();
   EXPECT_EQ(app->levelIndex, 7);
   // Under a message box the arrows are the box's.
-  showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxOk, false, u"KS.");
+  showMessageBox(*canvas, u"Hello", u"TEST", kMessageBoxOk, false, u"KS.");
   guitest::press(os::VK_RIGHT);
   guitest::pump();
   EXPECT_EQ(app->levelIndex, 7);
@@ -155,7 +155,7 @@ TEST_F(MenuTest, SavedSelectionsOutsideTheListsAreClamped) {
 TEST_F(MenuTest, APressWhileAMessageBoxShowsOnlyClosesTheBox) {
   write("KS.TrackMenu.properties", kTrackPage);
   ASSERT_TRUE(load(u"KS.TrackMenu.properties"));
-  showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxOk, false, u"KS.");
+  showMessageBox(*canvas, u"Hello", u"TEST", kMessageBoxOk, false, u"KS.");
   ASSERT_TRUE(isMessageBoxShowing(*canvas)) << "KS.messagebox.properties of the built resources";
   EXPECT_EQ(messageBoxId(*canvas), u"TEST");
   EXPECT_TRUE(sprite(u"btnOk")->visible);
@@ -166,7 +166,7 @@ TEST_F(MenuTest, APressWhileAMessageBoxShowsOnlyClosesTheBox) {
   EXPECT_EQ(app->levelIndex, 7);
 
   // Esc answers an open question the way its No button would.
-  showMessageBox(*canvas, u"Sure?", u"ASK", MessageBoxYesNo, false, u"KS.");
+  showMessageBox(*canvas, u"Sure?", u"ASK", kMessageBoxYesNo, false, u"KS.");
   EXPECT_TRUE(sprite(u"btnNo")->visible);
   guitest::press(os::VK_ESCAPE);
   guitest::pump();
@@ -274,7 +274,6 @@ TEST_F(MenuTest, RaceAndPracticeCommandLinesReadBackAsTheRaceWasChosen) {
     EXPECT_EQ(request.level, c.level);
     EXPECT_EQ(request.racer, c.racer);
     EXPECT_EQ(request.playerName, c.name);
-    EXPECT_FALSE(request.useOpenGL);
     EXPECT_EQ(request.exercise, c.exercise);
   }
 }
@@ -349,7 +348,7 @@ TEST_F(MenuTest, VehicleChoiceLoadsTheModelAndKeepsASnapshot) {
     Image page(100, 57, true);
     page.clear(0xFF0000);
     Sprite preview(0, 0, 100, 57);
-    preview.setTextures(&canvas->vehicleSnapshot(), nullptr, nullptr, -1, -1, -1, -1);
+    preview.setTextures(&canvas->vehicleSnapshot());
     preview.draw(&page, 0, 0, 0, 0.0f, 0);
     EXPECT_EQ(page.getPixel(1, 1), guitest::as565(0xFF0000));
   }
@@ -401,7 +400,7 @@ TEST_F(MenuTest, TheMessageGridIsHiddenOnScreensSmallerThanTheDesign) {
     computeLayout();
     write("KS.other.properties", kOtherPage);
     ASSERT_TRUE(load(u"KS.other.properties"));
-    showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxNoButtons, false, u"KS.");
+    showMessageBox(*canvas, u"Hello", u"TEST", kMessageBoxNoButtons, false, u"KS.");
     Sprite* grid = sprite(u"sptMsgGrid");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(bool(grid->visible), c.gridShown) << c.screenWidth;
@@ -422,13 +421,13 @@ TEST_F(MenuTest, AMessageBoxShowsAboveScenesLoadedAfterIt) {
   // later in the list, yet the next question must be on top and answer taps.
   write("KS.other.properties", kOtherPage);
   ASSERT_TRUE(load(u"KS.other.properties"));
-  showMessageBox(*canvas, u"Loading", u"LOADING", MessageBoxNoButtons, false, u"KS.");
+  showMessageBox(*canvas, u"Loading", u"LOADING", kMessageBoxNoButtons, false, u"KS.");
   closeMessageBox(*canvas, false);
   write("KS.hud.properties",
         "sceneHud=type:SceneSprite\n"
         "btnHud=type:Sprite, container:sceneHud, GUIType:button, x:0, y:0, width:20, height:20\n");
   ASSERT_TRUE(canvas->loadPage(gameFolder, u"KS.hud.properties", false, false));
-  showMessageBox(*canvas, u"Quit?", u"QUIT", MessageBoxYesNo, false, u"KS.");
+  showMessageBox(*canvas, u"Quit?", u"QUIT", kMessageBoxYesNo, false, u"KS.");
   EXPECT_EQ(canvas->scenes().back(), canvas->findScene(u"sceneMessageBox"));
   tapSprite(u"btnYes");
   EXPECT_FALSE(isMessageBoxShowing(*canvas));  // the menus' handler closes it

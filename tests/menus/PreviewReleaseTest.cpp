@@ -244,12 +244,12 @@ TEST_F(PreviewReleaseTest, MessageBoxesKeepNothing) {
         "sptMessage=type:Sprite, container:sceneMessageBox, x:10, y:10, width:180, height:60\n"
         "sptMessageContext=type:Sprite, container:sceneMessageBox, visible:0, x:0, y:0, width:1, height:1\n"
         "btnOk=type:Sprite, container:sceneMessageBox, GUIType:button, x:70, y:80, width:60, height:24\n");
-  showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxOk, false, u"KS.");
+  showMessageBox(*canvas, u"Hello", u"TEST", kMessageBoxOk, false, u"KS.");
   closeMessageBox(*canvas, false);
   Held before = held();
   Heap change = heapChange([&] {
     for (int i = 0; i < kWalks; ++i) {
-      showMessageBox(*canvas, u"Hello", u"TEST", MessageBoxOk, false, u"KS.");
+      showMessageBox(*canvas, u"Hello", u"TEST", kMessageBoxOk, false, u"KS.");
       closeMessageBox(*canvas, false);
     }
   });
@@ -261,8 +261,8 @@ TEST_F(PreviewReleaseTest, MessageBoxesKeepNothing) {
 TEST_F(PreviewReleaseTest, ACachedPictureGoesWithItsLastHolder) {
   ASSERT_TRUE(guitest::writeSolidGif(folder + "GUI/a.gif", 4, 4, 0xFFFFFF));
   ImageCache cache;
-  Texture* first = cache.get(gameFolder, u"a.gif", false, false);
-  Texture* second = cache.get(gameFolder, u"a.gif", false, false);
+  Texture* first = cache.get(gameFolder, u"a.gif", TextureSizing::AsLoaded);
+  Texture* second = cache.get(gameFolder, u"a.gif", TextureSizing::AsLoaded);
   ASSERT_EQ(first, second);
   EXPECT_EQ(cache.holders(u"a.gif"), 2);
   Texture stranger;
@@ -274,7 +274,7 @@ TEST_F(PreviewReleaseTest, ACachedPictureGoesWithItsLastHolder) {
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.stored(u"a.gif"), nullptr);
   // Asked for again, it is loaded again.
-  Texture* again = cache.get(gameFolder, u"a.gif", false, false);
+  Texture* again = cache.get(gameFolder, u"a.gif", TextureSizing::AsLoaded);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->valid());
   EXPECT_EQ(cache.holders(u"a.gif"), 1);

@@ -25,7 +25,7 @@ class RaceCameraView : public ::testing::Test {
     app = &sharedRaceApp();
     canvas = new GameCanvas(*app, true);
     app->addChildAt(canvas, 0, 0, 240, 320);
-    canvas->start(false, 0, 0);
+    canvas->start(0, 0);
     camera = static_cast<Scene3DPage*>(canvas->findScene(u"scene3D"))->camera.get();
   }
   void TearDown() override {

@@ -222,7 +222,7 @@ TEST(CollisionGrid, DownwardQueryIgnoresFacesPointingDown) {
   Vector3 p{0, 5, 0.5f}, n, hit;
   EXPECT_EQ(grid.ground(p, n, true), nullptr);
   // Upward it is found.
-  EXPECT_NE(grid.query(Vector3{}, Vector3{0, -5, 0.5f}, hit, n, 1, CollisionGrid::TowardPositive), nullptr);
+  EXPECT_NE(grid.query(Vector3{}, Vector3{0, -5, 0.5f}, hit, n, 1, CollisionGrid::kTowardPositive), nullptr);
   EXPECT_LT(n.y, 0);
 }
 

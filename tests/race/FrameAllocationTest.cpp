@@ -24,7 +24,7 @@ TEST(RaceFrames, RunningFramesAllocateNothing) {
   RaceApp& app = sharedRaceApp();
   auto* canvas = new GameCanvas(app, true);
   app.addChildAt(canvas, 0, 0, 240, 320);
-  canvas->start(false, 7, 7);  // Thunder on the Yukon
+  canvas->start(7, 7);  // Thunder on the Yukon
   canvas->resume();  // as the application does: frames time from here
   ASSERT_TRUE(canvas->loaded());
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);  // countdown to GO

@@ -68,7 +68,7 @@ class GhostRace : public ::testing::Test {
     canvas = new NotedRace(*app, true);
     canvas->setScoreFolder(folder);
     app->addChildAt(canvas, 0, 0, 240, 320);
-    canvas->start(false, vehicle, kTrack);
+    canvas->start(vehicle, kTrack);
     canvas->resume();
     ASSERT_TRUE(canvas->loaded());
   }

@@ -106,7 +106,7 @@ Drive race(int level, Player who, const std::string& picture = "", std::string* 
   auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
   std::srand(1);  // the game's own generator as a fresh process has it
-  canvas->start(false, 0, level);
+  canvas->start(0, level);
   Drive result;
   std::deque<Seen> seen;
   int held = 0;  // the steering key held: -1 left, 1 right
@@ -234,7 +234,7 @@ TEST_P(Newcomer, HoldingUpFromTheStartStaysOnTheCentreStrip) {
   auto& app = sharedRaceApp();
   auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
-  canvas->start(false, 0, GetParam());
+  canvas->start(0, GetParam());
   for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
   ASSERT_TRUE(canvas->raceRunning());
   canvas->onKey(os::WM_KEYDOWN, os::VK_UP);
@@ -274,7 +274,7 @@ TEST(RaceReplay, PlaysBackTheRecordedRaceWithItsTexts) {
   app.setExercise(true);  // the autopilot drives; a demo race never writes a score
   auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
-  canvas->start(false, 0, 0);
+  canvas->start(0, 0);
   struct Seen {
     float clock;
     Vector3 position;

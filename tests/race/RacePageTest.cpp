@@ -26,7 +26,7 @@ class RacePage : public ::testing::Test {
     app = &sharedRaceApp();
     canvas = new GameCanvas(*app, true);
     app->addChildAt(canvas, 0, 0, 240, 320);
-    canvas->start(false, 0, 0);
+    canvas->start(0, 0);
     canvas->resume();  // as the application does: frames time from here
   }
   void TearDown() override {

@@ -40,7 +40,7 @@ TEST(VehicleThrottle, ReachesTopSpeedInAboutThreeSecondsAndNeverExceedsIt) {
   vehicle->setDimensions(1.6f, 3.2f, 1.2f, 0.4f);
   vehicle->placeAtSection(wide.track.n - 1);
   int steps = 0;
-  while (vehicle->body.speed < Vehicle::MaxSpeed && steps < 1000) {
+  while (vehicle->body.speed < Vehicle::kMaxSpeed && steps < 1000) {
     vehicle->accelerate(kDt);
     ++steps;
   }
@@ -52,26 +52,26 @@ TEST(VehicleThrottle, ReachesTopSpeedInAboutThreeSecondsAndNeverExceedsIt) {
     vehicle->update(kDt);
     top = std::max(top, vehicle->body.speed);
   }
-  EXPECT_LE(top, Vehicle::MaxSpeed);
+  EXPECT_LE(top, Vehicle::kMaxSpeed);
   EXPECT_GT(top, 40.0f);
   EXPECT_GT(vehicle->travelled, wide.track.n - 1 + 3);
 }
 
 TEST_F(VehicleTest, BrakeSoundOnlyAboveItsSpeedAndReverseStopsAtMinusEight) {
   make();
-  vehicle->body.speed = Vehicle::MaxSpeed;
+  vehicle->body.speed = Vehicle::kMaxSpeed;
   int brakeSoundsAbove = 0;
   for (int i = 0; i < 400; ++i) {
     const float before = vehicle->body.speed;
-    const int was = host.count(VehicleBrake);
+    const int was = host.count(kVehicleBrake);
     vehicle->brake(kDt);
-    if (host.count(VehicleBrake) > was) {
+    if (host.count(kVehicleBrake) > was) {
       EXPECT_GT(before - 15.0f * kDt, 44.555f);
       ++brakeSoundsAbove;
     }
   }
   EXPECT_GE(brakeSoundsAbove, 1);
-  EXPECT_FLOAT_EQ(vehicle->body.speed, Vehicle::MinSpeed);
+  EXPECT_FLOAT_EQ(vehicle->body.speed, Vehicle::kMinSpeed);
   EXPECT_FALSE(vehicle->cruise);
 }
 
@@ -132,7 +132,7 @@ TEST_F(VehicleTest, LandingBangDependsOnAirtime) {
     vehicle->update(0.001f);
     EXPECT_FALSE(vehicle->body.airborne);
     EXPECT_EQ(vehicle->airtime, 0.0f);
-    ASSERT_EQ(host.count(VehicleBang), c.bang ? 1 : 0) << c.airtime;
+    ASSERT_EQ(host.count(kVehicleBang), c.bang ? 1 : 0) << c.airtime;
     if (c.bang) {
       EXPECT_EQ(host.sounds[0].volume, c.volume);
       EXPECT_GE(host.sounds[0].pitch, 100);
@@ -178,7 +178,7 @@ TEST_F(VehicleTest, BorderStopsHeadOnAndDeflectsShallow) {
   vehicle->update(0.001f);
   EXPECT_EQ(vehicle->body.speed, 0.0f);
   EXPECT_EQ(vehicle->body.position, (Vector3{1, 2, 3}));
-  EXPECT_GE(host.count(VehicleBang), 1);
+  EXPECT_GE(host.count(kVehicleBang), 1);
   // A shallow angle: turned toward the track and slowed.
   make();
   loop.track.borderRight = 3;

@@ -68,7 +68,7 @@ TEST(Page3D, TemplateDeclaresAndDrawsA3DScene) {
 
   Scene* found = canvas.findScene(u"scene3D");
   ASSERT_NE(found, nullptr);
-  ASSERT_EQ(found->kind, SceneKind3D);
+  ASSERT_EQ(found->kind, kSceneKind3D);
   auto* scene = static_cast<Scene3DPage*>(found);
   EXPECT_EQ(scene->ambient, 0xFFFFFFu);
   ASSERT_EQ(scene->lights.size(), 1u);

@@ -18,19 +18,19 @@ TEST(CommandLine, RaceRequests) {
     const char16_t* page;
     bool race;
     int level, racer;
-    bool openGL;
     const char16_t* name;
     bool exercise;
   };
   const Case cases[] = {
-      {u"race /Level:3, Racer:2,PlayerName:Ann, useOpenGL:0", true, 3, 2, false, u"Ann", false},
-      {u"race", true, 1, 0, false, u"unnamed", false},
-      {u"race /Racer:5", true, 1, 5, false, u"unnamed", false},
-      {u"exercise /Level:7, PlayerName: Bo ", true, 7, 0, false, u"Bo", true},
+      {u"race /Level:3, Racer:2,PlayerName:Ann, useOpenGL:0", true, 3, 2, u"Ann", false},
+      {u"race", true, 1, 0, u"unnamed", false},
+      {u"race /Racer:5", true, 1, 5, u"unnamed", false},
+      {u"exercise /Level:7, PlayerName: Bo ", true, 7, 0, u"Bo", true},
       // Values read as every template number does: text that is no number counts as 0.
-      {u"race /Level:x, Racer:, useOpenGL:1, bogus, :::", true, 0, 0, true, u"unnamed", false},
-      {u"intro", false, 1, 0, false, u"unnamed", false},
-      {u"scoreboard", false, 1, 0, false, u"unnamed", false},
+      // useOpenGL is accepted, whatever its value, and changes nothing.
+      {u"race /Level:x, Racer:, useOpenGL:1, bogus, :::", true, 0, 0, u"unnamed", false},
+      {u"intro", false, 1, 0, u"unnamed", false},
+      {u"scoreboard", false, 1, 0, u"unnamed", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(os::toUtf8(c.page));
@@ -38,7 +38,6 @@ TEST(CommandLine, RaceRequests) {
     Application::RaceRequest request = Application::parseRaceRequest(c.page);
     EXPECT_EQ(request.level, c.level);
     EXPECT_EQ(request.racer, c.racer);
-    EXPECT_EQ(request.useOpenGL, c.openGL);
     EXPECT_EQ(request.playerName, c.name);
     EXPECT_EQ(request.exercise, c.exercise);
   }

@@ -19,13 +19,13 @@ class PlayerPage : public MenuPage {
       const os::WString& name = app.tracks[size_t(level)];
       track->setText(name);
       Texture* icon = canvas.imageCache().get(
-          canvas.menuFolder(), os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), false, false);
-      track->setTextures(icon && icon->valid() ? icon : nullptr, nullptr, nullptr, -1, -1, -1, -1);
+          canvas.menuFolder(), os::format(u"..\\scenes\\%s_icon.gif", name.c_str()).c_str(), TextureSizing::AsLoaded);
+      track->setTextures(icon && icon->valid() ? icon : nullptr);
     }
     if (Sprite* vehicle = app.vehicleCount() > 0 ? canvas.guiSprite(u"sptVehiclePreview") : nullptr) {
       Texture& snapshot = canvas.vehicleSnapshot();
       vehicle->setText(app.vehicles[size_t(racer)]);
-      vehicle->setTextures(snapshot.valid() ? &snapshot : nullptr, nullptr, nullptr, -1, -1, -1, -1);
+      vehicle->setTextures(snapshot.valid() ? &snapshot : nullptr);
     }
   }
 

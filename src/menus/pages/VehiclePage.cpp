@@ -43,7 +43,7 @@ class VehiclePage : public MenuPage {
   // The preview's 3D scene gets its renderer and a camera a little above and behind.
   static void prepareScene(MenuCanvas& canvas) {
     Scene* found = canvas.findScene(u"sceneVehicle");
-    if (!found || found->kind != SceneKind3D) return;
+    if (!found || found->kind != kSceneKind3D) return;
     auto* scene = static_cast<Scene3DPage*>(found);
     if (!scene->renderer) scene->start(0);
     if (!scene->camera) return;
