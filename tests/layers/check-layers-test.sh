@@ -61,7 +61,10 @@ gui including the wave-out device | gui/Scene.cpp | #include "sound/WaveOutDevic
 engine3d naming one image header | engine3d/Mesh.h | #include "image/Image.h" | engine3d includes image through image/Imaging.h only
 shell including a mounted archive | shell/Window.cpp | #include "data/ResourceArchive.h" | data/ResourceArchive.h: internal to data
 menus including the race track | menus/ScoreBoard.cpp | #include "race/RaceTrack.h" | race/RaceTrack.h: internal to race
-shell/game naming the race page header | shell/game/GameApp.cpp | #include "race/GameCanvas.h" | shell/game includes race through race/Race.h only
+shell/game naming the race prompts header | shell/game/GameApp.cpp | #include "race/RacePrompts.h" | shell/game includes race through race/Race.h only
+menus including the race page class | menus/MessageBoxPrompts.cpp | #include "race/GameCanvas.h" | race/GameCanvas.h: internal to race
+gui including the software renderer | gui/Page3D.cpp | #include "engine3d/Renderer3D.h" | engine3d/Renderer3D.h: internal to engine3d
+shell including the MOD replay voice | shell/Canvas.cpp | #include "sound/ModPlayer.h" | sound/ModPlayer.h: internal to sound
 race including the frame timer | race/RaceScore.cpp | #include "shell/FrameTimer.h" | shell/FrameTimer.h: internal to shell
 menus naming one shell header | menus/ScoreBoard.cpp | #include "shell/Display.h" | menus includes shell through shell/Shell.h only
 shell/game including the score board | shell/game/GameApp.cpp | #include "menus/ScoreBoard.h" | menus/ScoreBoard.h: internal to menus
