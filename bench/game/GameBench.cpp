@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ GameCanvas* startRace(bool boxed) {
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
   auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
-  GameCanvas* canvas = boxed ? new BoxedRaceCanvas(*app, true) : new GameCanvas(*app, true);
+  auto* canvas = new GameCanvas(*app, true, boxed ? std::make_unique<MessageBoxPrompts>(*app) : nullptr);
   app->addChildAt(canvas, 0, 0, width, height);
   if (const char* runtime = std::getenv("KESTRUNE_RUNTIME_DIR"); boxed && runtime)
     canvas->setScoreFolder(os::fromUtf8(runtime));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include <valgrind/callgrind.h>
@@ -21,13 +22,19 @@ namespace {
 
 constexpr int kTrack = 2, kVehicle = 4;
 
+// Prompts that show nothing.
+class NoPrompts : public RacePrompts {
+ public:
+  void showMessage(Canvas&, os::WStringView, os::WStringView, int) override {}
+  void closeMessage(Canvas&) override {}
+  bool isMessageShowing(const Canvas&) const override { return false; }
+  os::WString messageId(const Canvas&) const override { return {}; }
+};
+
 // The race page with a race exit that never leaves the process.
 class BenchRace : public GameCanvas {
  public:
-  using GameCanvas::GameCanvas;
-  void showMessage(os::WStringView, os::WStringView, int) override {}
-  void closeMessage() override {}
-  bool isMessageShowing() const override { return false; }
+  BenchRace(Application& app, bool backBuffer) : GameCanvas(app, backBuffer, std::make_unique<NoPrompts>()) {}
   void finishRace(int) override {}
   void leaveRace() override {}
 };

@@ -1,9 +1,10 @@
 // The 3D engine's public face, the one engine3d header the race, the menus and the shell
 // include: 16.16 fixed point, angle tables, vectors, matrices and rotations, triangle
 // tests, the scene graph (objects, meshes, materials, chips, moving bodies, lights),
-// the camera, the 3D scene, what a scene asks of its renderer and the software renderer,
-// and the page's model cache. What is not named here (rasterizer, lighting map, 3DS
-// loader and its host) is the engine's own business.
+// the camera, the 3D scene, what a scene asks of its renderer and what its page offers the
+// renderer (start3D makes one), and the page's model cache. What is not named here (the
+// software renderer, its rasterizer and lighting map, the 3DS loader and its host) is the
+// engine's own business.
 #pragma once
 
 #include "engine3d/AngleTable.h"
@@ -19,8 +20,8 @@
 #include "engine3d/ModelCache.h"
 #include "engine3d/MovingBody.h"
 #include "engine3d/Quaternion.h"
+#include "engine3d/RenderHost.h"
 #include "engine3d/RenderPipeline.h"
-#include "engine3d/Renderer3D.h"
 #include "engine3d/Scene3D.h"
 #include "engine3d/SceneObject.h"
 #include "engine3d/TriangleTests.h"

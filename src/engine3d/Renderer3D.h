@@ -4,7 +4,9 @@
 // them (opaque near to far, then translucent far to near), transforms and projects
 // vertices in 16.16 fixed point, rejects back faces, splits faces at the near plane, lets
 // face hooks subdivide, and hands triangles to the Rasterizer. Where the scene lives on
-// the page (surface, position, background) is asked of a RenderHost.
+// the page (surface, position, background) is asked of a RenderHost. The engine's own
+// class: start3D makes it, and pages see it only as the scene's RenderPipeline, so its
+// rasterizer and lighting map are members by value with nothing between them and a frame.
 #pragma once
 
 #include <cstdint>
@@ -13,34 +15,13 @@
 
 #include "engine3d/LightingMap.h"
 #include "engine3d/Rasterizer.h"
+#include "engine3d/RenderHost.h"
 #include "engine3d/RenderPipeline.h"
 
 class Group3D;
 class Image;
 class Scene3D;
 struct Material;
-
-// What the page tells the renderer about the scene it draws.
-class RenderHost {
- public:
-  // The surface the scene is drawn into (the page's back buffer or the scene's layer) and
-  // where the scene's top-left pixel lies in it; null when there is none.
-  virtual Image* renderSurface(int& originX, int& originY) = 0;
-  virtual int sceneWidth() const = 0;
-  virtual int sceneHeight() const = 0;
-  // The scene's position on the page: where a renderer with a surface of its own draws.
-  virtual void scenePosition(int& x, int& y) const = 0;
-  // The canvas window's client size, the size of a renderer's own surface.
-  virtual void clientSize(int& width, int& height) const = 0;
-  // The scene's background painting (picture stretched to the scene, or a colour fill)
-  // into the target with the scene's top-left pixel at (x, y); runs every frame.
-  virtual void paintBackground(Image& target, int x, int y) = 0;
-  // A renderer with its own surface shows it in the canvas window after each frame.
-  virtual void presentSurface(const Image& surface, int x, int y) = 0;
-
- protected:
-  ~RenderHost() = default;
-};
 
 class Renderer3D : public RenderPipeline {
  public:
@@ -160,10 +141,3 @@ class Renderer3D : public RenderPipeline {
   // Clipping points (2) and subdivision midpoints (3 per level).
   MeshVertex scratch_[2 + 3 * (kMaxSubdivision + 1)] = {};
 };
-
-// Makes a scene drawable (once; a scene that already has a renderer is left alone). With
-// a host (the scene belongs to a canvas): kind 0 creates the software renderer, any other
-// kind shows "Can not create the 3D rendering pipeline." and creates none; the camera of
-// that kind (viewport the scene's size, 45 degrees, near 1, far 10000, follow mode 0) is
-// created either way and every object is prepared with bounds. True when a renderer exists.
-bool start3D(Scene3D& scene, RenderHost* host, int kind);

@@ -5,7 +5,7 @@
 // page's image cache.
 #pragma once
 
-#include "engine3d/Renderer3D.h"
+#include "engine3d/RenderHost.h"
 #include "engine3d/Scene3D.h"
 #include "gui/Scene.h"
 

@@ -83,10 +83,7 @@ void MenuCanvas::onCreate() {
       std::make_unique<InputPad>(*page_, 0x000000, menuFolder_, u"inputpad.gif", u"btn.gif", u"btnBig.gif"));
   // Menu pages mostly stand still: frames that would show nothing new draw nothing.
   setQuietFrames(true);
-  timer_.mode = 2;
-  timer_.targetRate = 10;
-  timer_.period = 200;
-  timer_.interval = 1000 / timer_.targetRate;
+  setPacing(FramePacing::Menu10Fps);
 }
 
 void MenuCanvas::onDestroy() {
@@ -167,7 +164,7 @@ void MenuCanvas::setSceneVisible(const char16_t* name, bool visible) {
 }
 
 void MenuCanvas::onPageLoaded() {
-  timer_.restart();
+  restartFrameTiming();
   cover0_ = findSprite(u"sptCover0");
   cover1_ = findSprite(u"sptCover1");
   cover2_ = findSprite(u"sptCover2");

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <utility>
 
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
 #include "platform/System.h"
+#include "race/Race.h"
 #include "race/RaceScore.h"
 #include "shell/Shell.h"
 #include "sound/SoundSystem.h"
@@ -53,8 +55,12 @@ bool TrackFaceHook::correctPerspective() {
 
 bool StripFaceHook::subdivide() { return depth < 2 - ((vertex0->depth + vertex2->depth) >> 6); }
 
-GameCanvas::GameCanvas(Application& application, bool backBuffer)
-    : Canvas(u"gameCanvas", backBuffer), app_(application) {
+Canvas* makeRaceCanvas(Application& application, bool backBuffer, std::unique_ptr<RacePrompts> prompts) {
+  return new GameCanvas(application, backBuffer, std::move(prompts));
+}
+
+GameCanvas::GameCanvas(Application& application, bool backBuffer, std::unique_ptr<RacePrompts> prompts)
+    : Canvas(u"gameCanvas", backBuffer), app_(application), prompts_(std::move(prompts)) {
   resourceFolder_ = programFolder() + u"..\\resources\\";
   setMouseListener(this);
 }
@@ -68,10 +74,7 @@ void GameCanvas::onCreate() {
   loaded_ = false;
   canvasWidth_ = clientWidth();
   canvasHeight_ = clientHeight();
-  timer_.mode = 1;
-  timer_.targetRate = 40;
-  timer_.interval = 1000 / 40;
-  timer_.period = 1000;
+  setPacing(FramePacing::Race40Fps);
 }
 
 void GameCanvas::onDestroy() {
@@ -323,7 +326,7 @@ void GameCanvas::afterDraw(float dt) {
   const float s = smoothed_;
   if (showFrameRate_ && backBuffer_ && sceneGUI_) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%2.1f", double(timer_.measuredRateExact));
+    std::snprintf(buffer, sizeof buffer, "%2.1f", double(measuredFrameRate()));
     char16_t wide[16];
     size_t i = 0;
     for (; buffer[i] && i < std::size(wide) - 1; ++i) wide[i] = char16_t(buffer[i]);
@@ -441,7 +444,7 @@ void GameCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
     else if (nameHas(name, u"btnMediaExit")) leaveRace();
     else if (nameHas(name, u"fps")) {
       showFrameRate_ = !showFrameRate_;
-      timer_.mode = showFrameRate_ ? 0 : 1;
+      setPacing(showFrameRate_ ? FramePacing::RaceUnpaced : FramePacing::Race40Fps);
     }
     return;
   }
@@ -508,11 +511,15 @@ void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
   Canvas::onKey(message, virtualKey);
 }
 
-// Default race exit ------------------------------------------------------------------
-// Without the game's message-box page the prompts are system boxes whose answer is
+// Race exit -----------------------------------------------------------------------------
+// Without prompts from the page's maker the prompts are system boxes whose answer is
 // handled at once, as the page's buttons would.
 
 void GameCanvas::showMessage(os::WStringView text, os::WStringView id, int buttons) {
+  if (prompts_) {
+    prompts_->showMessage(*this, text, id, buttons);
+    return;
+  }
   messageId_ = os::WString(id);
   if (buttons == 2) {
     messageShowing_ = true;
@@ -534,9 +541,16 @@ void GameCanvas::showMessage(os::WStringView text, os::WStringView id, int butto
   }
 }
 
-void GameCanvas::closeMessage() { messageShowing_ = false; }
-bool GameCanvas::isMessageShowing() const { return messageShowing_; }
-os::WString GameCanvas::messageId() const { return messageId_; }
+void GameCanvas::closeMessage() {
+  if (prompts_) prompts_->closeMessage(*this);
+  else messageShowing_ = false;
+}
+
+bool GameCanvas::isMessageShowing() const {
+  return prompts_ ? prompts_->isMessageShowing(*this) : messageShowing_;
+}
+
+os::WString GameCanvas::messageId() const { return prompts_ ? prompts_->messageId(*this) : messageId_; }
 
 void GameCanvas::askQuit() {
   if (isMessageShowing()) return;

@@ -2,7 +2,9 @@
 // laps and the finish, moves the chase camera and the drawn window of track sections,
 // draws the sky and the heads-up display, plays motor, music and whistles, records the
 // replay and answers the page's buttons. The end of a race (prompts, replay, scores,
-// relaunch) goes through the RaceExit operations, overridable for the menus' versions.
+// relaunch) goes through the race exit operations: the prompts through the RacePrompts its
+// maker gave (the menus' message box page in the game), the rest overridable by tests.
+// The race folder's own class: other folders make it with makeRaceCanvas (race/Race.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "engine3d/Engine3D.h"
 #include "race/GhostRun.h"
 #include "race/RaceCamera.h"
+#include "race/RacePrompts.h"
 #include "race/RaceTrack.h"
 #include "race/ReplayRecorder.h"
 #include "race/SceneryWindow.h"
@@ -49,7 +52,8 @@ int speedometerFrame(float speed);
 
 class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public MouseListener {
  public:
-  GameCanvas(Application& application, bool backBuffer);
+  // prompts: where the race's prompts show (null: system message boxes).
+  GameCanvas(Application& application, bool backBuffer, std::unique_ptr<RacePrompts> prompts = nullptr);
   ~GameCanvas() override;
 
   // Canvas slots.
@@ -73,13 +77,15 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // Camera views -1..6 (see RaceCamera).
   void chooseView(int view) { raceCamera_.chooseView(view); }
 
-  // The end of a race. Defaults: the game's own message box when the page has one, else
-  // the prompt id is only remembered; finishRace / prepareReplay / leaveRace as the race
-  // exit rules (score of a finished race, relaunch on the score board or intro).
-  virtual void showMessage(os::WStringView text, os::WStringView id, int buttons);
-  virtual void closeMessage();
-  virtual bool isMessageShowing() const;
-  virtual os::WString messageId() const;
+  // The end of a race. The prompts go to the page's RacePrompts; without them a system
+  // message box is answered at once (the loading message, which has no buttons, is drawn
+  // on the progress bar and only its id remembered). finishRace / prepareReplay /
+  // leaveRace are the race exit rules (score of a finished race, relaunch on the score
+  // board or intro).
+  void showMessage(os::WStringView text, os::WStringView id, int buttons);
+  void closeMessage();
+  bool isMessageShowing() const;
+  os::WString messageId() const;
   virtual void askQuit();
   // "No" to the quit question: sound and frames go on where they stopped.
   void resumeRace();
@@ -168,6 +174,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   os::WStringView scoreFolder() const;
 
   Application& app_;
+  std::unique_ptr<RacePrompts> prompts_;  // null: system message boxes
   os::WString resourceFolder_;
   os::WString trackName_, vehicleName_;
   Scene3DPage* scene3D_ = nullptr;

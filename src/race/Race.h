@@ -1,9 +1,19 @@
 // The race's public face, the one race header the menus and the composition root
-// include: the race page (GameCanvas, with the RaceExit operations the menus' version
-// overrides) and the race score list the score board reads. What is not named here
+// include: the race page as a canvas (made by makeRaceCanvas, its race built by the
+// canvas's start slot), the prompts its maker shows for it, and the race score list the
+// score board reads. The page's class (GameCanvas) and everything it is built from
 // (track, vehicle, camera, ghost, replay, collision grid, section and scenery windows)
-// is the race folder's own business.
+// are the race folder's own business.
 #pragma once
 
-#include "race/GameCanvas.h"
+#include <memory>
+
+#include "race/RacePrompts.h"
 #include "race/RaceScore.h"
+
+class Application;
+class Canvas;
+
+// A new race page of the application (the caller owns it, as the application owns the
+// canvases it creates); its prompts go to prompts, or to system message boxes when null.
+Canvas* makeRaceCanvas(Application& application, bool backBuffer, std::unique_ptr<RacePrompts> prompts);

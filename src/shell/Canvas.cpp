@@ -12,6 +12,7 @@
 #include "platform/Gdi.h"
 #include "platform/System.h"
 #include "shell/Display.h"
+#include "shell/FrameTimer.h"
 #include "shell/ShellState.h"
 #include "sound/SoundSystem.h"
 
@@ -22,7 +23,8 @@ constexpr int kIdleResetMilliseconds = 45000;
 
 }  // namespace
 
-Canvas::Canvas(const char16_t* ownerTitle, bool backBuffer) : Window(ownerTitle, 0, backBuffer) {
+Canvas::Canvas(const char16_t* ownerTitle, bool backBuffer)
+    : Window(ownerTitle, 0, backBuffer), timer_(std::make_unique<FrameTimer>()) {
   windowClass_.className = kCanvasClassName;
   windowClass_.background = os::getStockObject(backBuffer ? os::NULL_BRUSH : os::BLACK_BRUSH);
   style_ = os::WS_CHILD | os::WS_VISIBLE;
@@ -58,9 +60,34 @@ void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
   paint(framePartial_ ? &frameDrawnPart_ : nullptr);
 }
 
+void Canvas::setPacing(FramePacing pacing) {
+  // Each use's timer mode, rate and measuring period; changing them keeps the current
+  // measurement, so the race's frame-rate button switches between its two paces at once.
+  struct Pace {
+    FrameTimer::Mode mode;
+    int32_t framesPerSecond, periodMs;
+  };
+  static constexpr Pace kPaces[] = {
+      {FrameTimer::Mode::Measure, 30, 2000},       // Unpaced
+      {FrameTimer::Mode::AdaptiveSleep, 40, 1000}, // Race40Fps
+      {FrameTimer::Mode::Measure, 40, 1000},       // RaceUnpaced
+      {FrameTimer::Mode::Clamp, 10, 200},          // Menu10Fps
+  };
+  const Pace& pace = kPaces[int(pacing)];
+  timer_->mode = pace.mode;
+  timer_->targetRate = pace.framesPerSecond;
+  timer_->interval = 1000 / pace.framesPerSecond;
+  timer_->period = pace.periodMs;
+  pacing_ = pacing;
+}
+
+float Canvas::measuredFrameRate() const { return timer_->measuredRateExact; }
+
+void Canvas::restartFrameTiming() { timer_->restart(); }
+
 void Canvas::runFrame() {
-  tickFlag_ = timer_.tick();
-  frameTime_ = timer_.frameTime;
+  tickFlag_ = timer_->tick();
+  frameTime_ = timer_->frameTime;
   for (size_t i = preFrameListeners_.size(); i-- > 0;) preFrameListeners_[i]->onFrame(this, frameTime_);
   update(frameTime_);
   frameDrawn_ = true;
@@ -73,10 +100,10 @@ void Canvas::runFrame() {
   afterDraw(frameTime_);
   for (size_t i = postFrameListeners_.size(); i-- > 0;) postFrameListeners_[i]->onFrame(this, frameTime_);
   if (tickFlag_) {
-    onTick(float(timer_.period) * 0.001f);
+    onTick(float(timer_->period) * 0.001f);
     ++idleFrameCount_;
     // Keep the device awake while the game runs.
-    if (idleFrameCount_ * timer_.period > kIdleResetMilliseconds) {
+    if (idleFrameCount_ * timer_->period > kIdleResetMilliseconds) {
       idleFrameCount_ = 0;
       os::systemIdleTimerReset();
     }
@@ -135,7 +162,7 @@ void Canvas::resume() {
   page_->invalidate();
   running_ = true;
   shellState().frameTarget = this;
-  timer_.restart();
+  timer_->restart();
   idleFrameCount_ = 0;
 }
 

@@ -1,8 +1,9 @@
 // The page window that runs frames and holds a page. A canvas registers itself as the
-// main loop's frame target while it runs; each frame ticks its timer, updates, draws the
-// scenes into the back buffer, paints the components and presents the result. Its page
-// (template, scenes, named sounds and fonts, caches, widget focus, input pad) is a
-// PageContent the canvas owns and hosts; it is released with the window.
+// main loop's frame target while it runs; each frame is paced (FramePacing: the shell's
+// frame timer measures it and sleeps), updates, draws the scenes into the back buffer,
+// paints the components and presents the result. Its page (template, scenes, named sounds
+// and fonts, caches, widget focus, input pad) is a PageContent the canvas owns and hosts;
+// it is released with the window.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,21 @@
 #include <vector>
 
 #include "gui/PageContent.h"
-#include "shell/FrameTimer.h"
 #include "shell/Runnable.h"
 #include "shell/Window.h"
 
 class Canvas;
+class FrameTimer;
+
+// How a canvas paces its frames; a new canvas runs Unpaced.
+enum class FramePacing {
+  Unpaced,      // every frame as soon as it can, measured over 2 s
+  Race40Fps,    // 40 frames a second: each frame sleeps the average surplus of the last
+                // second (before the first second closes, what its predecessor left of 25 ms)
+  RaceUnpaced,  // the race with its frame rate shown: no sleep, measured each second
+  Menu10Fps,    // each frame sleeps what it left of 100 ms and counts at most 100 ms of
+                // game time (a stall never makes an animation jump); ticks every 200 ms
+};
 
 // Called with the frame time at the start or the end of every frame.
 class FrameListener {
@@ -82,7 +93,14 @@ class Canvas : public Window, public Runnable, public PageHost {
   bool frameDrawn() const { return frameDrawn_; }
   bool framePartial() const { return framePartial_; }
 
-  FrameTimer& frameTimer() { return timer_; }
+  // Frame pacing (see FramePacing). The measured rate is that of the last closed measuring
+  // period, in frames a second; restarting the timing starts a fresh measurement from now,
+  // so a frame is not charged with what happened before it (a page's loading).
+  void setPacing(FramePacing pacing);
+  FramePacing pacing() const { return pacing_; }
+  float measuredFrameRate() const;
+  void restartFrameTiming();
+
   float frameTime() const { return frameTime_; }
   bool tickFlag() const { return tickFlag_; }
   uint32_t keyMask() const { return keyMask_; }
@@ -126,7 +144,7 @@ class Canvas : public Window, public Runnable, public PageHost {
   bool running_ = false;
   uint32_t keyMask_ = 0;          // held keys, bits of keyMaskBit()
   uint32_t lastReleasedKey_ = 0;  // virtual key of the last key-up
-  FrameTimer timer_;
+  FramePacing pacing_ = FramePacing::Unpaced;
   std::vector<FrameListener*> preFrameListeners_;
   std::vector<FrameListener*> postFrameListeners_;
   bool resumeAfterActivation_ = false;
@@ -149,6 +167,7 @@ class Canvas : public Window, public Runnable, public PageHost {
     Canvas& canvas;
   };
   PadStylus padStylus_{*this};
+  std::unique_ptr<FrameTimer> timer_;  // paces and measures the frames (shell/FrameTimer.h)
   bool quietPass_ = false;        // drawScenes is the frame's own, and may skip
   uint32_t displayResets_ = 0;    // the shell's count when the last frame ran
   MouseListener* underPad_ = nullptr;

@@ -22,16 +22,16 @@ bool FrameTimer::tick() {
   // what that tick slept, is the frame's own work.
   const int32_t busy = elapsed - slept;
   const int32_t rest = interval - busy > 0 ? interval - busy : 0;
-  if (mode == 0) adaptiveSleep = 0;
-  if (mode == 1 && !measured) adaptiveSleep = rest;
-  if (mode == 2 && elapsed > interval) elapsed = interval;
+  if (mode == Mode::Measure) adaptiveSleep = 0;
+  if (mode == Mode::AdaptiveSleep && !measured) adaptiveSleep = rest;
+  if (mode == Mode::Clamp && elapsed > interval) elapsed = interval;
 
   frameTime = elapsed * 0.001f;
   if (frameTime < 1e-10f) frameTime = 1e-10f;
   periodTime += elapsed;
   frames += 1;
 
-  slept = (mode == 2 ? rest : adaptiveSleep) + extraDelay;
+  slept = (mode == Mode::Clamp ? rest : adaptiveSleep) + extraDelay;
   if (slept > 0) os::sleep(uint32_t(slept));
   else slept = 0;
 
@@ -41,7 +41,7 @@ bool FrameTimer::tick() {
   measuredRate = int32_t(std::lround(measuredRateExact));
   // Sleep the average surplus of the last period on top of what was slept already.
   int32_t next = (frames * interval - periodTime) / frames + adaptiveSleep;
-  adaptiveSleep = (mode == 1 && next >= 0) ? next : 0;
+  adaptiveSleep = (mode == Mode::AdaptiveSleep && next >= 0) ? next : 0;
   measured = true;
   frames = 0;
   periodTime = 0;

@@ -1,15 +1,18 @@
-// Paces and measures frames. Mode 0 only measures; mode 1 limits the rate with a sleep
-// that adapts once per measuring period (before its first period closes it sleeps what
-// the previous frame left of the interval, so a race is paced from its first frame);
-// mode 2 sleeps what the previous frame left of the interval, so an idle page really
-// idles, and clamps each frame's time to the interval so game time never jumps.
+// Paces and measures frames, the shell's own: pages choose a canvas's FramePacing. Mode
+// Measure (0) only measures; AdaptiveSleep (1) limits the rate with a sleep that adapts
+// once per measuring period (before its first period closes it sleeps what the previous
+// frame left of the interval, so a race is paced from its first frame); Clamp (2) sleeps
+// what the previous frame left of the interval, so an idle page really idles, and clamps
+// each frame's time to the interval so game time never jumps.
 #pragma once
 
 #include <cstdint>
 
 class FrameTimer {
  public:
-  int32_t mode = 0;              // 0 measure, 1 adaptive sleep, 2 clamp
+  enum class Mode : int32_t { Measure = 0, AdaptiveSleep = 1, Clamp = 2 };
+
+  Mode mode = Mode::Measure;
   int32_t targetRate = 30;       // frames per second
   int32_t period = 2000;         // measuring period, milliseconds
   float frameTime = 1e-10f;      // seconds, never below 1e-10

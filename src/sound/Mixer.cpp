@@ -8,6 +8,13 @@
 #include <cstring>
 #include <new>
 
+#include "sound/ModFormat.h"
+#include "sound/ModPlayer.h"
+#include "sound/SampleVoice.h"
+#include "sound/WaveOutDevice.h"
+
+static_assert(Mixer::kMaxPeriod == mod::kMaxPeriod, "the mixer's period tables cover the MOD replay's periods");
+
 // ---- Voice -------------------------------------------------------------------------
 
 void Voice::setVolume(int volume) {

@@ -2,6 +2,8 @@
 // (MOD replay) and sample voices (waves) and renders them, integer only, into the output
 // device's buffers on the device's thread. Starting, stopping, pausing, resuming and
 // repositioning take the device lock; volume, pan and pitch setters write single words.
+// Pages see a Voice; the two kinds of voice, the MOD layout and the device are the sound
+// folder's own (ModPlayer.h, SampleVoice.h, ModFormat.h, WaveOutDevice.h).
 #pragma once
 
 #include <atomic>
@@ -9,11 +11,29 @@
 #include <memory>
 #include <vector>
 
-#include "sound/ModFormat.h"
+#include "platform/Audio.h"
 #include "sound/Sound.h"
-#include "sound/WaveOutDevice.h"
 
 class Mixer;
+class MusicVoice;
+class SampleVoice;
+class WaveOutDevice;
+
+// Results of the mixer and its output device.
+enum : int {
+  kSoundOk = 0,
+  kSoundBadFormat = -1,       // invalid format, or no device accepted it
+  kSoundAlreadyOpen = -2,     // already open / already initialised
+  kSoundNotOpen = -3,         // close while not open
+  kSoundNoThread = -4,        // the output thread was not created
+  kSoundNoDevice = -5,        // the device object was not allocated
+  kSoundNoMemory = -10,       // buffer or voice memory exhausted
+  kSoundRefused = -1000,      // a play request that cannot be served
+};
+
+// How the output device reaches the platform: os::waveOutOpen, or a chosen backend in tests.
+using WaveOutOpener = int (*)(os::WaveOut** device, uint32_t deviceId, const os::WaveFormat& format,
+                              os::WaveOutProc proc, void* instance);
 
 // Flags of play and playLooped.
 enum : uint32_t {
@@ -70,119 +90,6 @@ class Voice {
   const void* source_ = nullptr;
 };
 
-class SampleVoice : public Voice {
- public:
-  // Positions are in bytes of the source: frames, or half frames (16-bit or stereo),
-  // or quarter frames (16-bit stereo). setPosition takes the device lock.
-  void setPosition(int32_t position) override;
-  int32_t getPosition() const override;
-  int32_t getLength() const override;
-
-  void setUp(const WaveSample& sound);  // caller holds the lock
-  // Adds this voice's next output sample to left/right (stereo) or left (mono).
-  void mix(int32_t& left, int32_t& right, bool stereoOut, uint32_t outputRate);
-
- private:
-  int masterVolume() const override;
-  int unitShift() const { return 8 - (eightBit_ ? 0 : 1) - (stereo_ ? 1 : 0); }
-
-  const uint8_t* data8_ = nullptr;
-  const int16_t* data16_ = nullptr;
-  uint32_t step_ = 0;      // 24.8 source frames per output sample
-  uint32_t position_ = 0;  // 24.8 source frame index
-  uint32_t end_ = 0;       // frame count << 8
-  bool eightBit_ = true;
-  bool stereo_ = false;
-};
-
-// One channel of the MOD replay.
-struct ModChannel {
-  int sample = 0;         // 1..31, 0 = none yet
-  int noteIndex = 0;      // finetune * 84 + note
-  int period = 0;
-  uint32_t step = 0;      // 20.12 bytes per output sample
-  int volume = 0;         // 0..64 (set volume may exceed 64)
-  int effectiveVolume = 0;
-  mod::Effect effect = mod::Effect::Arpeggio;
-  int param = 0, x = 0, y = 0;  // the parameter byte and its high and low nibble
-  uint32_t position = 0;  // 20.12 byte offset in the sample
-  int panning = 128;
-  int slideAmount = 0;    // volume slide per tick
-  int slidePeriod = 0;
-  int portaTarget = 0, portaSpeed = 0;
-  int arpCounter = 0;
-  uint32_t arpSteps[3] = {0, 0, 0};
-  int vibPosition = 0, vibSpeed = 0, vibDepth = 0;
-  int delayCounter = -2, delayPeriod = 0;  // -2: no delayed note pending
-  int cutCounter = 0;
-  uint32_t sampleOffset = 0;  // bytes
-  int loopCount = 0, loopRow = 0;
-  bool loopActive = false;
-};
-
-class MusicVoice : public Voice {
- public:
-  // order * 64 + row; setPosition moves playback there under the lock.
-  void setPosition(int32_t position) override;
-  int32_t getPosition() const override;  // current pattern * 64 + row
-  int32_t getLength() const override;    // song length * 64
-  void setPanning(int separation) override;  // stereo separation of the channels
-
-  bool setUp(const ModuleMusic& sound);  // caller holds the lock; false: not playable
-  // One output sample of the replay: ticks, rows and effects, then the channel mix.
-  void renderStep(int32_t& left, int32_t& right, bool stereoOut);
-
-  int rowsRead() const { return rowsRead_; }  // rows read since the start (diagnostics)
-  int speed() const { return speed_; }
-  int ticksPerSecond() const { return ticksPerSecond_; }
-  const ModChannel& channel(int c) const { return channels_[c]; }
-
- private:
-  int masterVolume() const override;
-  void computeSamplesPerTick();
-  void readRow();
-  void takeNote(ModChannel& ch, const mod::Note& note);
-  // An effect's work when its row is read, one per effect that has any.
-  void startEffect(ModChannel& ch, const mod::Note& note, int finetune);
-  void startArpeggio(ModChannel& ch);
-  void startTonePortamento(ModChannel& ch, const mod::Note& note, int finetune);
-  void startVibrato(ModChannel& ch);
-  void startSampleOffset(ModChannel& ch);
-  void jumpToOrder(int order);
-  void breakPattern(const ModChannel& ch);
-  void startExtended(ModChannel& ch, const mod::Note& note);
-  void loopPattern(ModChannel& ch);
-  void setSpeedOrTempo(int param);
-  void advance();
-  // An effect's work on every tick of its row but the first.
-  void tickEffects(ModChannel& ch);
-  void tickArpeggio(ModChannel& ch);
-  void setSlidePeriod(ModChannel& ch, int period);
-  void tickTonePortamento(ModChannel& ch);
-  void tickVibrato(ModChannel& ch);
-  void tickExtended(ModChannel& ch);
-  void volumeSlide(ModChannel& ch);
-  void updateEffective(ModChannel& ch);
-  uint32_t stepOf(int period) const;
-  int tablePeriod(int index) const;
-
-  mod::Layout layout_;
-  ModChannel channels_[mod::kMaxChannels];
-  int orderPosition_ = 0;
-  int currentPattern_ = 0;
-  int rowOffset_ = 0;  // row * channels
-  int speed_ = 6;
-  int tickCounter_ = 6;
-  int ticksPerSecond_ = 50;
-  uint32_t samplesPerTick_ = 0;
-  uint32_t sampleCounter_ = 0;
-  int pendingJump_ = -1;  // order, -1 = none
-  int pendingRow_ = 0;    // row offset
-  int patternDelay_ = 0;
-  bool ending_ = false;  // the song is over: stop at the next row boundary
-  int rowsRead_ = 0;
-};
-
 // How the game drives it:
 //   start-up        theMixer().init(os::waveOutOpen, 8000, 8, false, 1, 16)  (a failure leaves it silent)
 //   shut-down       theMixer().shutdown()
@@ -236,7 +143,8 @@ class Mixer {
   int musicMasterVolume() const { return musicMaster_; }
   WaveOutDevice* device() { return device_.get(); }
 
-  // Period tables of the MOD replay, for periods 0..1712.
+  // Period tables of the MOD replay, for periods 0..kMaxPeriod.
+  static constexpr int kMaxPeriod = 1712;
   uint32_t stepFor(int period) const { return step_[period]; }  // 20.12 step per output sample
   int noteFor(int period) const { return note_[period]; }        // nearest note index 0..83
 
@@ -264,8 +172,8 @@ class Mixer {
   uint32_t rate_ = 0;
   bool stereo_ = false;
   bool sixteenBit_ = false;
-  uint32_t step_[mod::kMaxPeriod + 1] = {};
-  uint8_t note_[mod::kMaxPeriod + 1] = {};
+  uint32_t step_[kMaxPeriod + 1] = {};
+  uint8_t note_[kMaxPeriod + 1] = {};
 };
 
 // The process-wide mixer every page uses.

@@ -2,7 +2,7 @@
 // tempo (ticks per second), per-tick effects, and the channel mix, one output sample
 // per call, integer only (20.12 sample positions and steps from the mixer's tables).
 // Every table index is clamped, so no note, effect or vibrato reads outside a table.
-#include "sound/Mixer.h"
+#include "sound/ModPlayer.h"
 
 #include <algorithm>
 #include <iterator>

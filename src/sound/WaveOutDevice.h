@@ -8,6 +8,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Threads.h"
+#include "sound/Mixer.h"  // the results and the opener, which the mixer's init shares
 
 // Sample format flags of a WaveOutFormat: exactly one size and one sign.
 enum : uint32_t {
@@ -15,18 +16,6 @@ enum : uint32_t {
   kWaveFormat16Bit = 0x2,
   kWaveFormatUnsigned = 0x4,
   kWaveFormatSigned = 0x8,
-};
-
-// Results of the device and the mixer.
-enum : int {
-  kSoundOk = 0,
-  kSoundBadFormat = -1,       // invalid format, or no device accepted it
-  kSoundAlreadyOpen = -2,     // already open / already initialised
-  kSoundNotOpen = -3,         // close while not open
-  kSoundNoThread = -4,        // the output thread was not created
-  kSoundNoDevice = -5,        // the device object was not allocated
-  kSoundNoMemory = -10,       // buffer or voice memory exhausted
-  kSoundRefused = -1000,      // a play request that cannot be served
 };
 
 struct WaveOutFormat {
@@ -37,9 +26,6 @@ struct WaveOutFormat {
 
 // Fills bytes of output at data; runs on the output thread with the lock held.
 using WaveFillCallback = void (*)(void* user, uint8_t* data, uint32_t bytes);
-// How the device reaches the platform: os::waveOutOpen, or a chosen backend in tests.
-using WaveOutOpener = int (*)(os::WaveOut** device, uint32_t deviceId, const os::WaveFormat& format,
-                              os::WaveOutProc proc, void* instance);
 
 class WaveOutDevice {
  public:

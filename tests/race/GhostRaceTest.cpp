@@ -33,20 +33,33 @@
 
 namespace {
 
-// The race page with the test's own race exit: messages are noted, never shown, and the
-// race is never left (no relaunch).
-class NotedRace : public GameCanvas {
+// Prompts that are noted, never shown.
+class NotedPrompts : public RacePrompts {
  public:
-  using GameCanvas::GameCanvas;
-  void showMessage(os::WStringView text, os::WStringView id, int) override {
+  void showMessage(Canvas&, os::WStringView text, os::WStringView id, int) override {
     lastText = os::WString(text);
     lastId = os::WString(id);
   }
-  void closeMessage() override {}
-  bool isMessageShowing() const override { return false; }
+  void closeMessage(Canvas&) override {}
+  bool isMessageShowing(const Canvas&) const override { return false; }
+  os::WString messageId(const Canvas&) const override { return lastId; }
+  os::WString lastText, lastId;
+};
+
+// The race page with the test's own race exit: prompts are noted, and the race is never
+// left (no relaunch).
+class NotedRace : public GameCanvas {
+ public:
+  NotedRace(Application& app, bool backBuffer) : NotedRace(app, backBuffer, new NotedPrompts) {}
   void finishRace(int) override {}
   void leaveRace() override {}
-  os::WString lastText, lastId;
+  const os::WString& lastText() const { return noted_->lastText; }
+  const os::WString& lastId() const { return noted_->lastId; }
+
+ private:
+  NotedRace(Application& app, bool backBuffer, NotedPrompts* noted)
+      : GameCanvas(app, backBuffer, std::unique_ptr<RacePrompts>(noted)), noted_(noted) {}
+  NotedPrompts* noted_;  // the page owns it
 };
 
 constexpr int kTrack = 2;    // New Brunswick
@@ -140,8 +153,8 @@ TEST_F(GhostRace, FirstRaceLeavesAGhostNextRacesSplitAndKeepOnlyTheBest) {
   EXPECT_FALSE(canvas->hasGhost());
   ASSERT_TRUE(drive(4.0f));
   const float first = canvas->raceTime();
-  EXPECT_EQ(canvas->lastId, u"FINISH_RACE");
-  EXPECT_EQ(canvas->lastText.find(u"("), os::WString::npos);  // nothing to compare with
+  EXPECT_EQ(canvas->lastId(), u"FINISH_RACE");
+  EXPECT_EQ(canvas->lastText().find(u"("), os::WString::npos);  // nothing to compare with
   const std::string ghostAfterFirst = fileBytes(ghostPath());
   ASSERT_FALSE(ghostAfterFirst.empty());
   GhostRun kept;
@@ -177,8 +190,8 @@ TEST_F(GhostRace, FirstRaceLeavesAGhostNextRacesSplitAndKeepOnlyTheBest) {
   ASSERT_TRUE(drive(0.0f));
   const float second = canvas->raceTime();
   EXPECT_GT(second, first);
-  EXPECT_NE(canvas->lastText.find(u"(" + splitText(second - first) + u")"), os::WString::npos)
-      << os::toUtf8(canvas->lastText);
+  EXPECT_NE(canvas->lastText().find(u"(" + splitText(second - first) + u")"), os::WString::npos)
+      << os::toUtf8(canvas->lastText());
   EXPECT_EQ(fileBytes(ghostPath()), ghostAfterFirst);
 
   // 3. No waiting: ahead at the first checkpoint, "−s.hh" in the other colour, and the
@@ -196,8 +209,8 @@ TEST_F(GhostRace, FirstRaceLeavesAGhostNextRacesSplitAndKeepOnlyTheBest) {
   ASSERT_TRUE(drive(0.0f));
   const float third = canvas->raceTime();
   EXPECT_LT(third, first);
-  EXPECT_NE(canvas->lastText.find(u"(" + splitText(third - first) + u")"), os::WString::npos)
-      << os::toUtf8(canvas->lastText);
+  EXPECT_NE(canvas->lastText().find(u"(" + splitText(third - first) + u")"), os::WString::npos)
+      << os::toUtf8(canvas->lastText());
   ASSERT_TRUE(loadGhost(u"KS.", app->tracks[kTrack], kept, folder));
   EXPECT_FLOAT_EQ(kept.finishTime, third);
   EXPECT_NE(fileBytes(ghostPath()), ghostAfterFirst);
@@ -232,7 +245,7 @@ TEST_F(GhostRace, BadGhostFilesGiveANormalRaceAndTheNextBestReplacesThem) {
     EXPECT_EQ(scene->findObject(u"grpGhost"), nullptr);
     ASSERT_TRUE(drive(0.0f, true));
     EXPECT_FALSE(canvas->findSprite(u"txtSplit")->visible);
-    EXPECT_EQ(canvas->lastId, u"LOADING");  // no other message on the way
+    EXPECT_EQ(canvas->lastId(), u"LOADING");  // no other message on the way
     ASSERT_TRUE(drive(0.0f));
     EXPECT_LT(canvas->raceTime(), slow);
     GhostRun kept;

@@ -157,18 +157,17 @@ namespace {
 TEST_F(RacePage, FrameRateButtonTogglesTheUnlimitedTimer) {
   Sprite* fps = canvas->findSprite(u"fpsButton");
   ASSERT_NE(fps, nullptr);
-  EXPECT_EQ(canvas->frameTimer().mode, 1);
-  EXPECT_EQ(canvas->frameTimer().targetRate, 40);
+  EXPECT_EQ(canvas->pacing(), FramePacing::Race40Fps);
   canvas->page().setFocusedWidget(fps);
   canvas->onMouseMessage(canvas, os::WM_LBUTTONDOWN, 0, 0, 0);  // only the release acts
-  EXPECT_EQ(canvas->frameTimer().mode, 1);
+  EXPECT_EQ(canvas->pacing(), FramePacing::Race40Fps);
   canvas->onMouseMessage(canvas, os::WM_LBUTTONUP, 0, 0, 0);
-  EXPECT_EQ(canvas->frameTimer().mode, 0);
+  EXPECT_EQ(canvas->pacing(), FramePacing::RaceUnpaced);
   canvas->onMouseMessage(canvas, os::WM_LBUTTONUP, 0, 0, 0);
-  EXPECT_EQ(canvas->frameTimer().mode, 1);
+  EXPECT_EQ(canvas->pacing(), FramePacing::Race40Fps);
   canvas->page().setFocusedWidget(nullptr);  // no focused widget: nothing happens
   canvas->onMouseMessage(canvas, os::WM_LBUTTONUP, 0, 0, 0);
-  EXPECT_EQ(canvas->frameTimer().mode, 1);
+  EXPECT_EQ(canvas->pacing(), FramePacing::Race40Fps);
 }
 
 }  // namespace

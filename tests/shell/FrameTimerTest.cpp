@@ -1,5 +1,5 @@
-// Frame pacing: the clamp of a stalled menu frame, the menu's and the race's sleeps, and
-// the periodic idle-timer reset. Runs on the virtual clock, so stalls are exact.
+// Frame pacing: the clamp of a stalled menu frame, the menu's and the race's sleeps, each
+// pacing a canvas offers, and the periodic idle-timer reset. Runs on the virtual clock, so stalls are exact.
 #include <gtest/gtest.h>
 
 #include "platform/System.h"
@@ -9,7 +9,7 @@
 TEST(FrameTimer, ClampModeCutsAStallToTheInterval) {
   ASSERT_TRUE(os::clockIsVirtual());
   FrameTimer timer;
-  timer.mode = 2;
+  timer.mode = FrameTimer::Mode::Clamp;
   timer.targetRate = 10;
   timer.period = 200;
   timer.restart();
@@ -17,7 +17,7 @@ TEST(FrameTimer, ClampModeCutsAStallToTheInterval) {
   timer.tick();
   EXPECT_FLOAT_EQ(timer.frameTime, 0.1f);
 
-  FrameTimer measuring;  // mode 0 reports the stall as it was
+  FrameTimer measuring;  // Measure reports the stall as it was
   measuring.restart();
   os::sleep(500);
   measuring.tick();
@@ -26,7 +26,7 @@ TEST(FrameTimer, ClampModeCutsAStallToTheInterval) {
 
 TEST(FrameTimer, AdaptiveModeIsPacedFromItsFirstFrameThenSleepsTheAverageSurplus) {
   FrameTimer timer;
-  timer.mode = 1;
+  timer.mode = FrameTimer::Mode::AdaptiveSleep;
   timer.targetRate = 40;
   timer.period = 999;
   timer.restart();
@@ -59,14 +59,14 @@ TEST(FrameTimer, AdaptiveModeIsPacedFromItsFirstFrameThenSleepsTheAverageSurplus
   EXPECT_EQ(timer.adaptiveSleep, 10);
 
   // The adaptive sleep belongs to mode 1; in clamp mode it never builds up.
-  timer.mode = 2;
+  timer.mode = FrameTimer::Mode::Clamp;
   for (int frame = 0; frame < 250; ++frame) timer.tick();
   EXPECT_EQ(timer.adaptiveSleep, 0);
 }
 
 TEST(FrameTimer, ClampModeSleepsWhatTheFrameLeftOfTheInterval) {
   FrameTimer timer;
-  timer.mode = 2;
+  timer.mode = FrameTimer::Mode::Clamp;
   timer.targetRate = 10;
   timer.period = 200;
   timer.restart();
@@ -97,12 +97,40 @@ TEST(FrameTimer, FrameTimeNeverReachesZero) {
   EXPECT_GT(timer.frameTime, 0.0f);
 }
 
+// Each pacing a page names, through the canvas: what a frame that worked 5 ms sleeps
+// after it (the race from its first frame on), and whether a 500 ms stall reaches the
+// game as it was or cut to the menu's 100 ms.
+TEST(CanvasFrames, EachPacingSleepsAndClampsAsNamed) {
+  struct Case {
+    FramePacing pacing;
+    uint32_t sleepAfterWork;  // ms
+    bool stallClamped;
+  } const cases[] = {
+      {FramePacing::Unpaced, 0, false},
+      {FramePacing::Race40Fps, 20, false},
+      {FramePacing::RaceUnpaced, 0, false},
+      {FramePacing::Menu10Fps, 95, true},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(u"paced", false);
+    canvas.setPacing(c.pacing);
+    EXPECT_EQ(canvas.pacing(), c.pacing);
+    canvas.resume();
+    os::sleep(5);
+    const uint32_t before = os::getTickCount();
+    canvas.runFrame();
+    EXPECT_EQ(os::getTickCount() - before, c.sleepAfterWork) << int(c.pacing);
+    os::sleep(500);
+    canvas.runFrame();
+    if (c.stallClamped) EXPECT_FLOAT_EQ(canvas.frameTime(), 0.1f) << int(c.pacing);
+    else EXPECT_GE(canvas.frameTime(), 0.5f) << int(c.pacing);
+    canvas.suspend();
+  }
+}
+
 TEST(CanvasFrames, IdleTimerIsResetAfterFortyFiveSeconds) {
   Canvas canvas(u"idle", false);
-  FrameTimer& timer = canvas.frameTimer();
-  timer.mode = 2;
-  timer.targetRate = 10;
-  timer.period = 200;
+  canvas.setPacing(FramePacing::Menu10Fps);
   canvas.resume();
   int highest = 0;
   bool wrapped = false;

@@ -32,18 +32,22 @@ class QuietFrameTest : public PageTest {
     sprite(u"sptAnimB")->visible = animated;
     redraw();  // as a page shows once it is loaded
     canvas().setQuietFrames(true);
-    FrameTimer& timer = canvas().frameTimer();
-    timer.mode = 2;
-    timer.targetRate = 10;
-    timer.period = 200;
+    pace(FramePacing::Menu10Fps, 100);
     canvas().resume();
+  }
+  // The canvas's pacing and the frame interval (ms) it aims at, which frame() waits.
+  void pace(FramePacing pacing, uint32_t intervalMs) {
+    canvas().setPacing(pacing);
+    intervalMs_ = intervalMs;
   }
   // One frame of the main loop, a frame interval after the last; whether it drew.
   bool frame() {
-    os::sleep(uint32_t(1000 / canvas().frameTimer().targetRate));
+    os::sleep(intervalMs_);
     canvas().run(os::MSG{}, page->main);
     return canvas().frameDrawn();
   }
+
+  uint32_t intervalMs_ = 100;
 };
 
 }  // namespace
@@ -134,7 +138,7 @@ TEST_F(QuietFrameTest, AnAnimationKeepsItsPaceAndTheScreenShowsWhatDrawingEveryF
     Run run;
     start(true);
     canvas().setQuietFrames(quiet);
-    canvas().frameTimer().targetRate = 40;
+    pace(FramePacing::Race40Fps, 25);  // frames four times as often as the animation steps
     Texture* anim = canvas().imageCache().stored(u"anim.gif");
     EXPECT_NE(anim, nullptr);
     for (int i = 0; i < 12 && anim; ++i) {

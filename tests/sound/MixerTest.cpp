@@ -7,6 +7,9 @@
 
 #include "SoundFixtures.h"
 #include "sound/Mixer.h"
+#include "sound/ModPlayer.h"
+#include "sound/SampleVoice.h"
+#include "sound/WaveOutDevice.h"
 
 namespace {
 

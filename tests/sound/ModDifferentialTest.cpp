@@ -10,6 +10,7 @@
 
 #include "SoundFixtures.h"
 #include "sound/Mixer.h"
+#include "sound/ModPlayer.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "SoundFixtures.h"
 #include "sound/ModFormat.h"
 #include "sound/Mixer.h"
+#include "sound/ModPlayer.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/Backend.h"
 #include "platform/System.h"
 #include "sound/Mixer.h"
+#include "sound/WaveOutDevice.h"
 #include "sound/SoundCache.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,10 @@
 // page canvases.
 #include "shell/game/GameApp.h"
 
+#include <memory>
+
 #include "menus/Menus.h"
+#include "race/Race.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -22,7 +25,7 @@ GameApp::GameApp(const char16_t* title) : Application(title, u"KS.") {
 }
 
 Canvas* GameApp::createRaceCanvas(Application* owner, bool backBuffer) {
-  return new BoxedRaceCanvas(*owner, backBuffer);
+  return makeRaceCanvas(*owner, backBuffer, std::make_unique<MessageBoxPrompts>(*owner));
 }
 
 Canvas* GameApp::createMenuCanvas(Application* owner) { return new MenuCanvas(owner); }

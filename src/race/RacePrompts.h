@@ -1,0 +1,21 @@
+// The race page's prompts (the loading message, the quit question, the finish and the
+// replay question), shown over the page by whoever makes it: the game shows them on the
+// menus' message box page. The race only asks; the page's buttons answer by the prompt's
+// id. A race page made without prompts shows system message boxes, answered at once.
+#pragma once
+
+#include "platform/Text.h"
+
+class Canvas;
+
+class RacePrompts {
+ public:
+  virtual ~RacePrompts() = default;
+  // Shows text over the race page with the id its buttons answer to; buttons 0 is OK, 1
+  // Yes and No, 2 none (the loading message, closed by the race).
+  virtual void showMessage(Canvas& race, os::WStringView text, os::WStringView id, int buttons) = 0;
+  virtual void closeMessage(Canvas& race) = 0;
+  virtual bool isMessageShowing(const Canvas& race) const = 0;
+  // The id of the prompt showing (or shown last); empty before the first.
+  virtual os::WString messageId(const Canvas& race) const = 0;
+};
