@@ -22,8 +22,10 @@ struct Station {
 };
 
 // How the vehicle drives, written to its handling file. The common sled (Goshawk) is
-// 46.9 / 15 / 15 / 35.175 / 1; the others trade top speed against acceleration and grip
-// so that each track has its own winner.
+// 46.9 / 15 / 15 / 35.175 / 1; the others trade top speed against acceleration, grip and
+// steering. Tuned by racing the scripted newcomer with every vehicle on every track:
+// each finishes everywhere, and the tracks have different winners (the fast sleds on
+// the open tracks, the sure-footed ones in the hairpins).
 struct Handling {
   float topSpeed, acceleration, brake, grip, steering;
 };
@@ -74,7 +76,7 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.7f, 0.46f, 0.80f, 0.76f, 1.02f, 0.64f},
         {-2.0f, 0.50f, 0.78f, 0.66f, 0.96f, 0.54f}},
        0.5f, -1.2f, 0.52f, 0.36f, 0.96f, 1.35f, -1.40f, RollCage,
-       {45.0f, 16.0f, 15.0f, 38.0f, 1.2f},
+       {44.5f, 15.5f, 15.0f, 38.0f, 1.15f},
        "Tall and nimble - turns in sharply and holds its line where others slide."},
       {"Pyrostar", 0xD8301C, 0xFFB020, 0x2A1A14, 2,
        {{2.4f, 0.32f, 0.56f, 0.56f, 0.70f, 0.46f},
@@ -85,7 +87,7 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.7f, 0.30f, 0.74f, 0.92f, 1.04f, 0.80f},
         {-2.3f, 0.34f, 0.70f, 0.86f, 0.96f, 0.74f}},
        -0.1f, -1.5f, 0.42f, 0.32f, 0.90f, 1.55f, -1.50f, Scoop,
-       {50.5f, 13.5f, 15.0f, 32.5f, 0.9f},
+       {51.0f, 14.5f, 15.0f, 38.0f, 0.95f},
        "Built for long straights - the highest top speed, slow to wake, wide in the bends."},
       {"Rocky", 0x6A6A3A, 0xD8C8A0, 0x2A2A20, 4,
        {{2.2f, 0.56f, 0.84f, 0.86f, 1.08f, 0.82f},
@@ -117,7 +119,7 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.8f, 0.30f, 0.76f, 0.96f, 1.06f, 0.88f},
         {-2.45f, 0.34f, 0.72f, 0.90f, 1.02f, 0.82f}},
        -0.1f, -1.6f, 0.43f, 0.32f, 0.90f, 1.60f, -1.55f, Scoop,
-       {49.0f, 16.5f, 15.0f, 33.0f, 0.95f},
+       {49.5f, 16.5f, 15.0f, 37.0f, 1.0f},
        "Raw power at every speed, and a tail that wants to come round."},
       {"Thunder", 0x5A2E8A, 0xFFD030, 0x1E1030, 3,
        {{2.3f, 0.54f, 0.86f, 0.88f, 1.16f, 0.84f},
