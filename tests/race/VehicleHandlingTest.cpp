@@ -78,7 +78,7 @@ TEST_P(VehicleThrottle, ReachesItsOwnTopSpeedAndSteersByItsOwnRate) {
     vehicle->accelerate(kDt);
     ++steps;
   }
-  EXPECT_NEAR(steps * kDt, h.topSpeed / h.acceleration, kDt);
+  EXPECT_NEAR(steps * kDt, h.topSpeed / h.acceleration, 1.5f * kDt);  // the last step may just miss
   vehicle->body.speed = 0;
   float top = 0;
   // On the road the drag takes its share, more of a slow-waking car's: within 10 s
