@@ -11,12 +11,14 @@
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
 #include "menus/MessageBoxPage.h"
+#include "menus/ScoreBoard.h"
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"
 #include "platform/Files.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
 #include "platform/Text.h"
+#include "race/Race.h"
 #include "shell/Shell.h"
 #include "sound/SoundSystem.h"
 
@@ -192,6 +194,9 @@ void MenuCanvas::onPageUnload() {
   cover0_ = cover1_ = cover2_ = nullptr;
   releaseVehicle();
   releaseMovies();
+  for (int& w : figureWidths_) w = 0;
+  vehicleHint_.clear();
+  trackHint_.clear();
   if (Scene* gui = findScene(u"SceneGUI"); gui && gui->kind == kSceneKindSprite) {
     auto* sprites = static_cast<SpriteScene*>(gui);
     if (sprites->focusPainter == &quietFocus()) sprites->focusPainter = nullptr;
@@ -354,6 +359,7 @@ void MenuCanvas::updateVehiclePreview(int index) {
     }
   }
   setSpriteText(u"txtVehicleName", name);
+  showVehicleFigures(name);
 
   turnVehicle(kPi * 0.8f);
 
@@ -383,6 +389,74 @@ void MenuCanvas::updateTrackPreview(int index) {
     preview->setTextures(icon && icon->valid() ? icon : nullptr);
   }
   setSpriteText(u"txtTrackName", name);
+  showTrackFacts(name);
+}
+
+namespace {
+
+// A figure's bar: its name, and the values that give the shortest and the longest bar.
+struct Figure {
+  const char16_t* bar;
+  float VehicleHandling::*value;
+  float lo, hi;
+};
+
+// The ranges span the eight vehicles with a little room: the weakest still shows a
+// stub (15 % of the bar), so no figure reads as none at all.
+const Figure kFigures[4] = {
+    {u"sptStatSpeed", &VehicleHandling::topSpeed, 42.0f, 52.0f},
+    {u"sptStatAccel", &VehicleHandling::acceleration, 12.0f, 18.0f},
+    {u"sptStatGrip", &VehicleHandling::grip, 30.0f, 42.0f},
+    {u"sptStatSteer", &VehicleHandling::steering, 0.8f, 1.25f},
+};
+
+}  // namespace
+
+void MenuCanvas::showVehicleFigures(os::WStringView name) {
+  const VehicleHandling h = readVehicleHandling(menuFolder_ + u"..\\vehicle\\", name);
+  if (Sprite* hint = findSprite(u"txtVehicleHint")) {
+    if (vehicleHint_.empty()) vehicleHint_ = hint->text();
+    hint->setText(h.about.empty() ? os::WStringView(vehicleHint_) : os::WStringView(h.about));
+  }
+  for (int i = 0; i < 4; ++i) {
+    Sprite* bar = findSprite(kFigures[i].bar);
+    if (!bar) continue;
+    if (figureWidths_[i] == 0) figureWidths_[i] = bar->width;
+    const Figure& f = kFigures[i];
+    const float share = std::clamp((h.*f.value - f.lo) / (f.hi - f.lo), 0.0f, 1.0f);
+    bar->width = std::max(1, int(std::lround(float(figureWidths_[i]) * (0.15f + 0.85f * share))));
+  }
+}
+
+void MenuCanvas::showTrackFacts(os::WStringView name) {
+  TemplateFile facts(u'=', u',', u':');
+  const bool read = facts.load(menuFolder_ + u"..\\scenes\\" + os::WString(name) + u"\\", u"track.properties");
+  if (Sprite* hint = findSprite(u"txtTrackHint")) {
+    if (trackHint_.empty()) trackHint_ = hint->text();
+    const std::optional<os::WString> about = read ? facts.getString(u"about.text") : std::nullopt;
+    hint->setText(about && !about->empty() ? os::WStringView(*about) : os::WStringView(trackHint_));
+  }
+  if (Sprite* length = findSprite(u"txtTrackLength")) {
+    const float units = read ? facts.getFloat(u"about.lap", 0.0f) : 0.0f;
+    length->visible = units > 0 ? 1 : 0;
+    // One world unit is 1.1846 m: the speedometer's 200 km/h at the sled's top speed.
+    length->setText(units > 0 ? os::format(translate(u"TXT_LAP_LENGTH", u"Lap %.1f km").c_str(), double(units) * 1.1846 / 1000.0)
+                              : os::WString());
+  }
+  const TrackRecord record = trackRecord(application_->filePrefix(), name, menuFolder_);
+  if (Sprite* best = findSprite(u"txtTrackBest")) {
+    best->setText(record.hasBest ? os::format(translate(u"TXT_TRACK_BEST", u"Best %s  %s").c_str(),
+                                              formatScoreTime(record.best).c_str(), record.racer.c_str())
+                                 : translate(u"TXT_NO_TIME", u"No time yet"));
+  }
+  if (Sprite* ghost = findSprite(u"txtTrackGhost")) {
+    TemplateFile settings(u'=', u',', u':');
+    settings.load(menuFolder_, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(menuFolder_, u"KS.gsetting.properties"));
+    const bool ghostOn = settings.getInt(u"chkGhost", u"status", 1) != 0;
+    ghost->setText(!record.ghost ? os::WString()
+                   : ghostOn     ? translate(u"TXT_GHOST_WAITS", u"A ghost waits")
+                                 : translate(u"TXT_GHOST_OFF", u"Ghost off"));
+  }
 }
 
 // --- the title movie ----------------------------------------------------------------

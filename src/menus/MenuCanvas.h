@@ -44,6 +44,11 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
 
   void updateVehiclePreview(int index);
   void updateTrackPreview(int index);
+  // The vehicle page's sentence and its four figures as bars (top speed, acceleration,
+  // grip, steering), from the vehicle's handling file.
+  void showVehicleFigures(os::WStringView name);
+  // The track page's sentence, lap length, the player's best and whether a ghost waits.
+  void showTrackFacts(os::WStringView name);
   // The preview vehicle turned to an angle about its vertical axis (radians), kept as
   // the spin angle; and whether a preview vehicle is shown.
   void turnVehicle(float angle);
@@ -124,4 +129,9 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   Texture* movies_[3] = {};
   Texture* movie_ = nullptr;     // the one now showing
   bool curtainMoved_ = false;
+  // The full widths of the vehicle page's four figure bars (pixels), taken from the
+  // page as loaded; 0 until the first figures are shown on it.
+  int figureWidths_[4] = {};
+  // The template sentences the vehicle and track pages fall back on.
+  os::WString vehicleHint_, trackHint_;
 };

@@ -201,6 +201,7 @@ bool GameCanvas::buildTrack() {
 
 void GameCanvas::startVehicle() {
   vehicle_ = std::make_unique<Vehicle>(*this, track_, laps_, app_.exercise());
+  vehicle_->setHandling(readVehicleHandling(resourceFolder_ + u"vehicle\\", vehicleName_));
   vehicle_->buildModel(*this, *scene3D_, resourceFolder_ + u"vehicle\\", vehicleName_, track_.ambientColour,
                        track_.smokeColour);
   vehicle_->placeAtSection(track_.n - 1);

@@ -18,7 +18,6 @@ float Vehicle::smokeLifetime = 0.8f;
 namespace {
 
 constexpr float kGravity = 15.0f;
-constexpr float kGripSpeed = 35.175f;
 constexpr float kGripFactor = 0.6f;
 // The shadow lies on the track and the smoke puffs close to it; drawn this much nearer,
 // the track's own faces never cover them.
@@ -26,6 +25,7 @@ constexpr float kShadowDepthBias = 1.5f;
 constexpr float kSmokeDepthBias = 2.5f;
 // The wheel turns through this many pictures, chosen by speed.
 constexpr int kWheelPictures = 3;
+constexpr float kSteerLimit = 1.15f;  // the common sled's steering limit
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void turnMatrix(Matrix4& m, const Quaternion& q) {
 Vehicle::Vehicle(VehicleHost& host, const RaceTrack& track, int laps, bool autopilotOn)
     : host_(host), track_(track) {
   body.gravity = kGravity;
-  body.gripSpeed = kGripSpeed;
+  body.gripSpeed = handling.grip;
   body.gripFactor = kGripFactor;
   body.rising = 0;
   autopilot = autopilotOn;
@@ -49,6 +49,11 @@ Vehicle::Vehicle(VehicleHost& host, const RaceTrack& track, int laps, bool autop
 }
 
 Vehicle::~Vehicle() = default;
+
+void Vehicle::setHandling(const VehicleHandling& h) {
+  handling = h;
+  body.gripSpeed = h.grip;
+}
 
 void Vehicle::setDimensions(float w, float l, float h, float wheelRadius) {
   width = w;
@@ -168,7 +173,10 @@ void Vehicle::idle() {
 
 void Vehicle::steer(int direction, float amount) {
   const float s = std::fabs(body.speed);
-  const float sensitivity = host_.steeringSensitivity();
+  // A quick vehicle turns its wheels faster and a little further; a slow one less, but
+  // never so little that it cannot take the tightest bend.
+  const float sensitivity = host_.steeringSensitivity() * handling.steering;
+  const float limit = kSteerLimit * std::clamp(handling.steering, 0.85f, 1.2f);
   if (direction == 2) {
     if (s > 0.1f) {
       if (std::fabs(steering) >= 0.005f) steering *= std::max(1.0f - 7.0f * amount, 0.0f);
@@ -181,18 +189,18 @@ void Vehicle::steer(int direction, float amount) {
   }
   const bool reversing = body.speed < 0;
   const bool decrease = (direction == 0) != reversing;
-  if (decrease) steering = std::max(steering - sensitivity * amount, -1.15f);
-  else steering = std::min(steering + sensitivity * amount, 1.15f);
+  if (decrease) steering = std::max(steering - sensitivity * amount, -limit);
+  else steering = std::min(steering + sensitivity * amount, limit);
   if (s > 0.1f) body.rateY = steering;
 }
 
 void Vehicle::accelerate(float dt) {
-  body.speed = std::min(body.speed + 15.0f * dt, kMaxSpeed);
+  body.speed = std::min(body.speed + handling.acceleration * dt, handling.topSpeed);
   cruise = body.speed > 10.0f;
 }
 
 void Vehicle::brake(float dt) {
-  body.speed -= 15.0f * dt;
+  body.speed -= handling.brake * dt;
   if (body.speed > 44.555f) host_.startSound(kVehicleBrake, -1, -1);
   body.speed = std::max(body.speed, kMinSpeed);
   cruise = false;

@@ -10,6 +10,7 @@
 
 #include "engine3d/Engine3D.h"
 #include "platform/Text.h"
+#include "race/VehicleHandling.h"
 
 class Canvas;
 class Group3D;
@@ -38,6 +39,8 @@ class VehicleHost {
 
 class Vehicle {
  public:
+  // The common sled's top speed: the reference for the looks (roll, shake, wheel
+  // frames, smoke) and the speedometer, whatever this vehicle's own top speed.
   static constexpr float kMaxSpeed = 46.9f;
   static constexpr float kMinSpeed = -8.0f;
   static constexpr int kPuffCount = 10;
@@ -62,8 +65,12 @@ class Vehicle {
   // The player's keys (bits: up 1, down 2, left 4, right 8).
   void playerInput(uint32_t keys, float dt);
   void placeAtSection(int s);
+  // This vehicle's own top speed, acceleration, braking, grip and steering (the
+  // common sled's until set).
+  void setHandling(const VehicleHandling& h);
   void resetSmoke();
 
+  VehicleHandling handling;
   MovingBody body;
   Vector3 lastValidPosition;
   float steering = 0;          // -1.15..1.15

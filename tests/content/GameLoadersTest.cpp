@@ -83,3 +83,53 @@ TEST(GameLoaders, EverySoundLoadsWithTheGamesLoaders) {
   }
   EXPECT_GT(checked, 0);
 }
+
+// The vehicle handling files and the track pages' lines are read by the race and the
+// menus alone: the vehicle list (made from the pictures) stays the eight vehicles, each
+// handling file sits beside its vehicle's picture and model, and the track files' new
+// keys are ones the page loader skips (no "type" item) and the decoration loop skips
+// (no "track.decor."), with a sentence that no ':' splits.
+TEST(GameLoaders, VehicleAndTrackFilesStayReadable) {
+  std::set<std::string> pictures, handling;
+  for (const std::string& relative : treeFiles(".jpg"))
+    if (relative.rfind("vehicle/", 0) == 0 && relative.find('/', 8) == std::string::npos)
+      pictures.insert(relative.substr(8, relative.size() - 12));
+  EXPECT_EQ(pictures, (std::set<std::string>{"Cheetah", "Goshawk", "Oxygen", "Pyrostar", "Rocky", "Snowbird", "Stallion",
+                                             "Thunder"}));
+  for (const std::string& relative : treeFiles(".properties")) {
+    if (relative.rfind("vehicle/", 0) == 0) {
+      SCOPED_TRACE(relative);
+      const std::string name = relative.substr(8, relative.size() - 19);
+      handling.insert(name);
+      EXPECT_TRUE(pictures.count(name));
+      TemplateFile file;
+      os::WString path = gamePath(relative);
+      const size_t slash = path.rfind(u'\\');
+      ASSERT_TRUE(file.load(path.substr(0, slash + 1), path.substr(slash + 1)));
+      for (const char16_t* item : {u"topSpeed", u"acceleration", u"brake", u"grip", u"steering"})
+        EXPECT_TRUE(file.getString(u"handling", item)) << os::toUtf8(item);
+      EXPECT_FALSE(file.getString(u"about.text").value_or(u"").empty());
+    }
+    if (relative.rfind("scenes/", 0) == 0 && endsWith(relative, "/track.properties")) {
+      SCOPED_TRACE(relative);
+      TemplateFile file;
+      os::WString path = gamePath(relative);
+      const size_t slash = path.rfind(u'\\');
+      ASSERT_TRUE(file.load(path.substr(0, slash + 1), path.substr(slash + 1)));
+      int about = 0;
+      for (const os::WString& key : file.keys()) {
+        if (key.rfind(u"about.", 0) != 0) continue;
+        ++about;
+        EXPECT_EQ(key.find(u"track.decor."), os::WString::npos);
+        EXPECT_FALSE(file.getString(key, u"type")) << os::toUtf8(key);
+        EXPECT_EQ(file.getString(key).value_or(u"").find(u':'), os::WString::npos) << os::toUtf8(key);
+      }
+      EXPECT_EQ(about, 2);
+      EXPECT_GT(file.getFloat(u"about.lap", 0.0f), 1000.0f);
+      // The race's own keys are still there.
+      EXPECT_TRUE(file.getString(u"track.border", u"left"));
+      EXPECT_TRUE(file.getString(u"scene.bkgColor"));
+    }
+  }
+  EXPECT_EQ(handling, pictures);
+}

@@ -1,7 +1,7 @@
 // The menu pages as a player uses them: track and vehicle choice with wrapping and
 // saved selections, the curtain holding a page change until it has closed, the title
 // movie's cycle, Esc as the way back, presses while a message box shows, the version
-// line and the race command lines.
+// line and the race command lines; the vehicle page's figures and the track page's facts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +13,11 @@
 #include "gui/Page3D.h"
 #include "gui/Texture.h"
 #include "menus/MessageBoxPage.h"
+#include "menus/ScoreBoard.h"
 #include "model3ds/Writer3ds.h"
 #include "platform/Types.h"
+#include "race/GhostRun.h"
+#include "race/Race.h"
 #include "shell/Display.h"
 #include "sound/Mixer.h"
 
@@ -431,4 +434,113 @@ TEST_F(MenuTest, AMessageBoxShowsAboveScenesLoadedAfterIt) {
   EXPECT_EQ(canvas->scenes().back(), canvas->findScene(u"sceneMessageBox"));
   tapSprite(u"btnYes");
   EXPECT_FALSE(isMessageBoxShowing(*canvas));  // the menus' handler closes it
+}
+
+namespace {
+
+// The vehicle page with its sentence and four figure rows (bars 100 wide).
+const char kVehicleFiguresPage[] =
+    "vehicleSelected=0\n"
+    "SceneGUI=type:SceneSprite, navigationMode:1\n"
+    "txtVehicleName=type:Sprite, container:SceneGUI, x:40, y:174, width:160, height:22\n"
+    "txtVehicleHint=type:Sprite, container:SceneGUI, x:14, y:196, width:212, height:28, text:Pick one.\n"
+    "sptStatSpeed=type:Sprite, container:SceneGUI, x:84, y:226, width:100, height:10\n"
+    "sptStatAccel=type:Sprite, container:SceneGUI, x:84, y:240, width:100, height:10\n"
+    "sptStatGrip=type:Sprite, container:SceneGUI, x:84, y:254, width:100, height:10\n"
+    "sptStatSteer=type:Sprite, container:SceneGUI, x:84, y:268, width:100, height:10\n"
+    "btnNextVehicle=type:Sprite, container:SceneGUI, GUIType:button, x:208, y:97, width:30, height:30\n";
+
+const char kTrackFactsPage[] =
+    "sceneSelected=0\n"
+    "SceneGUI=type:SceneSprite, navigationMode:1\n"
+    "txtTrackName=type:Sprite, container:SceneGUI, x:30, y:172, width:180, height:22\n"
+    "txtTrackHint=type:Sprite, container:SceneGUI, x:14, y:198, width:212, height:50, text:Two laps.\n"
+    "txtTrackLength=type:Sprite, container:SceneGUI, x:20, y:250, width:200, height:14\n"
+    "txtTrackBest=type:Sprite, container:SceneGUI, x:20, y:264, width:130, height:14\n"
+    "txtTrackGhost=type:Sprite, container:SceneGUI, x:140, y:264, width:80, height:14\n"
+    "btnLastTrack=type:Sprite, container:SceneGUI, GUIType:button, x:0, y:100, width:40, height:40\n"
+    "btnNextTrack=type:Sprite, container:SceneGUI, GUIType:button, x:200, y:100, width:40, height:40\n";
+
+}  // namespace
+
+TEST_F(MenuTest, VehiclePageShowsEachVehiclesSentenceAndBars) {
+  std::filesystem::create_directories(folder + "vehicle");
+  // Cheetah at the ends of every range: full, stub, stub, full; Goshawk has no file.
+  ASSERT_TRUE(guitest::writeFile(folder + "vehicle/Cheetah.properties",
+                                 "handling=topSpeed:55, acceleration:12, grip:30, steering:1.25\n"
+                                 "about.text=Quick^c and light, all at once.\n"));
+  write("KS.VehicleMenu.properties", kVehicleFiguresPage);
+  ASSERT_TRUE(load(u"KS.VehicleMenu.properties"));
+  EXPECT_EQ(sprite(u"txtVehicleName")->text(), u"Cheetah");
+  EXPECT_EQ(sprite(u"txtVehicleHint")->text(), u"Quick:  and light, all at once.");
+  struct Bar {
+    const char16_t* name;
+    int cheetah, sled;  // widths: Cheetah's, and the common sled's
+  };
+  // The sled: (46.9-42)/10, (15-12)/6, (35.175-30)/12 and (1-0.8)/0.45 of the range,
+  // on top of the 15 % stub.
+  const Bar bars[] = {{u"sptStatSpeed", 100, 57}, {u"sptStatAccel", 15, 58}, {u"sptStatGrip", 15, 52}, {u"sptStatSteer", 100, 53}};
+  for (const Bar& bar : bars) EXPECT_EQ(sprite(bar.name)->width, bar.cheetah) << os::toUtf8(bar.name);
+  tapSprite(u"btnNextVehicle");
+  EXPECT_EQ(sprite(u"txtVehicleName")->text(), u"Goshawk");
+  EXPECT_EQ(sprite(u"txtVehicleHint")->text(), u"Pick one.");  // the page's own sentence
+  for (const Bar& bar : bars) EXPECT_NEAR(sprite(bar.name)->width, bar.sled, 1) << os::toUtf8(bar.name);
+}
+
+TEST_F(MenuTest, TrackPageShowsSentenceLengthBestAndGhost) {
+  std::filesystem::create_directories(folder + "scenes/Alberta");
+  ASSERT_TRUE(guitest::writeFile(folder + "scenes/Alberta/track.properties",
+                                 "scene.bkgColor=(1;2;3)\nabout.text=Foothills, fast.\nabout.lap=3692\n"));
+  write("KS.TrackMenu.properties", kTrackFactsPage);
+  const os::WString prefix = app->filePrefix();
+  auto settings = [&](int ghost) {
+    write("KS.gsetting.properties", "chkGhost=type:Sprite, GUIType:checkbox, status:" + std::to_string(ghost) + "\n");
+  };
+  auto ghostOf = [&](float finish) {
+    GhostRun run;
+    run.track = u"Alberta";
+    run.vehicle = u"Rocky";
+    run.finishTime = finish;
+    run.splits = {finish / 2, finish};
+    run.frames.resize(3);
+    ASSERT_TRUE(saveGhost(prefix, run, gameFolder));
+  };
+  struct Case {
+    const char* what;
+    float best;    // 0: no score
+    float ghost;   // 0: no ghost file (one written stays)
+    int option;    // chkGhost
+    const char16_t* ghostText;
+  };
+  const Case cases[] = {
+      {"no race yet", 0, 0, 1, u""},
+      {"a best without a ghost", 125.4f, 0, 1, u""},
+      {"a ghost of another time", 125.4f, 131.0f, 1, u""},
+      {"the best's ghost", 118.25f, 118.25f, 1, u"A ghost waits"},
+      {"the best's ghost, option off", 118.25f, 0, 0, u"Ghost off"},
+  };
+  float best = 0;
+  for (const Case& c : cases) {
+    settings(c.option);
+    if (c.best > 0) {
+      auto record = makeRaceScore(u"Alberta", u"Ann", u"Rocky", u"2026/01/02", c.best, 0);
+      ASSERT_TRUE(addRaceScore(*record, 6, prefix, gameFolder));
+      best = c.best;
+    }
+    if (c.ghost > 0) ghostOf(c.ghost);
+    ASSERT_TRUE(load(u"KS.TrackMenu.properties")) << c.what;
+    EXPECT_EQ(sprite(u"txtTrackName")->text(), u"Alberta");
+    EXPECT_EQ(sprite(u"txtTrackHint")->text(), u"Foothills, fast.") << c.what;
+    EXPECT_TRUE(sprite(u"txtTrackLength")->visible);
+    EXPECT_EQ(sprite(u"txtTrackLength")->text(), u"Lap 4.4 km");
+    const os::WString expectedBest = best > 0 ? u"Best " + formatScoreTime(best) + u"  Ann" : os::WString(u"No time yet");
+    EXPECT_EQ(sprite(u"txtTrackBest")->text(), expectedBest) << c.what;
+    EXPECT_EQ(sprite(u"txtTrackGhost")->text(), c.ghostText) << c.what;
+  }
+  // A track without facts keeps the page's sentence and hides the length.
+  tapSprite(u"btnLastTrack");
+  EXPECT_EQ(sprite(u"txtTrackName")->text(), u"Yukon");
+  EXPECT_EQ(sprite(u"txtTrackHint")->text(), u"Two laps.");
+  EXPECT_FALSE(sprite(u"txtTrackLength")->visible);
+  EXPECT_EQ(sprite(u"txtTrackBest")->text(), u"No time yet");
 }

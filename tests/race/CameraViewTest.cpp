@@ -26,6 +26,8 @@ class RaceCameraView : public ::testing::Test {
     canvas = new GameCanvas(*app, true);
     app->addChildAt(canvas, 0, 0, 240, 320);
     canvas->start(0, 0);
+    // The camera follows the common sled, whatever the first vehicle's own handling.
+    canvas->vehicle()->setHandling(VehicleHandling{});
     camera = static_cast<Scene3DPage*>(canvas->findScene(u"scene3D"))->camera.get();
   }
   void TearDown() override {

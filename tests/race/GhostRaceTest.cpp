@@ -82,6 +82,9 @@ class GhostRace : public ::testing::Test {
     canvas->setScoreFolder(folder);
     app->addChildAt(canvas, 0, 0, 240, 320);
     canvas->start(vehicle, kTrack);
+    // Every vehicle drives as the common sled here, so that the ghost of one and the
+    // race of another keep the same pace.
+    canvas->vehicle()->setHandling(VehicleHandling{});
     canvas->resume();
     ASSERT_TRUE(canvas->loaded());
   }

@@ -99,14 +99,14 @@ GameCanvas* newRacePage(Application& app) {
 // With a journal, the player's key presses are also written as input script lines for
 // the real game: "after race go", then each change in the game's milliseconds from GO (a
 // running frame r starts 25 r ms after it; the line lands half a frame before).
-Drive race(int level, Player who, const std::string& picture = "", std::string* journal = nullptr) {
+Drive race(int level, Player who, const std::string& picture = "", std::string* journal = nullptr, int racer = 0) {
   const bool autopilot = who == Player::Autopilot;
   auto& app = sharedRaceApp();
   app.setExercise(autopilot);
   auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
   std::srand(1);  // the game's own generator as a fresh process has it
-  canvas->start(0, level);
+  canvas->start(racer, level);
   Drive result;
   std::deque<Seen> seen;
   int held = 0;  // the steering key held: -1 left, 1 right
@@ -338,6 +338,92 @@ TEST(RaceReplay, PlaysBackTheRecordedRaceWithItsTexts) {
   app.removeChild(canvas);
   delete canvas;
   app.setExercise(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Every vehicle in the scripted newcomer's hands on every track: each must finish, and
+// the handling must give the tracks different winners. The times of each vehicle (one
+// test per vehicle) go into one matrix, printed when the suite ends.
+constexpr int kVehicles = 8, kTracks = 8;
+
+struct VehicleMatrix {
+  float seconds[kVehicles][kTracks] = {};  // 0: not driven (or not finished)
+  int worstHits[kVehicles][kTracks] = {};  // the worse lap's border hits
+};
+
+VehicleMatrix& vehicleMatrix() {
+  static VehicleMatrix matrix;
+  return matrix;
+}
+
+class NewcomerVehicles : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() { setenv("KESTRUNE_SEED", "1", 0); }
+  static void TearDownTestSuite() {
+    const VehicleMatrix& m = vehicleMatrix();
+    auto& app = sharedRaceApp();
+    std::printf("%-10s", "seconds");
+    for (int t = 0; t < kTracks; ++t) std::printf(" %9.9s", os::toUtf8(app.tracks[size_t(t)]).c_str());
+    std::printf("\n");
+    for (int v = 0; v < kVehicles; ++v) {
+      std::printf("%-10s", os::toUtf8(app.vehicles[size_t(v)]).c_str());
+      for (int t = 0; t < kTracks; ++t) std::printf(" %6.1f(%d)", double(m.seconds[v][t]), m.worstHits[v][t]);
+      std::printf("\n");
+    }
+  }
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/vehicle/Goshawk.properties"))
+      GTEST_FAIL() << "the generated content is missing (build the content target)";
+  }
+};
+
+TEST_P(NewcomerVehicles, FinishesEveryTrack) {
+  const int racer = GetParam();
+  for (int level = 0; level < kTracks; ++level) {
+    const Drive d = race(level, Player::Newcomer, "", nullptr, racer);
+    vehicleMatrix().seconds[racer][level] = d.finished ? d.seconds : 0;
+    vehicleMatrix().worstHits[racer][level] = std::max(d.borderHits[0], d.borderHits[1]);
+    EXPECT_TRUE(d.finished) << "track " << level;
+    EXPECT_LT(d.seconds, 400.0f) << "track " << level;
+    EXPECT_LT(d.borderHits[0], 8) << "track " << level << ", first lap";
+    EXPECT_LT(d.borderHits[1], 8) << "track " << level << ", second lap";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryVehicle, NewcomerVehicles, ::testing::Range(0, kVehicles));
+
+// No vehicle is the best choice everywhere: at least three tracks have different
+// winners, and none is hopeless anywhere (within 12 % of the track's best). Drives the
+// whole matrix itself when the vehicles' tests did not run in this process.
+TEST(NewcomerVehicleChoice, NoVehicleIsFastestEverywhere) {
+  if (!std::filesystem::exists(std::string(KS_BUILD_DIR) + "/resources/vehicle/Goshawk.properties"))
+    GTEST_FAIL() << "the generated content is missing (build the content target)";
+  setenv("KESTRUNE_SEED", "1", 0);
+  VehicleMatrix& m = vehicleMatrix();
+  for (int v = 0; v < kVehicles; ++v)
+    for (int t = 0; t < kTracks; ++t)
+      if (m.seconds[v][t] == 0) {
+        const Drive d = race(t, Player::Newcomer, "", nullptr, v);
+        m.seconds[v][t] = d.finished ? d.seconds : 0;
+        m.worstHits[v][t] = std::max(d.borderHits[0], d.borderHits[1]);
+      }
+  bool won[kVehicles] = {};
+  for (int t = 0; t < kTracks; ++t) {
+    int winner = 0;
+    for (int v = 1; v < kVehicles; ++v)
+      if (m.seconds[v][t] < m.seconds[winner][t]) winner = v;
+    won[winner] = true;
+    for (int v = 0; v < kVehicles; ++v) {
+      ASSERT_GT(m.seconds[v][t], 0.0f) << "vehicle " << v << " did not finish track " << t;
+      EXPECT_LE(m.seconds[v][t], 1.12f * m.seconds[winner][t]) << "vehicle " << v << " on track " << t;
+    }
+  }
+  int winners = 0;
+  for (bool w : won) winners += w;
+  EXPECT_GE(winners, 3);
 }
 
 }  // namespace

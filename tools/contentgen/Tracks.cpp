@@ -411,6 +411,28 @@ std::string trackTemplate(const Look& l, int index) {
   return t;
 }
 
+// The track page's sentence for each track, in the list's order (no colons: the
+// template format would split them).
+const char* const kAbout[8] = {
+    "Foothills under the Rockies - long fast straights and sweeping bends on a bright day.",
+    "A mountain pass - hairpins, big climbs and drops where the brave brake late.",
+    "Forest roads over rolling hills, with S-bends that reward a steady hand.",
+    "Cliffs and coves along the sea, and a long shore straight to open up on.",
+    "A gentle shore loop of long banked bends - smooth, quick and forgiving.",
+    "Lakes and woods, flat and fast, with one chicane to catch the careless.",
+    "The Laurentians - tight and technical, with jumps between the turns.",
+    "The far north under the aurora - wide open, with big jumps to fly.",
+};
+
+// The lines the track page reads and the race ignores: no "type" item (the page
+// loader skips the key) and no "track.decor." in the name (so no decoration). The lap
+// length is in world units along the section centres.
+std::string trackAbout(int index, float lapUnits) {
+  char lap[32];
+  std::snprintf(lap, sizeof lap, "%.0f", double(lapUnits));
+  return std::string("# The track page's facts.\nabout.text=") + kAbout[index] + "\nabout.lap=" + lap + "\n";
+}
+
 }  // namespace
 
 bool makeTracks(Content& c) {
@@ -442,7 +464,7 @@ bool makeTracks(Content& c) {
     keyed.transparent = true;
     if (l.woods && !c.addGif(dir + "woodsband.gif", {woodsBand(l, def.seed)}, keyed)) return false;
     if (l.rail && !c.addGif(dir + "guardrail.gif", {guardRail(l)}, GifOptions{})) return false;
-    std::string text = trackTemplate(l, int(i));
+    std::string text = trackTemplate(l, int(i)) + trackAbout(int(i), lap);
     c.resources[dir + "track.properties"] = Bytes(text.begin(), text.end());
     if (!c.addGif(std::string("scenes/") + def.folder + "_icon.gif", {trackIcon(s, l, def.seed)}, GifOptions{})) return false;
   }

@@ -6,6 +6,7 @@
 // and baked light), which is also the vehicle's picture file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "Style.h"
@@ -20,6 +21,15 @@ struct Station {
   float topY, topW;    // roof or hood line: height and half width
 };
 
+// How the vehicle drives, written to its handling file. The common sled (Cheetah, first
+// in the list and so every newcomer's first ride) is 46.9 / 15 / 15 / 35.175 / 1; the others trade top speed against acceleration, grip and
+// steering. Tuned by racing the scripted newcomer with every vehicle on every track:
+// each finishes everywhere, and the tracks have different winners (the fast sleds on
+// the open tracks, the sure-footed ones in the hairpins).
+struct Handling {
+  float topSpeed, acceleration, brake, grip, steering;
+};
+
 enum Extra { Wing = 1, LightBar = 2, BullBar = 4, RollCage = 8, RoofRack = 16, Scoop = 32 };
 
 struct VehicleDef {
@@ -30,6 +40,8 @@ struct VehicleDef {
   float windowFrom, windowTo;     // z range of the glass house
   float wheelRadius, wheelWidth, trackHalf, axleFront, axleRear;
   int extras;
+  Handling handling;
+  const char* about;  // the vehicle page's sentence (no colons: the template format)
 };
 
 const std::vector<VehicleDef>& vehicleDefs() {
@@ -42,7 +54,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-0.6f, 0.26f, 0.72f, 0.98f, 1.34f, 0.58f},
         {-1.4f, 0.26f, 0.72f, 0.98f, 1.02f, 0.82f},
         {-2.2f, 0.30f, 0.70f, 0.92f, 0.96f, 0.80f}},
-       0.35f, -1.3f, 0.40f, 0.30f, 0.88f, 1.45f, -1.45f, Wing},
+       0.35f, -1.3f, 0.40f, 0.30f, 0.88f, 1.45f, -1.45f, Wing,
+       {46.9f, 15.0f, 15.0f, 35.175f, 1.0f},
+       "The all-rounder with no weakness and no trick; the sled the others are measured by."},
       {"Goshawk", 0x5C7896, 0xF4F8FE, 0x1E2A3A, 0,
        {{2.15f, 0.34f, 0.58f, 0.74f, 0.72f, 0.62f},
         {1.9f, 0.30f, 0.66f, 0.90f, 0.88f, 0.82f},
@@ -51,7 +65,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.2f, 0.30f, 0.78f, 0.92f, 1.56f, 0.70f},
         {-1.8f, 0.30f, 0.76f, 0.92f, 1.36f, 0.76f},
         {-2.0f, 0.34f, 0.72f, 0.88f, 1.10f, 0.78f}},
-       0.4f, -1.8f, 0.42f, 0.30f, 0.86f, 1.30f, -1.30f, LightBar | Scoop},
+       0.4f, -1.8f, 0.42f, 0.30f, 0.86f, 1.30f, -1.30f, LightBar | Scoop,
+       {48.0f, 17.5f, 15.0f, 33.5f, 1.1f},
+       "Light and eager - quickest off the line, but it lets go early in fast bends."},
       {"Oxygen", 0x36C4E0, 0xF4F8FE, 0x22303C, 4,
        {{2.0f, 0.46f, 0.66f, 0.50f, 0.78f, 0.40f},
         {1.6f, 0.42f, 0.74f, 0.74f, 0.94f, 0.62f},
@@ -59,7 +75,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-0.8f, 0.42f, 0.82f, 0.80f, 1.04f, 0.70f},
         {-1.7f, 0.46f, 0.80f, 0.76f, 1.02f, 0.64f},
         {-2.0f, 0.50f, 0.78f, 0.66f, 0.96f, 0.54f}},
-       0.5f, -1.2f, 0.52f, 0.36f, 0.96f, 1.35f, -1.40f, RollCage},
+       0.5f, -1.2f, 0.52f, 0.36f, 0.96f, 1.35f, -1.40f, RollCage,
+       {44.5f, 15.5f, 15.0f, 38.0f, 1.15f},
+       "Tall and nimble - turns in sharply and holds its line where others slide."},
       {"Pyrostar", 0xD8301C, 0xFFB020, 0x2A1A14, 2,
        {{2.4f, 0.32f, 0.56f, 0.56f, 0.70f, 0.46f},
         {1.9f, 0.30f, 0.64f, 0.78f, 0.86f, 0.66f},
@@ -68,7 +86,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.2f, 0.30f, 0.74f, 0.90f, 1.42f, 0.62f},
         {-1.7f, 0.30f, 0.74f, 0.92f, 1.04f, 0.80f},
         {-2.3f, 0.34f, 0.70f, 0.86f, 0.96f, 0.74f}},
-       -0.1f, -1.5f, 0.42f, 0.32f, 0.90f, 1.55f, -1.50f, Scoop},
+       -0.1f, -1.5f, 0.42f, 0.32f, 0.90f, 1.55f, -1.50f, Scoop,
+       {51.0f, 14.5f, 15.0f, 38.0f, 0.95f},
+       "Built for long straights - the highest top speed, slow to wake, wide in the bends."},
       {"Rocky", 0x6A6A3A, 0xD8C8A0, 0x2A2A20, 4,
        {{2.2f, 0.56f, 0.84f, 0.86f, 1.08f, 0.82f},
         {1.9f, 0.52f, 0.96f, 0.98f, 1.24f, 0.94f},
@@ -76,7 +96,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {0.4f, 0.52f, 1.04f, 1.00f, 2.00f, 0.86f},
         {-1.9f, 0.52f, 1.04f, 1.00f, 2.02f, 0.86f},
         {-2.2f, 0.56f, 1.00f, 0.96f, 1.90f, 0.84f}},
-       0.4f, -2.0f, 0.56f, 0.40f, 1.00f, 1.40f, -1.40f, BullBar | RoofRack},
+       0.4f, -2.0f, 0.56f, 0.40f, 1.00f, 1.40f, -1.40f, BullBar | RoofRack,
+       {43.5f, 14.0f, 15.0f, 41.0f, 0.85f},
+       "A truck on studs - slow on the straights, but nothing sticks to the snow like it."},
       {"Snowbird", 0xEAF2FA, 0x2B6CD0, 0x142850, 0,
        {{2.3f, 0.30f, 0.50f, 0.64f, 0.58f, 0.52f},
         {1.9f, 0.26f, 0.60f, 0.88f, 0.76f, 0.78f},
@@ -85,7 +107,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-0.9f, 0.26f, 0.72f, 0.94f, 1.36f, 0.62f},
         {-1.6f, 0.26f, 0.72f, 0.94f, 1.04f, 0.82f},
         {-2.25f, 0.30f, 0.70f, 0.90f, 1.00f, 0.80f}},
-       0.2f, -1.5f, 0.40f, 0.30f, 0.86f, 1.45f, -1.45f, Wing | LightBar},
+       0.2f, -1.5f, 0.40f, 0.30f, 0.86f, 1.45f, -1.45f, Wing | LightBar,
+       {46.0f, 15.5f, 15.0f, 37.0f, 1.1f},
+       "Sure-footed and light - a little short of top speed, never short of grip."},
       {"Stallion", 0x1C1C22, 0xE0383B, 0xC8CCD4, 0,
        {{2.5f, 0.32f, 0.58f, 0.70f, 0.74f, 0.62f},
         {2.2f, 0.30f, 0.66f, 0.92f, 0.92f, 0.84f},
@@ -94,7 +118,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-1.1f, 0.30f, 0.76f, 0.96f, 1.44f, 0.70f},
         {-1.8f, 0.30f, 0.76f, 0.96f, 1.06f, 0.88f},
         {-2.45f, 0.34f, 0.72f, 0.90f, 1.02f, 0.82f}},
-       -0.1f, -1.6f, 0.43f, 0.32f, 0.90f, 1.60f, -1.55f, Scoop},
+       -0.1f, -1.6f, 0.43f, 0.32f, 0.90f, 1.60f, -1.55f, Scoop,
+       {49.5f, 16.5f, 15.0f, 37.0f, 1.0f},
+       "Raw power at every speed, and a tail that wants to come round."},
       {"Thunder", 0x5A2E8A, 0xFFD030, 0x1E1030, 3,
        {{2.3f, 0.54f, 0.86f, 0.88f, 1.16f, 0.84f},
         {2.0f, 0.50f, 0.98f, 1.00f, 1.34f, 0.96f},
@@ -103,7 +129,9 @@ const std::vector<VehicleDef>& vehicleDefs() {
         {-0.6f, 0.50f, 1.06f, 1.02f, 2.06f, 0.90f},
         {-0.8f, 0.50f, 1.06f, 1.02f, 1.46f, 0.98f},
         {-2.3f, 0.54f, 1.02f, 1.00f, 1.44f, 0.96f}},
-       0.5f, -0.6f, 0.55f, 0.40f, 1.00f, 1.45f, -1.45f, LightBar | BullBar},
+       0.5f, -0.6f, 0.55f, 0.40f, 1.00f, 1.45f, -1.45f, LightBar | BullBar,
+       {48.5f, 14.0f, 15.0f, 36.5f, 0.9f},
+       "Heavy and steady - slow to get going, then fast and calm over the jumps."},
   };
   return v;
 }
@@ -388,6 +416,18 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model) {
   return r;
 }
 
+// The vehicle's handling file: read by the race and the vehicle page, by no other loader
+// (the vehicle list is made from the pictures).
+Bytes handlingFile(const VehicleDef& d) {
+  const Handling& h = d.handling;
+  char line[160];
+  std::snprintf(line, sizeof line, "handling=topSpeed:%g, acceleration:%g, brake:%g, grip:%g, steering:%g\n", double(h.topSpeed),
+                double(h.acceleration), double(h.brake), double(h.grip), double(h.steering));
+  const std::string text = std::string("# How the ") + d.name + " drives, and the vehicle page's sentence.\n" + line +
+                           "about.text=" + d.about + "\n";
+  return Bytes(text.begin(), text.end());
+}
+
 }  // namespace
 
 bool makeVehicles(Content& c) {
@@ -395,6 +435,7 @@ bool makeVehicles(Content& c) {
     WorldModel m = vehicleModel(d);
     addModel(c, std::string("vehicle/") + d.name + ".3ds", m);
     if (!c.addJpeg(std::string("vehicle/") + d.name + ".jpg", bodyPicture(d, m), 90)) return false;
+    c.resources[std::string("vehicle/") + d.name + ".properties"] = handlingFile(d);
   }
   return true;
 }
