@@ -62,6 +62,11 @@ class Vehicle {
   // The player's keys (bits: up 1, down 2, left 4, right 8).
   void playerInput(uint32_t keys, float dt);
   void placeAtSection(int s);
+  // The rescue: back on the middle of the road at section s, facing the race direction,
+  // level and at rest (nothing moving, no slide, no airtime). Section, travelled sections,
+  // checkpoints and laps stay as they were: s is the section the car already counts, so
+  // the next pass is counted by the usual rules once the car moves on.
+  void rescueAt(int s);
   void resetSmoke();
 
   MovingBody body;
@@ -75,6 +80,7 @@ class Vehicle {
   float finishTime = 0;
   bool finished = false, autopilot = false, wrongWay = false, cruise = false, offCentre = false;
   bool replayPlayback = false;
+  bool atBorder = false;       // the border rule acted in the last update
   int lateralQuad = 0;         // -4..4 on the mesh, +-5 beside it
   float airtime = 0;
   float smokeTimer = 0, smokeInterval = 0.08f;
