@@ -169,6 +169,7 @@ void GameCanvas::findPageObjects() {
   speedometer_ = findSprite(u"sptSpeedometer");
   fpsButton_ = findSprite(u"fpsButton");
   split_ = findSprite(u"txtSplit");
+  rescueHint_ = findSprite(u"btnRescue");
 }
 
 void GameCanvas::loadNavigatorPictures() {
@@ -350,6 +351,7 @@ void GameCanvas::afterDraw(float dt) {
   }
   if (vehicle_) vehicle_->update(s);
   ghostFrame(s);
+  watchTrouble(s);
   if (vehicle_) {
     const int frame = speedometerFrame(vehicle_->body.speed);
     if (frame != speedFrame_) {
@@ -443,6 +445,7 @@ void GameCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /
   if (!isMessageShowing()) {
     if (nameHas(name, u"exitButton")) askQuit();
     else if (nameHas(name, u"btnMediaExit")) leaveRace();
+    else if (nameHas(name, u"btnRescue")) rescue();
     else if (nameHas(name, u"fps")) {
       showFrameRate_ = !showFrameRate_;
       setPacing(showFrameRate_ ? FramePacing::RaceUnpaced : FramePacing::Race40Fps);
@@ -506,6 +509,10 @@ void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
       // The player's own choice among the seven chase views; the countdown and the
       // finish keep theirs.
       if (down && !repeat && raceRunning_ && !finished_) chooseView((view() + 1) % 7);
+      return;
+    }
+    if (virtualKey == 'R' || virtualKey == os::VK_APP2) {  // APP2: a gamepad's Y
+      if (down && !repeat) rescue();
       return;
     }
   }

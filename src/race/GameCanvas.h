@@ -66,7 +66,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // Desktop keys, each a press of the button a tap would press: Esc or Start the exit
   // button (in a message box its No, or OK), Space and the action key the box's
   // focused button like Enter, Esc, Enter, Space or Start the replay's Exit; C changes
-  // the camera view of a running race.
+  // the camera view of a running race, R or a gamepad's Y (APP2) rescues the car.
   void onKey(uint32_t message, uint32_t virtualKey) override;
   void onPageLoaded() override {}
   void onPageUnload() override {}
@@ -141,6 +141,19 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
 
   // The camera and scenery window step (public for tests that drive a page without frames).
   void cameraStep(float dt);
+
+  // Rescue: the car put back on the middle of the road at the section it last passed,
+  // facing the race direction, at rest, with kRescuePenalty seconds on the race clock. R,
+  // a gamepad's Y or a tap on the hint; only while the player's race runs (no countdown,
+  // finish, exercise race, replay or box). False when not allowed now.
+  static constexpr float kRescuePenalty = 3.0f;
+  bool rescue();
+  bool rescueAllowed() const;
+  // Seconds the car has been in trouble (off the road or at the border and slow, or
+  // facing backwards); the hint "Stuck? Press R" shows from kTroubleSeconds.
+  float troubleTime() const { return troubleTime_; }
+  bool rescueHintShown() const;
+  int rescueCount() const { return rescues_; }
 
  private:
   // The start's steps: the player's settings, the page's objects by name, the navigator
@@ -219,6 +232,15 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   float lastSplit_ = 0;
   bool hadBest_ = false;          // the score list's best on this track before this race
   float previousBest_ = 0;
+
+  // Rescue.
+  void watchTrouble(float dt);  // per frame, after the vehicle's step
+  void showRescueHint(bool show);
+  Sprite* rescueHint_ = nullptr;  // "btnRescue" of the HUD
+  float troubleTime_ = 0;
+  float hintShownFor_ = 0;
+  bool hintPrepared_ = false;
+  int rescues_ = 0;
 
   RaceTrack track_;
   std::unique_ptr<Vehicle> vehicle_;

@@ -16,11 +16,18 @@ ReplayRecorder::ReplayRecorder(ReplayHost& host, float intervalSeconds, float ca
 
 void ReplayRecorder::recordTick(float c) {
   if (c - lastRecordTime < interval) return;
+  store(c, false);
+}
+
+void ReplayRecorder::recordNow(float c, bool cut) { store(c, cut); }
+
+void ReplayRecorder::store(float c, bool cut) {
   if (writeIndex >= capacity) {
     wrapped = true;
     writeIndex = 0;
   }
   record(c);
+  frames[size_t(writeIndex)].cut = cut;
   lastRecordTime = c;
   ++writeIndex;
 }
@@ -36,6 +43,7 @@ void ReplayRecorder::record(float c) {
   f.steer = v->steering;
   f.section = v->section;
   f.travelled = v->travelled;
+  f.cut = false;
 }
 
 float ReplayRecorder::duration() const {
@@ -70,6 +78,8 @@ void ReplayRecorder::playbackStep(float& c) {
     return;
   }
   int i = current;
+  // The race jumped here (the clock by the rescue's penalty): so does the replay.
+  if (frames[size_t(i + 1)].cut && c >= frames[size_t(i)].time) c = frames[size_t(i + 1)].time;
   float span = frames[size_t(i + 1)].time - frames[size_t(i)].time;
   float f = span > 0 ? (c - frames[size_t(i)].time) / span : 1.0f;
   if (f < 1.0f) {
@@ -79,7 +89,9 @@ void ReplayRecorder::playbackStep(float& c) {
   ++i;
   if (i < writeIndex - 1) {
     current = i;
-    apply(i, f - 1.0f > 1.0f ? 1.0f : f - 1.0f);
+    // Not a part of the way toward a cut: it is crossed at once.
+    if (frames[size_t(i + 1)].cut) playbackStep(c);
+    else apply(i, f - 1.0f > 1.0f ? 1.0f : f - 1.0f);
     return;
   }
   c = frames[0].time;

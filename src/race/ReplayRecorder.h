@@ -1,6 +1,8 @@
 // The race's replay: the vehicle's state sampled every 0.77 s of race time into a ring
 // of 779 frames (600 s), allocated once. Playback interpolates position, orientation
-// (as axis and angle), speed and steer between frames and loops with a fade.
+// (as axis and angle), speed and steer between frames and loops with a fade. A frame
+// taken right after the car was put back on the road is marked as a cut: playback jumps
+// to it, clock and all, instead of sliding the car there.
 #pragma once
 
 #include <vector>
@@ -29,6 +31,7 @@ class ReplayRecorder {
     AxisAngle orientation;
     float speed = 0, steer = 0;
     int section = 0, travelled = 0;
+    bool cut = false;  // the race jumped here from the frame before (a rescue)
   };
 
   ReplayRecorder(ReplayHost& host, float interval = 0.77f, float capacityTime = 600.0f);
@@ -40,6 +43,8 @@ class ReplayRecorder {
   virtual void beginPlayback();
 
   void recordTick(float raceClock);
+  // Records a frame now, whatever the interval; cut marks a jump from the frame before.
+  void recordNow(float raceClock, bool cut);
   float duration() const;
   void startPlayback(float& raceClock);
   void playbackStep(float& raceClock);
@@ -55,5 +60,7 @@ class ReplayRecorder {
   std::vector<Frame> frames;
 
  private:
+  void store(float raceClock, bool cut);
+
   ReplayHost& host_;
 };

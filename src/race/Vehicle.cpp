@@ -240,6 +240,33 @@ void Vehicle::placeAtSection(int s) {
   update(0.1f);
 }
 
+void Vehicle::rescueAt(int s) {
+  const int n = track_.n;
+  if (n <= 0 || track_.back.empty() || track_.centre.empty()) return;
+  section = wrap(s, 0, n);
+  // Level and facing along the road: the unturned body's backward axis onto the road's.
+  Vector3 target = track_.back[size_t(section)];
+  target.y = 0;
+  body.orientation = quaternionToMatrix(shortestArc(Vector3{0, 0, -1}, normalized(target)));
+  body.position = track_.sectionCentre(section);
+  body.position.y += 0.32f;
+  setTranslation(body.orientation, body.position);
+  body.heading = rotateDirection(body.orientation, Vector3{0, 0, 1});
+  body.speed = body.fallSpeed = 0;
+  body.setRates(0, 0, 0);
+  body.airborne = body.wasAirborne = body.sliding = 0;
+  body.slideAlignment = 1;
+  steering = 0;
+  airtime = 0;
+  shakeZ = shakeX = 0;
+  yawCarry_ = 0;
+  cruise = wrongWay = atBorder = false;
+  lastValidPosition = body.position;
+  resetSmoke();
+  // Settles onto the ground; at rest nothing is counted.
+  update(0.1f);
+}
+
 void Vehicle::resetSmoke() {
   for (Puff& p : puffs)
     if (p.chip) p.chip->visible = 0;
@@ -386,7 +413,9 @@ void Vehicle::groundContact(float dt, const Vector3& groundPoint, const Vector3&
 }
 
 bool Vehicle::keepInsideBorders() {
+  atBorder = false;
   if (track_.borderLeft < lateralQuad && lateralQuad < track_.borderRight) return true;
+  atBorder = true;
   cruise = body.speed > 10.0f;
   const float side = sideOf(body.position - track_.centre[size_t(section)]);
   Vector3 dir = body.heading;

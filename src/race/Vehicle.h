@@ -68,6 +68,11 @@ class Vehicle {
   // This vehicle's own top speed, acceleration, braking, grip and steering (the
   // common sled's until set).
   void setHandling(const VehicleHandling& h);
+  // The rescue: back on the middle of the road at section s, facing the race direction,
+  // level and at rest (nothing moving, no slide, no airtime). Section, travelled sections,
+  // checkpoints and laps stay as they were: s is the section the car already counts, so
+  // the next pass is counted by the usual rules once the car moves on.
+  void rescueAt(int s);
   void resetSmoke();
 
   VehicleHandling handling;
@@ -82,6 +87,7 @@ class Vehicle {
   float finishTime = 0;
   bool finished = false, autopilot = false, wrongWay = false, cruise = false, offCentre = false;
   bool replayPlayback = false;
+  bool atBorder = false;       // the border rule acted in the last update
   int lateralQuad = 0;         // -4..4 on the mesh, +-5 beside it
   float airtime = 0;
   float smokeTimer = 0, smokeInterval = 0.08f;

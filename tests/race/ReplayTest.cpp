@@ -165,4 +165,77 @@ TEST(RaceHud, FaceHooksTreatOnlyNearTriangles) {
   }
 }
 
+// A rescue records the car where it was and, marked as a cut, where it was put three
+// seconds of race clock later. Playback jumps across the cut, clock and car, as the race
+// did: no frame shows the clock inside the penalty or the car on the way. A wrapped ring
+// keeps the mark through its rotation.
+TEST_F(ReplayFixture, CutFramesJumpInsteadOfSliding) {
+  ReplayRecorder replay(*this);
+  float clock = 0;
+  auto drive = [&](float seconds) {
+    for (float end = clock + seconds; clock < end; clock += 0.025f) {
+      vehicle->playerInput(1, 0.025f);
+      vehicle->update(0.025f);
+      replay.recordTick(clock);
+    }
+  };
+  drive(3.0f);
+  const float cutFrom = clock;
+  replay.recordNow(cutFrom, false);
+  const Vector3 before = vehicle->body.position;
+  vehicle->rescueAt(vehicle->section + 30);  // far away, to see any slide
+  const Vector3 after = vehicle->body.position;
+  clock += 3.0f;
+  replay.recordNow(clock, true);
+  EXPECT_FLOAT_EQ(replay.lastRecordTime, clock);
+  drive(3.0f);
+  int cuts = 0;
+  for (int i = 0; i < replay.writeIndex; ++i) cuts += replay.frames[size_t(i)].cut;
+  EXPECT_EQ(cuts, 1);
+
+  float raceClock = 0;
+  replay.startPlayback(raceClock);
+  host.replay = true;
+  bool jumped = false;
+  ASSERT_GT(length(after - before), 50.0f);
+  Vector3 shown = vehicle->body.position;
+  for (int i = 0; i < 400 && restarts == 1; ++i) {
+    const float was = raceClock;
+    raceClock += 0.025f;
+    replay.playbackStep(raceClock);
+    if (restarts > 1) break;
+    // The clock never shows a time inside the penalty (the car would be on its way).
+    ASSERT_FALSE(raceClock > cutFrom + 1e-4f && raceClock < cutFrom + 3.0f - 1e-4f) << raceClock;
+    if (was <= cutFrom + 1e-4f && raceClock >= cutFrom + 3.0f - 1e-4f) {
+      jumped = true;
+      EXPECT_LT(length(shown - before), 1.5f);  // the frame before: where the rescue found it
+      EXPECT_NEAR(length(vehicle->body.position - after), 0.0f, 1e-3f);
+    }
+    shown = vehicle->body.position;
+  }
+  EXPECT_TRUE(jumped);
+
+  // Wrapped: the rotation keeps the mark on the frame after the jump.
+  ReplayRecorder ring(*this);
+  for (clock = 0; clock < 650.0f; clock += 0.1f) ring.recordTick(clock);
+  ring.recordNow(clock, false);
+  clock += 3.0f;
+  ring.recordNow(clock, true);
+  const float cutTime = clock;
+  for (; clock < 700.0f; clock += 0.1f) ring.recordTick(clock);
+  ASSERT_TRUE(ring.wrapped);
+  float start = 0;
+  ring.startPlayback(start);
+  cuts = 0;
+  for (int i = 0; i < ring.writeIndex; ++i) {
+    const ReplayRecorder::Frame& f = ring.frames[size_t(i)];
+    if (!f.cut) continue;
+    ++cuts;
+    EXPECT_FLOAT_EQ(f.time, cutTime);
+    ASSERT_GT(i, 0);
+    EXPECT_NEAR(f.time - ring.frames[size_t(i - 1)].time, 3.0f, 1e-3f);
+  }
+  EXPECT_EQ(cuts, 1);
+}
+
 }  // namespace

@@ -297,4 +297,83 @@ TEST(VehicleSlope, UphillIsSlowerThanDownhillAndTheBodyLeansWithTheGround) {
   EXPECT_LT(travelled[0], travelled[1]);
 }
 
+// The rescue puts the car on the centre of the section it counts, level, facing the race
+// direction and at rest, with nothing of its old motion left; the lap count, checkpoint
+// index and travelled sections stay, a standing car counts nothing, and a car rescued on a
+// checkpoint's own section counts that checkpoint once when it drives on. The border flag
+// the rescue hint reads is set only while the border rule acts.
+TEST_F(VehicleTest, RescueKeepsLapsCheckpointsAndCountsNothingAtRest) {
+  make();
+  loop.track.borderLeft = -3;
+  loop.track.borderRight = 3;
+  struct Case { int section, nextCheckpoint, laps; float lateral, angle; } cases[] = {
+      {30, 1, 2, 6.5f, 2.6f},   // at the border, turned round
+      {20, 0, 2, 3.0f, -1.2f},  // on checkpoint 0's own section, not yet counted
+      {55, 3, 1, -6.5f, 0.9f},  // second lap, at the other border
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    pose(*vehicle, loop.track, c.section, c.lateral, c.angle);
+    vehicle->travelled = c.section + 100;
+    vehicle->nextCheckpoint = c.nextCheckpoint;
+    vehicle->lapsRemaining = c.laps;
+    vehicle->body.speed = 12;
+    vehicle->steering = 0.9f;
+    vehicle->body.setRates(0.1f, 0.2f, 0.9f);
+    vehicle->body.sliding = 1;
+    vehicle->body.fallSpeed = 4;
+    vehicle->airtime = 0.4f;
+    vehicle->wrongWay = vehicle->cruise = true;
+    vehicle->rescueAt(vehicle->section);
+    const Vector3 centre = loop.track.centre[size_t(c.section)];
+    EXPECT_EQ(vehicle->section, c.section);
+    EXPECT_EQ(vehicle->travelled, c.section + 100);
+    EXPECT_EQ(vehicle->nextCheckpoint, c.nextCheckpoint);
+    EXPECT_EQ(vehicle->lapsRemaining, c.laps);
+    EXPECT_NEAR(vehicle->body.position.x, centre.x, 0.5f);
+    EXPECT_NEAR(vehicle->body.position.z, centre.z, 0.5f);
+    EXPECT_NEAR(vehicle->body.position.y, vehicle->rideHeight, 0.05f);
+    const Vector3 forward = rotateDirection(vehicle->body.orientation, Vector3{0, 0, 1});
+    EXPECT_LT(dot(forward, normalized(loop.track.back[size_t(c.section)])), -0.99f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-3f);
+    EXPECT_EQ(vehicle->body.speed, 0.0f);
+    EXPECT_EQ(vehicle->steering, 0.0f);
+    EXPECT_EQ(vehicle->body.rateX, 0.0f);
+    EXPECT_EQ(vehicle->body.rateY, 0.0f);
+    EXPECT_EQ(vehicle->body.rateZ, 0.0f);
+    EXPECT_EQ(vehicle->airtime, 0.0f);
+    EXPECT_FALSE(vehicle->body.sliding || vehicle->body.airborne || vehicle->wrongWay || vehicle->cruise);
+    EXPECT_FALSE(vehicle->offCentre || vehicle->atBorder);
+    EXPECT_EQ(vehicle->lateralQuad, 0);
+    EXPECT_EQ(vehicle->lastValidPosition, vehicle->body.position);
+    // Standing: no key, nothing moves and nothing is counted.
+    const Vector3 rest = vehicle->body.position;
+    for (int i = 0; i < 80; ++i) {
+      vehicle->playerInput(0, kDt);
+      vehicle->update(kDt);
+    }
+    EXPECT_NEAR(length(vehicle->body.position - rest), 0.0f, 1e-3f);
+    EXPECT_EQ(vehicle->nextCheckpoint, c.nextCheckpoint);
+    EXPECT_EQ(vehicle->travelled, c.section + 100);
+    // Driving on: the checkpoint of this section (if it is the next one) counts once.
+    for (int i = 0; i < 80; ++i) {
+      vehicle->playerInput(1, kDt);
+      vehicle->update(kDt);
+    }
+    const bool onCheckpoint = loop.track.checkpoint[c.nextCheckpoint] == c.section;
+    EXPECT_EQ(vehicle->nextCheckpoint, onCheckpoint ? c.nextCheckpoint + 1 : c.nextCheckpoint);
+    EXPECT_GT(vehicle->travelled, c.section + 100);
+    EXPECT_FALSE(vehicle->wrongWay);
+  }
+  EXPECT_EQ(host.finishedCalls, 0);
+  // The border flag: set while the rule acts (head-on into the border), clear inside.
+  pose(*vehicle, loop.track, 10, 6.5f, 1.5f);
+  vehicle->body.speed = 20;
+  vehicle->update(0.001f);
+  EXPECT_TRUE(vehicle->atBorder);
+  pose(*vehicle, loop.track, 10, 0.5f, 0.3f);
+  vehicle->update(0.001f);
+  EXPECT_FALSE(vehicle->atBorder);
+}
+
 }  // namespace
