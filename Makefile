@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench bench-arm tsan clean contact-sheet fuzz install package screens
+.PHONY: all deps configure build run test test-sanitize bench bench-arm tsan clean contact-sheet fuzz install package screens
 
 all: build
 
@@ -21,6 +21,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+# The game, the tools and every test built with ASan (leaks included) and UBSan in
+# $(BUILD)-sanitize, then every test run there: any sanitizer report fails (tests/sanitize/).
+test-sanitize: deps
+	@JOBS=$(JOBS) ./tests/sanitize/run.sh $(CURDIR)/$(BUILD)-sanitize
 
 bench: build
 	@./tools/run-benchmarks.sh $(BUILD)
@@ -62,7 +67,7 @@ package: build
 	@./tools/check-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize
 
 # PNG contact sheets of every generated picture and animation frame.
 contact-sheet: configure

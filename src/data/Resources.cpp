@@ -15,6 +15,13 @@ struct ResourceState {
   os::WString tempFolder;                                    // empty: none
   PropertyTable extracted{PropertyTable::kIdentityKeys};     // FILE* -> char16_t* copy path
   uint32_t copySerial = 0;
+  // Archives still mounted when the process ends close with the state: an application
+  // that never runs its message loop (the tests' own) never calls shutdownResources.
+  ~ResourceState() { closeArchives(); }
+  void closeArchives() {
+    for (int32_t i = mounts.count() - 1; i >= 0; --i) delete mounts.get<ResourceArchive>(i);
+    mounts.clear();
+  }
 };
 
 ResourceState& state() {
@@ -108,9 +115,7 @@ bool createTempFolder(os::WStringView baseFolder) {
 os::WString tempFolder() { return state().tempFolder; }
 
 void shutdownResources() {
-  PointerList& mounts = state().mounts;
-  for (int32_t i = mounts.count() - 1; i >= 0; --i) delete mounts.get<ResourceArchive>(i);
-  mounts.clear();
+  state().closeArchives();
   forgetExtractedCopies();
   os::WString& folder = state().tempFolder;
   if (!folder.empty()) {

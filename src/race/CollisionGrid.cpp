@@ -3,6 +3,7 @@
 #include "race/CollisionGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine3d/Engine3D.h"
@@ -95,9 +96,14 @@ void CollisionGrid::build(Group3D* model, int volume, int granuX, int granuY, in
   if (progress) progress(progressUser, kText, modelName, 25);
   const int granu[3] = {granuX, granuY, granuZ};
   for (int a = 0; a < 3; ++a) {
-    dim[a] = maxP[a] - minP[a];
+    // A model wider than the 16.16 range has its box saturated at both ends, a span
+    // int32_t cannot hold: it is taken in 64 bits, and cells too large to name leave
+    // the axis one cell (size 0) instead of wrapping.
+    const int64_t span = int64_t(maxP[a]) - minP[a];
+    dim[a] = int32_t(std::min<int64_t>(span, INT32_MAX));
     granularity[a] = std::clamp(granu[a], 1, 1000);
-    cellSize[a] = dim[a] / granularity[a];
+    const int64_t size = span / granularity[a];
+    cellSize[a] = size > INT32_MAX ? 0 : int32_t(size);
   }
   if (progress) progress(progressUser, kText, modelName, 50);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -52,6 +53,31 @@ TEST(CollisionGrid, GranularityIsClampedAndCellsSized) {
     EXPECT_EQ(grid.granularity[0], c.expected);
     EXPECT_EQ(grid.granularity[1], 1);
     EXPECT_EQ(grid.cellSize[0], grid.dim[0] / c.expected);
+  }
+}
+
+TEST(CollisionGrid, AModelWiderThanTheFixedRangeKeepsPositiveCellsAndFindsItsGround) {
+  // Ten quads of 10,000 units along z from -50,000: the box saturates at both ends of
+  // the 16.16 range, so its span is wider than an int32_t.
+  auto model = std::make_unique<Group3D>();
+  Mesh* mesh = model->addMesh(u"wide");
+  for (int i = 0; i <= 10; ++i) {
+    mesh->addVertex(-1, 0, -50000.0f + 10000.0f * float(i), 0, 0);
+    mesh->addVertex(1, 0, -50000.0f + 10000.0f * float(i), 0, 0);
+  }
+  for (int q = 0; q < 10; ++q) {
+    mesh->addFace(2 * q, 2 * q + 1, 2 * q + 2);
+    mesh->addFace(2 * q + 1, 2 * q + 3, 2 * q + 2);
+  }
+  mesh->prepare(true);
+  CollisionGrid grid;
+  grid.build(model.get(), 0, 10, 1, 100);
+  EXPECT_EQ(grid.dim[2], INT32_MAX);
+  EXPECT_GT(grid.cellSize[2], 0);
+  for (float z : {-25000.0f, -5.0f, 25000.0f}) {
+    Vector3 p{0, 10, z}, n;
+    ASSERT_NE(grid.ground(p, n, false), nullptr) << z;
+    EXPECT_EQ(grid.lastHit().triangle / 2, int((z + 50000.0f) / 10000.0f)) << z;
   }
 }
 
