@@ -50,6 +50,9 @@ class RaceCamera : public CameraCallback {
   // the shown gates and model decorations: under a hanging part when there is room
   // above the road, else over the object.
   void keepClear(Vector3& position) const;
+  // Every chase view but the fly-in: a camera nearer than its near plane to a face of a
+  // shown gate or model decoration moves toward the car until it is clear.
+  void keepOffFaces(Vector3& position) const;
 
   Camera* camera_ = nullptr;
   RaceTrack* track_ = nullptr;

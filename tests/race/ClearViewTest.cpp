@@ -2,8 +2,8 @@
 // every track on the centre line (fly-in included), then along both shoulders cycling the
 // views, in portrait and landscape. At every frame no triangle of a shown decoration, gate
 // or strip nearer than the car covers a tenth of the car's screen box, and the camera is
-// not in the car's box (+0.5, the car moves after the camera), a picture's box or a unit
-// from a model's face.
+// not in the car's box (+0.5, the car moves after the camera), a picture's or a solid
+// model's box, or nearer to any model face than the near plane (1 unit).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +34,36 @@ struct Rect {
   float area() const { return empty() ? 0 : (x1 - x0) * (y1 - y0); }
 };
 
-float overlap(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  return r.area();
+// The area of a convex screen polygon inside a rect: the polygon clipped by the rect's
+// four sides in turn, then measured.
+float overlap(const float* xy, int count, const Rect& rect) {
+  float a[32], b[32];
+  std::copy(xy, xy + 2 * count, a);
+  for (int side = 0; side < 4 && count > 0; ++side) {
+    const int axis = side & 1;
+    const float edge = side < 2 ? (axis ? rect.y0 : rect.x0) : (axis ? rect.y1 : rect.x1);
+    const float sign = side < 2 ? 1.0f : -1.0f;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const float* p = a + 2 * i;
+      const float* q = a + 2 * ((i + 1) % count);
+      const float dp = (p[axis] - edge) * sign, dq = (q[axis] - edge) * sign;
+      if (dp >= 0) b[2 * n] = p[0], b[2 * n + 1] = p[1], ++n;
+      if ((dp >= 0) != (dq >= 0)) {
+        const float t = dp / (dp - dq);
+        b[2 * n] = p[0] + (q[0] - p[0]) * t, b[2 * n + 1] = p[1] + (q[1] - p[1]) * t, ++n;
+      }
+    }
+    count = n;
+    std::copy(b, b + 2 * n, a);
+  }
+  float area = 0;
+  for (int i = 0; i < count; ++i) {
+    const float* p = a + 2 * i;
+    const float* q = a + 2 * ((i + 1) % count);
+    area += p[0] * q[1] - q[0] * p[1];
+  }
+  return std::fabs(area) / 2;
 }
 
 // A pinhole view of the race camera (the rect comparisons need no real focal length).
@@ -54,19 +81,50 @@ struct View {
     const float z = dot(d, f);
     rect.add(dot(d, r) / z, dot(d, u) / z);
   }
-  // The screen box of a polygon cut at the near plane.
-  Rect polygon(const Vector3* points, int count) const {
-    Rect rect;
+  // The screen outline of a polygon cut at the near plane (at most count + 1 corners).
+  int outline(const Vector3* points, int count, float* xy) const {
+    int out = 0;
     for (int i = 0; i < count; ++i) {
       const Vector3& a = points[i];
       const Vector3& b = points[(i + 1) % count];
       const float za = depth(a), zb = depth(b);
-      if (za >= kNear) project(a, rect);
-      if ((za < kNear) != (zb < kNear)) project(a + (b - a) * ((kNear - za) / (zb - za)), rect);
+      if (za >= kNear) out = put(a, xy, out);
+      if ((za < kNear) != (zb < kNear)) out = put(a + (b - a) * ((kNear - za) / (zb - za)), xy, out);
     }
-    return rect;
+    return out;
+  }
+  int put(const Vector3& p, float* xy, int at) const {
+    const Vector3 d = p - eye;
+    const float z = dot(d, f);
+    xy[2 * at] = dot(d, r) / z;
+    xy[2 * at + 1] = dot(d, u) / z;
+    return at + 1;
   }
 };
+
+// The race camera's near plane: a face nearer than this is cut open on the screen.
+constexpr float kNearPlane = 1.0f;
+
+// The point of triangle t nearest to p (by the triangle's regions: corners, edges, face).
+Vector3 closestOnTriangle(const Vector3& p, const Vector3* t) {
+  const Vector3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
+  const float d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return t[0];
+  const Vector3 bp = p - t[1];
+  const float d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return t[1];
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return t[0] + ab * (d1 / (d1 - d3));
+  const Vector3 cp = p - t[2];
+  const float d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return t[2];
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return t[0] + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return t[0] + ab * (vb * denom) + ac * (vc * denom);
+}
 
 bool objectBounds(const Group3D& object, Vector3& lo, Vector3& hi) {
   bool any = false;
@@ -125,7 +183,10 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
     float far = -1e30f;
     for (int i = 0; i < 3; ++i) far = std::max(far, view.depth(tri[i]));
     if (far >= nearest) return false;  // not wholly in front of the car
-    const float part = overlap(view.polygon(tri, 3), carRect) / carArea;
+    // What the triangle itself hides of the car's screen box, not its bounding rect: a
+    // slanted panel's rect covers much of the screen that the panel leaves open.
+    float xy[8];
+    const float part = overlap(xy, view.outline(tri, 3, xy), carRect) / carArea;
     if (part < 0.1f) return false;
     std::snprintf(text, sizeof text, "%s covers %.0f %% of the car", name, double(part * 100));
     return true;
@@ -152,18 +213,24 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
       if (covers(a, name.c_str()) || covers(b, name.c_str())) return text;
       continue;
     }
+    // Solid scenery (rocks, cabins, trees, signs) is never entered; a gate spans the road
+    // and the camera drives through under it, so only its faces count.
+    const bool gate = name.find("banner") != std::string::npos || name.rfind("checkpoint", 0) == 0;
+    if (!gate && inside(intoFrame(m, camera.position()), olo, ohi, 0.0f)) return "the camera is inside " + name;
     for (auto& mesh : object->meshes)
       for (const MeshFace& face : mesh->faces) {
         const Vector3 tri[3] = {transformPoint(m, vertexPosition(mesh->vertices[size_t(face.a)])),
                                 transformPoint(m, vertexPosition(mesh->vertices[size_t(face.b)])),
                                 transformPoint(m, vertexPosition(mesh->vertices[size_t(face.c)]))};
-        // A gate's box spans the road: the camera may pass under it, never through a part.
-        Vector3 flo = tri[0], fhi = tri[0];
-        for (const Vector3& p : tri) {
-          flo = Vector3{std::min(flo.x, p.x), std::min(flo.y, p.y), std::min(flo.z, p.z)};
-          fhi = Vector3{std::max(fhi.x, p.x), std::max(fhi.y, p.y), std::max(fhi.z, p.z)};
+        // The near plane cuts what is nearer than a unit: a face that close shows the
+        // model's inside. The camera may pass under a gate's panel, never that near it.
+        const float gap = length(camera.position() - closestOnTriangle(camera.position(), tri));
+        if (gap < kNearPlane) {
+          const Vector3 c = camera.position();
+          std::snprintf(text, sizeof text, " (%.2f units; camera %.1f %.1f %.1f, car y %.1f)", double(gap), double(c.x),
+                        double(c.y), double(c.z), double(carAt.y));
+          return "the camera is within a unit of " + name + text;
         }
-        if (inside(camera.position(), flo, fhi, 1.0f)) return "the camera is within a unit of " + name;
         if (covers(tri, name.c_str())) return text;
       }
   }
