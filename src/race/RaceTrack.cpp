@@ -502,9 +502,13 @@ void RaceTrack::addGates(const TrackSources& sources, TextureTinter& tinter) {
     Group3D* gate = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", radius);
     if (gate == nullptr) return;
     gate->setDetailLevel(1);
-    // Across the road at the section, raised by a quarter of its radius (the feet sink
-    // into the road by as much).
-    gate->placement = quaternionToMatrix(shortestArc(Vector3{0, 0, 1}, back[size_t(s)]));
+    // Across the road at the section, upright, raised by a quarter of its radius (the
+    // feet sink into the road by as much). Turned about Y only: the shortest arc onto a
+    // sloping heading that nearly opposes +Z is a half turn about a level axis, which
+    // would hang the gate upside down in the road.
+    Vector3 heading = back[size_t(s)];
+    heading.y = 0;
+    gate->placement = quaternionToMatrix(shortestArc(Vector3{0, 0, 1}, normalized(heading)));
     setTranslation(gate->placement, centre[size_t(s)] + Vector3{0, radius / 4, 0});
     Texture* banner = k == 4 ? finishBanner : checkpointBanner;
     if (Material* m = gate->findMaterial(u"banner")) m->texture = adapt(banner);

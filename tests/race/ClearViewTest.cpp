@@ -179,6 +179,7 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
   if (carArea <= 0) return {};
   const Vector3 carAt = getTranslation(car);
   char text[256];
+  const Matrix4* frame = nullptr;  // the covering object's, to say where camera and car stand
   auto covers = [&](const Vector3* tri, const char* name) {
     float far = -1e30f;
     for (int i = 0; i < 3; ++i) far = std::max(far, view.depth(tri[i]));
@@ -188,7 +189,12 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
     float xy[8];
     const float part = overlap(xy, view.outline(tri, 3, xy), carRect) / carArea;
     if (part < 0.1f) return false;
-    std::snprintf(text, sizeof text, "%s covers %.0f %% of the car", name, double(part * 100));
+    const Vector3 c = frame ? intoFrame(*frame, camera.position()) : camera.position();
+    const Vector3 v = frame ? intoFrame(*frame, carAt) : carAt;
+    std::snprintf(text, sizeof text,
+                  "%s covers %.0f %% of the car (in its frame: camera %.1f %.1f %.1f, car %.1f %.1f %.1f; airtime %.2f s, section %d quad %d)",
+                  name, double(part * 100), double(c.x), double(c.y), double(c.z), double(v.x), double(v.y), double(v.z),
+                  double(vehicle.airtime), vehicle.section, vehicle.lateralQuad);
     return true;
   };
   RaceTrack& track = canvas.track();
@@ -199,6 +205,7 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
     if (object == nullptr || !object->visible) continue;
     const Matrix4& m = object->placement;
     if (length(getTranslation(m) - carAt) > 40.0f + object->radius) continue;
+    frame = &m;
     const std::string name = os::toUtf8(object->name);
     Vector3 olo, ohi;
     if (!objectBounds(*object, olo, ohi)) continue;
@@ -235,6 +242,7 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
       }
   }
   // The strips beside the road: the faces of the drawn window near the car.
+  frame = nullptr;
   for (Mesh* strip : {track.woodsMesh, track.railMesh}) {
     if (strip == nullptr) continue;
     const char* name = strip == track.railMesh ? "the guard rail" : "the woods band";
