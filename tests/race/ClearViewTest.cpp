@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -293,6 +294,8 @@ TEST_P(EveryTrack, NoSceneryCoversTheCar) {
   auto& app = sharedRaceApp();
   const std::string folder = std::string(KS_BUILD_DIR) + "/tests/clear-view";
   std::filesystem::create_directories(folder);
+  const char* every = std::getenv("KS_CLEAR_VIEW_PICTURES");
+  const int picturesEvery = every ? int(std::atof(every) * 40) : 0;
   struct Layout { int width, height; const char* name; } layouts[] = {{240, 320, "portrait"}, {320, 240, "landscape"}};
   struct Run { Lane lane; bool cycle; const char* name; } runs[] = {
       {Lane::Centre, false, "centre"}, {Lane::LeftShoulder, true, "left shoulder"}, {Lane::RightShoulder, true, "right shoulder"}};
@@ -313,18 +316,23 @@ TEST_P(EveryTrack, NoSceneryCoversTheCar) {
       options.lane = run.lane;
       options.cycleViews = run.cycle;
       int faults = 0, checked = 0;
+      const std::string stem = folder + "/" + std::to_string(level) + "-" + layout.name + "-" + run.name + "-";
       const DriveResult result = driveNewcomer(app, *canvas, options, [&](GameCanvas& page, int frame) {
         auto* scene = static_cast<Scene3DPage*>(page.findScene(u"scene3D"));
         if (scene == nullptr || !scene->camera) return;
         ++checked;
+        // KS_CLEAR_VIEW_PICTURES=s also saves a picture every s seconds of each drive, to
+        // look at the lanes and views that pass.
+        if (picturesEvery > 0 && frame % picturesEvery == 0) {
+          page.drawScenes();
+          if (Image* back = page.backBuffer()) savePicture(*back, stem + "every-" + std::to_string(frame) + ".png");
+        }
         const std::string fault = checkFrame(page, *scene->camera);
         if (fault.empty() || ++faults > 3) return;
         ADD_FAILURE() << "track " << level << ", " << layout.name << ", " << run.name << ", view " << page.view()
                       << ", frame " << frame << " (clock " << app.raceClock << "): " << fault;
         page.drawScenes();
-        if (Image* back = page.backBuffer())
-          savePicture(*back, folder + "/" + std::to_string(level) + "-" + layout.name + "-" + run.name + "-" +
-                                 std::to_string(frame) + ".png");
+        if (Image* back = page.backBuffer()) savePicture(*back, stem + std::to_string(frame) + ".png");
       });
       std::printf("level %d %s %s: %d frames checked, finished %d in %.1f s, %d faults\n", level, layout.name, run.name,
                   checked, int(result.finished), double(result.seconds), faults);
