@@ -1,9 +1,9 @@
 // Nothing of the scenery stands between the race camera and the car: the newcomer drives
-// every track on the centre line (fly-in included), then along both shoulders cycling the
-// views, in portrait and landscape. At every frame no triangle of a shown decoration, gate
-// or strip nearer than the car covers a tenth of the car's screen box, and the camera is
-// not in the car's box (+0.5, the car moves after the camera), a picture's or a solid
-// model's box, or nearer to any model face than the near plane (1 unit).
+// every track on the centre line (fly-in included), then both shoulders cycling the views,
+// in portrait and landscape. At every frame no shown decoration, gate or strip triangle
+// nearer than the car hides a tenth of the car's screen box, and the camera is not in the
+// car's box, a picture's or a solid model's box, or within the 1-unit near plane of a model
+// face. Triangles count themselves, not their boxes (a slanted panel's box is mostly air).
 #include <gtest/gtest.h>
 
 #include <algorithm>
