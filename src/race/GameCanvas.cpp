@@ -296,7 +296,7 @@ void GameCanvas::update(float dt) {
 
 void GameCanvas::cameraStep(float dt) {
   if (!raceCamera_.step(dt, raceRunning_) || !vehicle_) return;
-  scenery_.update(track_, *vehicle_, raceCamera_.forward(), raceCamera_.roadside(), laps_);
+  scenery_.update(track_, *vehicle_, raceCamera_.forward(), raceCamera_.roadside());
 }
 
 void GameCanvas::drawScenes() {

@@ -102,6 +102,11 @@ bool RaceCamera::step(float dt, bool raceRunning) {
   previousPosition_ = camera.position();
   running_ = raceRunning;
   camera.update(dt);
+  if (camera.followMode() == Camera::kFollowChase) {
+    Vector3 clear = camera.position();
+    keepClear(clear);
+    if (!(clear == camera.position())) camera.setPosition(clear);
+  }
   if (raceRunning && camera.followMode() == Camera::kFollowChase) {
     const float d = camera.distance();
     const float d2 = d * d;
@@ -113,6 +118,7 @@ bool RaceCamera::step(float dt, bool raceRunning) {
     Vector3 position = camera.position();
     position.y += (10.0f - distance) * 0.05f;
     keepOnTrack(position);
+    keepClear(position);
     camera.setPosition(position);
   }
   Vector3 forward = camera.target() - camera.position();
@@ -152,6 +158,130 @@ void RaceCamera::settleBehind() {
   forward.y = 0;
   normalize(forward);
   forward_ = forward;
+}
+
+namespace {
+
+bool modelBox(const Group3D& object, Vector3& lo, Vector3& hi) {
+  bool any = false;
+  for (auto& mesh : object.meshes) {
+    Vector3 a, b;
+    if (!mesh->bounds(a, b)) continue;
+    lo = any ? Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)} : a;
+    hi = any ? Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)} : b;
+    any = true;
+  }
+  return any;
+}
+
+bool within(const Vector3& p, const Vector3& lo, const Vector3& hi, float margin) {
+  return p.x > lo.x - margin && p.x < hi.x + margin && p.y > lo.y - margin && p.y < hi.y + margin &&
+         p.z > lo.z - margin && p.z < hi.z + margin;
+}
+
+// The point of triangle t nearest to p (by the triangle's regions: corners, edges, face).
+Vector3 closestOnTriangle(const Vector3& p, const Vector3* t) {
+  const Vector3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
+  const float d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return t[0];
+  const Vector3 bp = p - t[1];
+  const float d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return t[1];
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return t[0] + ab * (d1 / (d1 - d3));
+  const Vector3 cp = p - t[2];
+  const float d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return t[2];
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return t[0] + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return t[0] + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// Whether p is nearer than reach to a face of the object (a shown model, not a picture).
+bool touches(const Group3D& object, const Vector3& p, float reach) {
+  if (!object.visible || object.billboard != 0) return false;
+  const Matrix4& m = object.placement;
+  if (length(getTranslation(m) - p) > object.radius + reach) return false;
+  for (auto& mesh : object.meshes)
+    for (const MeshFace& face : mesh->faces) {
+      const Vector3 t[3] = {transformPoint(m, vertexPosition(mesh->vertices[size_t(face.a)])),
+                            transformPoint(m, vertexPosition(mesh->vertices[size_t(face.b)])),
+                            transformPoint(m, vertexPosition(mesh->vertices[size_t(face.c)]))};
+      if (lengthSquared(p - closestOnTriangle(p, t)) < reach * reach) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+void RaceCamera::keepClear(Vector3& position) const {
+  constexpr float kCarMargin = 2.0f, kSceneryMargin = 1.0f, kSceneryReach = 40.0f;
+  if (view_ != -1) keepOffFaces(position);
+  if (const Group3D* car = vehicle_->model) {
+    Vector3 lo, hi;
+    if (modelBox(*car, lo, hi)) {
+      // In the car's frame (its placement is a rotation and a translation).
+      const Matrix4& m = car->placement;
+      const Vector3 at = getTranslation(m), ax = rotateDirection(m, Vector3{1, 0, 0}),
+                    ay = rotateDirection(m, Vector3{0, 1, 0}), az = rotateDirection(m, Vector3{0, 0, 1});
+      const Vector3 d = position - at;
+      const Vector3 local{dot(d, ax), dot(d, ay), dot(d, az)};
+      if (within(local, lo, hi, kCarMargin)) position = position + ay * (hi.y + kCarMargin - local.y);
+    }
+  }
+  if (view_ != -1) return;
+  const Vector3 carAt = vehicle_->model ? getTranslation(vehicle_->model->placement) : vehicle_->body.position;
+  auto clearOf = [&](const Group3D* object) {
+    if (object == nullptr || !object->visible || object->billboard != 0) return;
+    const Matrix4& m = object->placement;
+    if (length(getTranslation(m) - carAt) > kSceneryReach + object->radius) return;
+    for (auto& mesh : object->meshes)
+      for (const MeshFace& face : mesh->faces) {
+        Vector3 lo = transformPoint(m, vertexPosition(mesh->vertices[size_t(face.a)])), hi = lo;
+        for (int16_t i : {face.b, face.c}) {
+          const Vector3 p = transformPoint(m, vertexPosition(mesh->vertices[size_t(i)]));
+          lo = Vector3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = Vector3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        if (!within(position, lo, hi, kSceneryMargin)) continue;
+        Vector3 probe = position;
+        probe.y += 10;
+        Vector3 normal;
+        const float ground = track_->grid.ground(probe, normal, true) != nullptr ? probe.y : carAt.y;
+        if (lo.y - kSceneryMargin >= ground + 1) {
+          position.y = lo.y - kSceneryMargin - 0.01f;  // under a banner or a beam
+        } else {
+          Vector3 olo, ohi;
+          if (modelBox(*object, olo, ohi)) position.y = transformPoint(m, ohi).y + kSceneryMargin;
+        }
+      }
+  };
+  for (const Group3D* gate : track_->gates) clearOf(gate);
+  for (const Decoration& d : track_->decorations) clearOf(d.object);
+}
+
+void RaceCamera::keepOffFaces(Vector3& position) const {
+  // The near plane is a unit off the eye; a little more keeps a face from being cut.
+  constexpr float kReach = 1.1f, kStep = 0.25f;
+  constexpr int kSteps = 40;  // the whole chase distance
+  auto touching = [&](const Vector3& p) {
+    for (const Group3D* gate : track_->gates)
+      if (gate != nullptr && touches(*gate, p, kReach)) return true;
+    for (const Decoration& d : track_->decorations)
+      if (d.object != nullptr && touches(*d.object, p, kReach)) return true;
+    return false;
+  };
+  if (!touching(position)) return;
+  // Toward the car: what stands between, the camera passes through to the car's side.
+  const Vector3 target = camera_->target();
+  for (int i = 0; i < kSteps && touching(position); ++i) {
+    const float away = length(target - position);
+    if (away <= kStep) break;
+    moveToward(position, target, kStep);
+  }
 }
 
 void RaceCamera::keepOnTrack(Vector3& position) {

@@ -45,6 +45,14 @@ class RaceCamera : public CameraCallback {
   // Keeps the chase camera above the road and, past a border, pulls it back toward where
   // it was; position is the camera's new place, adjusted in place.
   void keepOnTrack(Vector3& position);
+  // Keeps the camera out of the car's box (and 2 units) in every chase view, so a view
+  // change never flies through the car; during the fly-in also a unit off every face of
+  // the shown gates and model decorations: under a hanging part when there is room
+  // above the road, else over the object.
+  void keepClear(Vector3& position) const;
+  // Every chase view but the fly-in: a camera nearer than its near plane to a face of a
+  // shown gate or model decoration moves toward the car until it is clear.
+  void keepOffFaces(Vector3& position) const;
 
   Camera* camera_ = nullptr;
   RaceTrack* track_ = nullptr;

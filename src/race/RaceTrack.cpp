@@ -34,6 +34,19 @@ RaceTrack::~RaceTrack() = default;
 
 const Vector3& RaceTrack::sectionCentre(int i) const { return centre[size_t(wrap(i, 0, n))]; }
 
+float RaceTrack::halfBand(int s) const {
+  if (trackMesh == nullptr || n <= 0) return 0;
+  s = wrap(s, 0, n);
+  const Vector3& c = centre[size_t(s)];
+  float widest = 0;
+  for (int l : {borderLeft, borderRight}) {
+    Vector3 d = vertexPosition(trackMesh->vertices[size_t(11 * s + std::clamp(5 - l, 0, 10))]) - c;
+    d.y = 0;
+    widest = std::max(widest, length(d));
+  }
+  return widest;
+}
+
 MaterialTexture* RaceTrack::adapt(Texture* texture) {
   // A page texture is what materials sample; one without a picture draws untextured.
   return texture != nullptr && texture->valid() ? texture : nullptr;
@@ -229,7 +242,7 @@ void RaceTrack::orderDecorations() {
   for (int i = 0; i < B && i < N; ++i) decorations[size_t(i)].placement.lateral = (i % 2 == 0) ? 2 : -2;
 }
 
-// Tints decoration and arch pictures by the ambient colour, each texture once however
+// Tints decoration and gate pictures by the ambient colour, each texture once however
 // many decorations share it; frames with a transparent colour keep theirs.
 class TextureTinter {
  public:
@@ -359,7 +372,7 @@ bool RaceTrack::build(const TrackSources& sources) {
   addStrips(sources);
   TextureTinter tinter(ambientColour);
   addDecorations(sources, tinter);
-  addArch(sources, tinter);
+  addGates(sources, tinter);
   model->setDetailLevel(1);
   return true;
 }
@@ -471,20 +484,36 @@ void RaceTrack::addDecorations(const TrackSources& sources, TextureTinter& tinte
   orderDecorations();
 }
 
-void RaceTrack::addArch(const TrackSources& sources, TextureTinter& tinter) {
-  // The checkpoint arch at the start and finish line, raised by a quarter of its radius.
-  arch = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", 12.0f);
-  if (arch == nullptr) return;
-  arch->setDetailLevel(1);
-  const Vector3 z{0, 0, 1};
-  arch->placement = quaternionToMatrix(shortestArc(z, back[size_t(checkpoint[4])]));
-  setTranslation(arch->placement, centre[size_t(checkpoint[4])] + Vector3{0, 3, 0});
-  // The arch model names this very file as its banner map, so the model's texture is
-  // taken (and tinted) instead of a second decode of the same picture.
-  Texture* banner =
-      sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
-  tinter.tint(banner);
-  if (Material* m = arch->findMaterial(u"banner")) m->texture = adapt(banner);
-  arch->type = kObjectTypeGroup3D;
-  sources.scene.add3DObject(u"checkpoint", arch, false);
+void RaceTrack::addGates(const TrackSources& sources, TextureTinter& tinter) {
+  // The gate model's feet reach in to 10.5 units off its centre, its outer edges to
+  // 12.3, the half extent its radius scales. Each gate is scaled so that its feet keep 2
+  // units and more (a bend skews the band) beyond its section's band, never below radius 12; its height
+  // grows with it, so the banner stays far above a chase camera.
+  constexpr float kModelRadius = 12.0f, kFootPerRadius = 10.5f / 12.3f, kClearance = 2.75f;
+  // The gate model names checkpoint.jpg as its banner map: that texture is taken (and
+  // tinted) instead of a second decode of the same picture.
+  Texture* checkpointBanner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
+  Texture* finishBanner = sources.images.get(sources.folder, u"..\\common\\finish.jpg", TextureSizing::NearestPowerOfTwo);
+  tinter.tint(checkpointBanner);
+  tinter.tint(finishBanner);
+  for (int k = 4; k >= 0; --k) {
+    const int s = checkpoint[k];
+    const float radius = std::max(kModelRadius, (halfBand(s) + kClearance) / kFootPerRadius);
+    Group3D* gate = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", radius);
+    if (gate == nullptr) return;
+    gate->setDetailLevel(1);
+    // Across the road at the section, upright, raised by a quarter of its radius (the
+    // feet sink into the road by as much). Turned about Y only: the shortest arc onto a
+    // sloping heading that nearly opposes +Z is a half turn about a level axis, which
+    // would hang the gate upside down in the road.
+    Vector3 heading = back[size_t(s)];
+    heading.y = 0;
+    gate->placement = quaternionToMatrix(shortestArc(Vector3{0, 0, 1}, normalized(heading)));
+    setTranslation(gate->placement, centre[size_t(s)] + Vector3{0, radius / 4, 0});
+    Texture* banner = k == 4 ? finishBanner : checkpointBanner;
+    if (Material* m = gate->findMaterial(u"banner")) m->texture = adapt(banner);
+    gate->type = kObjectTypeGroup3D;
+    gates[k] = gate;
+    sources.scene.add3DObject(k == 4 ? os::WString(u"checkpoint") : os::format(u"checkpoint%d", k + 1), gate, false);
+  }
 }

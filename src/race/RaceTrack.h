@@ -1,6 +1,6 @@
 // The scenery of one race: the reshaped section mesh of a track folder, the ring of
 // section centres and backward directions, borders, view depth, checkpoints, collision
-// grid, strips beside the road, decorations, checkpoint arch and sky picture. Built once
+// grid, strips beside the road, decorations, checkpoint gates and sky picture. Built once
 // by the race page from what it hands over (template, caches, scene, progress); the
 // geometry steps are public so they can be checked on generated meshes without a page.
 #pragma once
@@ -46,7 +46,7 @@ using TrackProgress = std::function<void(os::WStringView text, int percent)>;
 
 // What the build takes from the race page. properties is the page's template with the
 // track folder's "track.properties" already joined; the track model, its pictures and
-// the decorations come from the page's caches; decorations and the arch join scene.
+// the decorations come from the page's caches; decorations and the gates join scene.
 struct TrackSources {
   os::WString folder;  // the track folder, ending in '\'
   TemplateFile& properties;
@@ -86,13 +86,21 @@ class RaceTrack {
   int railSides = 0;
   std::vector<Decoration> decorations;
   int billboardCount = 0;
-  Group3D* arch = nullptr;           // the checkpoint arch
+  // A gate over the road at every checkpoint: gates[k] at checkpoint[k], so gates[4] is
+  // the start and finish line ("checkpoint" in the scene, "START / FINISH" on its
+  // banner); the others are "checkpoint1".."checkpoint4". Each spans its section's
+  // driving band with its posts outside it. The page's model cache owns them.
+  Group3D* gates[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  Group3D* arch() const { return gates[4]; }
   std::unique_ptr<Image> sky;
   CollisionGrid grid;
 
   uint32_t bkgColour = 0, ambientColour = 0xFFFFFF, smokeColour = 0xFFFFFF, hazeColour = 0xFFFFFF;
 
   const Vector3& sectionCentre(int i) const;
+  // The horizontal distance from centre[s] to the farther edge of the driving band (the
+  // vertices of the border lateral indices) of section s.
+  float halfBand(int s) const;
 
   // The whole build: false when the track model could not be loaded or has fewer than
   // three sections.
@@ -124,7 +132,7 @@ class RaceTrack {
   void buildGrid();
   void addStrips(const TrackSources& sources);
   void addDecorations(const TrackSources& sources, TextureTinter& tinter);
-  void addArch(const TrackSources& sources, TextureTinter& tinter);
+  void addGates(const TrackSources& sources, TextureTinter& tinter);
 };
 
 // Colour "(r;g;b)" into 0xRRGGBB.

@@ -27,8 +27,7 @@ void SceneryWindow::reset() {
   turn_ = 0;
 }
 
-void SceneryWindow::update(RaceTrack& track, const Vehicle& vehicle, const Vector3& forwardVector, bool roadside,
-                           int laps) {
+void SceneryWindow::update(RaceTrack& track, const Vehicle& vehicle, const Vector3& forwardVector, bool roadside) {
   const int n = track.n;
   if (n <= 0) return;
   const int s = vehicle.section, T = vehicle.travelled;
@@ -41,9 +40,10 @@ void SceneryWindow::update(RaceTrack& track, const Vehicle& vehicle, const Vecto
   lastSectionSeen_ = T;
   moveDecorations(track, forward);
   turn_ = ::turnValue(track, T);
-  if (track.arch)
-    track.arch->visible =
-        archVisible(window_, track.checkpoint[4], vehicle.lapsRemaining, laps, vehicle.nextCheckpoint) ? 1 : 0;
+  // Every gate shows while its section is drawn: the line's gate on every lap, so the
+  // finish is always seen coming.
+  for (int k = 0; k < 5; ++k)
+    if (track.gates[k]) track.gates[k]->visible = window_.holds(track.checkpoint[k]) ? 1 : 0;
 }
 
 void SceneryWindow::moveDecorations(RaceTrack& track, bool forward) {

@@ -1,6 +1,6 @@
 // What of the track is drawn around the vehicle, frame by frame: the window of sections
 // (its draw ranges, which the collision grid follows), the fixed pool of decorations
-// re-placed as the window moves, the navigator's turn value and the checkpoint arch's
+// re-placed as the window moves, the navigator's turn value and the checkpoint gates'
 // visibility; and the sky picture that scrolls with the camera heading. The window step
 // returns early while neither the vehicle's section nor the viewing direction changed.
 #pragma once
@@ -24,8 +24,8 @@ class SceneryWindow {
   void invalidate() { lastSectionSeen_ = -1; }
 
   // forward: the camera's flattened heading; roadside: the roadside camera (it keeps a
-  // section more behind the car); laps: the race's lap count (for the arch).
-  void update(RaceTrack& track, const Vehicle& vehicle, const Vector3& forward, bool roadside, int laps);
+  // section more behind the car).
+  void update(RaceTrack& track, const Vehicle& vehicle, const Vector3& forward, bool roadside);
 
   const SectionWindow& window() const { return window_; }
   bool lookingForward() const { return lookingForward_; }

@@ -47,12 +47,6 @@ int turnValue(const RaceTrack& track, int T) {
   return std::clamp(truncToInt(double(c.y * 100)) >> 3, -2, 2);
 }
 
-bool archVisible(const SectionWindow& w, int a, int lapsRemaining, int laps, int nextCheckpoint) {
-  const bool between = w.first <= a && a <= w.last;
-  const bool inside = w.wrapped ? !between : between;
-  return inside && ((lapsRemaining >= laps && nextCheckpoint <= 1) || (lapsRemaining <= 1 && nextCheckpoint >= 3));
-}
-
 int skyOffset(float fx, float fz, int w) {
   if (w <= 0) return 0;
   float a = std::asin(std::max(-1.0f, std::min(1.0f, fx)));

@@ -1,7 +1,7 @@
 // The stretch of track worth drawing: a window of sections around the vehicle (ahead of
 // it when the camera looks along the driving direction, behind it otherwise), the draw
 // ranges it gives the track and strip meshes (which the collision grid follows), the
-// navigator's turn value, the checkpoint arch's visibility and the sky's scroll offset.
+// navigator's turn value and the sky's scroll offset.
 #pragma once
 
 class RaceTrack;
@@ -23,9 +23,6 @@ SectionWindow sectionWindow(int T, int D, int k, bool forward, int n);
 void applyDrawRanges(RaceTrack& track, const SectionWindow& window);
 // -2..2 from the bend between back[T] and back[T + 1].
 int turnValue(const RaceTrack& track, int T);
-// The arch at section a shows near the start (first lap, before the second checkpoint)
-// and near the end (last lap, after the third) while inside the window.
-bool archVisible(const SectionWindow& window, int a, int lapsRemaining, int laps, int nextCheckpoint);
 // Horizontal scroll of a sky picture of width w for the camera heading (fx, fz): the
 // picture wraps twice per turn.
 int skyOffset(float fx, float fz, int w);

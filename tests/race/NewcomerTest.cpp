@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,54 +20,14 @@
 #include "race/GameCanvas.h"
 #include "race/ReplayRecorder.h"
 #include "race/SectionWindow.h"
+#include "NewcomerDriver.h"
 #include "RaceApp.h"
 #include "shell/SystemServices.h"
 #include "TestFolder.h"
 
 namespace {
 
-constexpr float kFrame = 0.025f;       // the race page's 40 frames a second
-constexpr int kReactionFrames = 6;     // 150 ms
-constexpr float kDeadBand = 0.04f;     // radians the player lets pass without steering
-
-// Sections ahead the player aims at. The next section's centre is 7 units away, what the
-// car covers in the 150 ms reaction at full speed: aimed at, it is already behind the car
-// when the reaction lands and the steering swings from side to side. Three sections (about
-// half a second of driving) is where a driver looks down the road.
-constexpr int kLookAhead = 3;
-
-struct Seen {
-  Vector3 position, forward;
-  int section = 0;
-  float steering = 0;  // how far the front wheels are turned, as the player sees them
-};
-
-struct Drive {
-  bool finished = false;
-  float seconds = 0;
-  int borderHits[2] = {0, 0};  // first lap, second lap
-  float straightUnits = 0;  // driven from GO before the car first left the centre strip
-  float frameSeconds = 0;   // the running frames counted by the test, at 40 a second
-};
-
-// The player's decision from what they saw: -1 left, 0 none, 1 right. They aim a little
-// down the road and turn the wheel further the further the car points off, holding the
-// key while the wheels are short of that and letting go once they are there.
-int steerToward(const RaceTrack& track, const Seen& seen) {
-  Vector3 to = track.sectionCentre(seen.section + kLookAhead) - seen.position;
-  Vector3 f = seen.forward;
-  to.y = f.y = 0;
-  if (lengthSquared(to) < 1e-6f || lengthSquared(f) < 1e-6f) return 0;
-  normalize(to);
-  normalize(f);
-  // Positive: the target lies to the right, where the right key turns the car.
-  const float side = f.z * to.x - f.x * to.z;
-  const float angle = std::atan2(side, dot(f, to));
-  const float wanted = std::fabs(angle) < kDeadBand ? 0.0f : std::clamp(3.0f * angle, -1.15f, 1.15f);
-  if (wanted - seen.steering > 0.1f) return 1;
-  if (wanted - seen.steering < -0.1f) return -1;
-  return 0;
-}
+using newcomer::kFrame;
 
 void savePicture(Image& picture, const std::string& path) {
   std::vector<uint8_t> rgb;
@@ -95,89 +54,31 @@ GameCanvas* newRacePage(Application& app) {
 }
 
 // Races the level to the finish (or 400 s): the autopilot, the scripted newcomer, or a
-// player who holds Up and never steers (the walls alone turn the car).
-// With a journal, the player's key presses are also written as input script lines for
-// the real game: "after race go", then each change in the game's milliseconds from GO (a
-// running frame r starts 25 r ms after it; the line lands half a frame before).
-Drive race(int level, Player who, const std::string& picture = "", std::string* journal = nullptr, int racer = 0) {
-  const bool autopilot = who == Player::Autopilot;
+// player who holds Up and never steers (the walls alone turn the car). The first bend
+// (the first section ahead whose navigator arrow shows) is photographed as the player
+// meets it when a picture path is given; with a journal, the player's keys are written
+// as input script lines for the real game.
+DriveResult race(int level, Player who, const std::string& picture = "", std::string* journal = nullptr,
+                 int racer = 0) {
   auto& app = sharedRaceApp();
-  app.setExercise(autopilot);
   auto* canvas = newRacePage(app);
   app.addChildAt(canvas, 0, 0, 240, 320);
-  std::srand(1);  // the game's own generator as a fresh process has it
-  canvas->start(racer, level);
-  Drive result;
-  std::deque<Seen> seen;
-  int held = 0;  // the steering key held: -1 left, 1 right
-  bool leftStrip = false, outside = false, photographed = picture.empty();
-  Vector3 goPosition;
-  int runningFrames = 0;
-  auto key = [&](uint32_t message, uint32_t vk) {
-    canvas->onKey(message, vk);
-    if (!journal) return;
-    if (journal->empty()) *journal = "0 after race go\n";
-    const int ms = runningFrames == 0 ? 0 : 25 * runningFrames - 12;
-    *journal += std::to_string(ms) + " key " + (vk == os::VK_UP ? "UP" : vk == os::VK_LEFT ? "LEFT" : "RIGHT") +
-                (message == os::WM_KEYDOWN ? " down\n" : " up\n");
-  };
-  // The loop stops at the vehicle's finish: the finish box and the replay question are
-  // answered at once here (headless boxes), and a replay rewinds the race clock.
-  for (int frame = 0; frame < 40 * 400 && !canvas->vehicle()->finished; ++frame) {
-    if (frame % 40 == 0) canvas->onTick(1.0f);
-    Vehicle& v = *canvas->vehicle();
-    if (canvas->raceRunning() && !autopilot) {
-      if (seen.empty()) {
-        key(os::WM_KEYDOWN, os::VK_UP);
-        goPosition = v.body.position;
-      }
-      seen.push_back({v.body.position, rotateDirection(v.body.orientation, Vector3{0, 0, 1}), v.section, v.steering});
-      if (seen.size() > kReactionFrames) seen.pop_front();
-      const int want = seen.size() == kReactionFrames && who == Player::Newcomer ? steerToward(canvas->track(), seen.front()) : 0;
-      if (want != held) {
-        if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
-        if (want) key(os::WM_KEYDOWN, want < 0 ? os::VK_LEFT : os::VK_RIGHT);
-        held = want;
-      }
-    }
-    if (canvas->raceRunning()) ++runningFrames;
-    canvas->update(kFrame);
-    canvas->afterDraw(kFrame);
-    if (std::getenv("KS_NEWCOMER_TRACE") && frame % 10 == 0 && canvas->raceRunning() && app.raceClock < 12)
-      std::printf("t %.2f sec %d quad %d speed %.1f held %d steer %.2f rateY %.2f\n", double(app.raceClock), v.section, v.lateralQuad,
-                  double(v.body.speed), held, double(v.steering), double(v.body.rateY));
-    const RaceTrack& track = canvas->track();
-    const bool out = !(track.borderLeft < v.lateralQuad && v.lateralQuad < track.borderRight);
-    if (canvas->raceRunning() && out && !outside) {
-      ++result.borderHits[v.lapsRemaining >= 2 ? 0 : 1];
-      if (std::getenv("KS_NEWCOMER_TRACE"))
-        std::printf("hit: clock %.1f section %d quad %d speed %.1f airtime %.2f steer %.2f turn %d\n", double(app.raceClock),
-                    v.section, v.lateralQuad, double(v.body.speed), double(v.airtime), double(v.steering),
-                    ::turnValue(track, v.travelled));
-    }
-    outside = out;
-    if (canvas->raceRunning() && !leftStrip && v.lateralQuad != 0 && !seen.empty()) {
-      leftStrip = true;
-      Vector3 d = v.body.position - goPosition;
-      d.y = 0;
-      result.straightUnits = length(d);
-    }
-    // The first bend: the first section ahead whose navigator arrow shows.
-    if (!photographed && v.travelled > 0 && ::turnValue(track, v.travelled) != 0) {
-      canvas->drawScenes();
-      if (Image* back = canvas->backBuffer()) savePicture(*back, picture);
-      photographed = true;
-    }
-  }
-  if (std::getenv("KS_NEWCOMER_TRACE")) std::printf("end: travelled %d of %d, speed %.1f, quad %d, wrong way %d, clock %.1f\n", canvas->vehicle()->travelled, canvas->track().n, double(canvas->vehicle()->body.speed), canvas->vehicle()->lateralQuad, int(canvas->vehicle()->wrongWay), double(app.raceClock));
-  result.finished = canvas->vehicle()->finished;
-  result.seconds = canvas->raceTime();
-  result.frameSeconds = float(runningFrames) * kFrame;
-  if (held) key(os::WM_KEYUP, held < 0 ? os::VK_LEFT : os::VK_RIGHT);
-  key(os::WM_KEYUP, os::VK_UP);
+  DriveOptions options;
+  options.level = level;
+  options.racer = racer;
+  options.autopilot = who == Player::Autopilot;
+  options.steers = who == Player::Newcomer;
+  options.journal = journal;
+  bool photographed = picture.empty();
+  const DriveResult result = driveNewcomer(app, *canvas, options, [&](GameCanvas& page, int) {
+    const Vehicle& v = *page.vehicle();
+    if (photographed || v.travelled <= 0 || ::turnValue(page.track(), v.travelled) == 0) return;
+    page.drawScenes();
+    if (Image* back = page.backBuffer()) savePicture(*back, picture);
+    photographed = true;
+  });
   app.removeChild(canvas);
   delete canvas;
-  app.setExercise(false);
   return result;
 }
 
@@ -196,13 +97,13 @@ TEST_P(Newcomer, FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
   const int level = GetParam();
   const std::string folder = std::string(KS_BUILD_DIR) + "/tests/newcomer";
   std::filesystem::create_directories(folder);
-  const Drive pilot = race(level, Player::Autopilot);
+  const DriveResult pilot = race(level, Player::Autopilot);
   // KS_NEWCOMER_JOURNAL=path also writes the newcomer's keys as an input script there
   // (the finished-race end-to-end test plays them in the real game).
   std::string journal;
   const char* journalPath = std::getenv("KS_NEWCOMER_JOURNAL");
   // (A recording run leaves the pictures to the test's own run.)
-  const Drive player = race(level, Player::Newcomer, journalPath ? "" : folder + "/first-bend-" + std::to_string(level) + ".png",
+  const DriveResult player = race(level, Player::Newcomer, journalPath ? "" : folder + "/first-bend-" + std::to_string(level) + ".png",
                             journalPath ? &journal : nullptr);
   if (journalPath) std::ofstream(journalPath) << journal;
   std::printf("level %d: autopilot %.1f s, newcomer %.1f s, border hits %d + %d, %.0f units on the centre strip\n", level,
@@ -222,7 +123,7 @@ TEST_P(Newcomer, FinishesTwoLapsNearTheAutopilotWithFewBorderHits) {
 // A player who only holds Up is turned back by every wall and never held there. Not yet
 // passing: without steering the car loses too much speed at the walls to finish in 400 s.
 TEST_P(Newcomer, DISABLED_HoldingUpAloneFinishes) {
-  const Drive player = race(GetParam(), Player::HoldsUpOnly);
+  const DriveResult player = race(GetParam(), Player::HoldsUpOnly);
   std::printf("level %d: holding Up alone %.1f s, border hits %d + %d\n", GetParam(), double(player.seconds),
               player.borderHits[0], player.borderHits[1]);
   EXPECT_TRUE(player.finished);
@@ -383,7 +284,7 @@ class NewcomerVehicles : public ::testing::TestWithParam<int> {
 TEST_P(NewcomerVehicles, FinishesEveryTrack) {
   const int racer = GetParam();
   for (int level = 0; level < kTracks; ++level) {
-    const Drive d = race(level, Player::Newcomer, "", nullptr, racer);
+    const DriveResult d = race(level, Player::Newcomer, "", nullptr, racer);
     vehicleMatrix().seconds[racer][level] = d.finished ? d.seconds : 0;
     vehicleMatrix().worstHits[racer][level] = std::max(d.borderHits[0], d.borderHits[1]);
     EXPECT_TRUE(d.finished) << "track " << level;
@@ -406,7 +307,7 @@ TEST(NewcomerVehicleChoice, NoVehicleIsFastestEverywhere) {
   for (int v = 0; v < kVehicles; ++v)
     for (int t = 0; t < kTracks; ++t)
       if (m.seconds[v][t] == 0) {
-        const Drive d = race(t, Player::Newcomer, "", nullptr, v);
+        const DriveResult d = race(t, Player::Newcomer, "", nullptr, v);
         m.seconds[v][t] = d.finished ? d.seconds : 0;
         m.worstHits[v][t] = std::max(d.borderHits[0], d.borderHits[1]);
       }

@@ -1,13 +1,16 @@
 // Track builder geometry and the section window: section count, checkpoints, reshaping,
-// strips, decoration order, draw ranges, turn value, arch visibility, sky scroll.
+// strips, decoration order, draw ranges, turn value, gate visibility, sky scroll.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "RaceFixture.h"
 #include "engine3d/Fixed.h"
 #include "image/Image.h"
+#include "race/SceneryWindow.h"
 #include "race/SectionWindow.h"
+#include "shell/SystemServices.h"
 
 namespace {
 
@@ -263,13 +266,41 @@ TEST(SectionWindowTest, TurnValueFollowsTheBend) {
   EXPECT_EQ(turnValue(tight.track, -19), t);  // unwrapped sections wrap
 }
 
-TEST(SectionWindowTest, ArchShowsAtTheStartAndAfterTheThirdCheckpointOfTheLastLap) {
-  const SectionWindow nearStart = sectionWindow(99, 30, 2, true, 100);  // 97..29, wrapped
-  const SectionWindow middle = sectionWindow(50, 30, 2, true, 100);
-  struct Case { const SectionWindow* w; int laps, index; bool shown; } cases[] = {
-      {&nearStart, 2, 0, true},  {&nearStart, 2, 1, true}, {&nearStart, 2, 2, false}, {&nearStart, 1, 4, true},
-      {&nearStart, 1, 2, false}, {&middle, 2, 0, false},   {&middle, 1, 4, false}};
-  for (const Case& c : cases) EXPECT_EQ(archVisible(*c.w, 0, c.laps, 2, c.index), c.shown) << c.laps << c.index;
+// Every checkpoint's gate shows exactly while the drawn window holds its section, on
+// every lap and whichever way the camera looks: the line's gate too, lap after lap.
+TEST(SectionWindowTest, EveryGateShowsWhenItsSectionIsDrawn) {
+  LoopTrack loop(100, 200.0f);
+  RaceTrack& track = loop.track;
+  ASSERT_EQ(track.viewDepth, 32);
+  std::unique_ptr<Group3D> gates[5];
+  for (int k = 0; k < 5; ++k) {
+    gates[k] = std::make_unique<Group3D>();
+    track.gates[k] = gates[k].get();
+  }
+  RecordingHost host;
+  Vehicle vehicle(host, track, 2, false);
+  // Checkpoints 20, 40, 60, 80 and the line at 0 (gates[0..4]).
+  struct Case { int travelled; bool forward; bool shown[5]; } cases[] = {
+      {0, true, {true, false, false, false, true}},     // -2..32: wraps over the line
+      {50, true, {false, false, true, true, false}},    // 48..82
+      {150, true, {false, false, true, true, false}},   // the second lap, same place
+      {199, true, {true, false, false, false, true}},   // the finish ahead on the last lap
+      {10, false, {false, false, false, true, true}},   // looking back: -22..12
+      {45, false, {true, true, false, false, false}}};  // 13..47
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.travelled);
+    vehicle.travelled = c.travelled;
+    vehicle.section = wrap(c.travelled, 0, track.n);
+    const Vector3& back = track.back[size_t(vehicle.section)];
+    SceneryWindow window;
+    window.reset();
+    window.update(track, vehicle, c.forward ? back * -1.0f : back, false);
+    ASSERT_EQ(window.lookingForward(), c.forward);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(gates[k]->visible != 0, c.shown[k]) << "gate " << k;
+      EXPECT_EQ(gates[k]->visible != 0, window.window().holds(track.checkpoint[k])) << "gate " << k;
+    }
+  }
 }
 
 TEST(SectionWindowTest, SkyScrollsTwicePerTurn) {

@@ -254,7 +254,8 @@ TEST(WorldFiles, EveryFileATrackTemplateNamesExists) {
     std::ifstream in(resources() + folder + "/track.properties");
     ASSERT_TRUE(in.good());
     std::vector<std::string> named = {"track.3ds", "track.jpg", "Skydome.jpg", "../common/checkpoint.3DS",
-                                      "../common/checkpoint.jpg", "../" + std::string(track) + "_icon.gif"};
+                                      "../common/checkpoint.jpg", "../common/finish.jpg",
+                                      "../" + std::string(track) + "_icon.gif"};
     std::set<std::string> keys, sounds;
     std::string line, music;
     int decorations = 0;

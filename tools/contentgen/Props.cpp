@@ -1,4 +1,4 @@
-// Shared world parts: the checkpoint arch and its banner, the decoration models (cabin,
+// Shared world parts: the checkpoint gate and its two banners (checkpoint, start and finish), the decoration models (cabin,
 // rock, sign, banner gate) with their shading atlas, the decoration pictures (pines,
 // spruce, birch, snowman, roadside boards) and the vehicles' common pictures (wheels,
 // shadow, snow smoke). Models keep their lighting in the atlas because the game draws
@@ -237,7 +237,9 @@ Raster board(const char* text, int colour, int textColour) {
   return r;
 }
 
-Raster checkpointBanner() {
+// A gate's banner: chequered ends and white text on red, the text narrowed until it fits
+// between the chequers.
+Raster gateBanner(const char* text) {
   Raster r(256, 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 256; ++x) {
@@ -253,9 +255,16 @@ Raster checkpointBanner() {
   t.pixelHeight = 30;
   t.fill = rgb(0xFFFFFF);
   t.shadow = rgb(0, 0.5f);
-  drawTextCentered(r, 128, 32, "CHECKPOINT", t);
+  if (textWidth(text, t) > 184) t.face = Face::SansNarrowBold;
+  while (t.pixelHeight > 16 && textWidth(text, t) > 184) t.pixelHeight -= 1;
+  drawTextCentered(r, 128, 32, text, t);
   return r;
 }
+
+Raster checkpointBanner() { return gateBanner("CHECKPOINT"); }
+
+// The line's own banner, so the gate over it reads as the start and the finish.
+Raster finishBanner() { return gateBanner("START / FINISH"); }
 
 // Wheel: studded winter tyre around a five-spoke rim; blur turns the spokes about the hub.
 Raster wheel(float blurDegrees) {
@@ -336,11 +345,14 @@ Raster smokeAtlas(uint32_t seed) {
 }  // namespace
 
 bool makeWorldCommon(Content& c) {
-  // Checkpoint arch: 24 units wide, 12 high with 3 below the ground, so that the game's
-  // lift by a quarter of its radius puts the feet on the road.
+  // Checkpoint gate: 24 units wide, 12 high with 3 below the ground, so that the game's
+  // lift by a quarter of its radius puts the feet on the road. The game scales it to
+  // span the road at each checkpoint; the line's gate shows finish.jpg instead.
   WorldModel arch = gate(12, 9, 3, "banner", "checkpoint.jpg");
   addModel(c, "scenes/common/checkpoint.3DS", arch);
-  if (!c.addJpeg("scenes/common/checkpoint.jpg", checkpointBanner(), 90)) return false;
+  if (!c.addJpeg("scenes/common/checkpoint.jpg", checkpointBanner(), 90) ||
+      !c.addJpeg("scenes/common/finish.jpg", finishBanner(), 90))
+    return false;
   WorldModel banner = gate(13, 8, 2, "panel", "banner.jpg");
   addModel(c, "scenes/common/banner.3ds", banner);
   Raster generic(256, 64);

@@ -375,13 +375,17 @@ std::string trackTemplate(const Look& l, int index) {
     t += b;
   }
   if (l.rail) t += std::string("guardrail=sideType:") + l.rail + ", height:1.1, offset:3\n";
-  // Billboards first: the game counts them from the front of the list.
+  // The roadside boards stand at vertex 2/8, beyond the band's edge and the shoulder the
+  // camera drives on. Their keys do not name "billboard": such boards would be put two
+  // vertices off the centre, half on the road.
   const char* boards[2] = {"board1", "board2"};
-  t += std::string("track.decor.billboard1=texture:..\\common\\") + boards[index % 2] +
-       ".gif, width:5, height:2.5, number:3, aspectAngle:20\n";
-  t += std::string("track.decor.billboard2=texture:..\\common\\") + boards[(index + 1) % 2] +
-       ".gif, width:5, height:2.5, number:2, aspectAngle:20\n";
-  t += "track.decor.banner=model:..\\common\\banner.3ds, radius:14, texture:1;banner.jpg, number:1, aspectAngle:0\n";
+  t += std::string("track.decor.boardsLeft=texture:..\\common\\") + boards[index % 2] +
+       ".gif, width:5, height:2.5, number:3, aspectAngle:20, offset:-3\n";
+  t += std::string("track.decor.boardsRight=texture:..\\common\\") + boards[(index + 1) % 2] +
+       ".gif, width:5, height:2.5, number:2, aspectAngle:20, offset:3\n";
+  // The banner gate spans the widest band (17 units in the bends) with its posts at 21,
+  // its panel well above the chase camera.
+  t += "track.decor.banner=model:..\\common\\banner.3ds, radius:22, texture:1;banner.jpg, number:1, aspectAngle:0\n";
   const char* treeA = (index % 3 == 0) ? "pine" : (index % 3 == 1 ? "spruce" : "pine");
   const char* treeB = (index % 2 == 0) ? "spruce" : "birch";
   std::snprintf(b, sizeof b,
