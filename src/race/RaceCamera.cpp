@@ -15,6 +15,9 @@ namespace {
 // How far above the followed point a camera pulled back from the border stays: above
 // the roof of every vehicle (the tallest is about 1.5 units over its centre).
 constexpr float kChaseClearance = 2.0f;
+// Where the race's chase step brings the camera of a car at rest: the pull-back formula
+// keeps the distance at 10 once the camera is as far as it was asked to be.
+constexpr float kChaseRestDistance = 10.0f;
 
 }  // namespace
 
@@ -66,6 +69,8 @@ void RaceCamera::chooseView(int v) {
     default:
       break;
   }
+  viewDistance_ = camera.distance();
+  viewStiffness_ = camera.stiffness();
 }
 
 bool RaceCamera::needsReposition() {
@@ -95,6 +100,7 @@ bool RaceCamera::step(float dt, bool raceRunning) {
   if (!attached()) return false;
   Camera& camera = *camera_;
   previousPosition_ = camera.position();
+  running_ = raceRunning;
   camera.update(dt);
   if (raceRunning && camera.followMode() == Camera::kFollowChase) {
     const float d = camera.distance();
@@ -116,6 +122,36 @@ bool RaceCamera::step(float dt, bool raceRunning) {
   normalize(forward);
   forward_ = forward;
   return true;
+}
+
+void RaceCamera::settleBehind() {
+  if (!attached()) return;
+  Camera& camera = *camera_;
+  if (camera.followMode() != Camera::kFollowChase) {
+    if (roadside()) reposition();
+    return;
+  }
+  const Matrix4* followed = vehicle_->model ? &vehicle_->model->placement : &vehicle_->body.orientation;
+  const float distance = running_ ? kChaseRestDistance : viewDistance_;
+  // Following again resets the distance and the stiffness the flight had worn down.
+  camera.follow(Camera::kFollowChase, followed, distance, viewStiffness_, direction_, &offset_);
+  Vector3 position = transformPoint(*followed, normalized(direction_) * distance);
+  // The rest point stands behind and above the car; on a slope or a crest it may still
+  // sink into the road or touch the car, so it keeps the ground and roof clearances.
+  Vector3 probe = position;
+  probe.y += 10;
+  Vector3 normal;
+  if (track_->grid.ground(probe, normal, true) != nullptr && position.y < probe.y + 1) position.y = probe.y + 1;
+  position.y = std::max(position.y, getTranslation(*followed).y + 1.0f);
+  camera.setPosition(position);
+  camera.setTarget(getTranslation(*followed) + offset_);
+  previousPosition_ = position;
+  Vector3 forward = camera.target() - camera.position();
+  normalize(forward);
+  pitch_ = forward.y;
+  forward.y = 0;
+  normalize(forward);
+  forward_ = forward;
 }
 
 void RaceCamera::keepOnTrack(Vector3& position) {

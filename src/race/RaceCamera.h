@@ -23,6 +23,11 @@ class RaceCamera : public CameraCallback {
   // on) the chase distance, the ground clearance and the border pull-back; last the
   // heading and pitch. False (nothing moved) while not attached.
   bool step(float dt, bool raceRunning);
+  // Puts the camera at once where the current view comes to rest behind the car (the
+  // view's own distance before GO, the chase's 10 units while the race runs), clear of
+  // the car and above the ground, without the flight there: after a skipped fly-in or a
+  // car put back on the road. The roadside camera takes its next roadside place.
+  void settleBehind();
 
   // CameraCallback: the roadside camera waits until the car is past it, then stands a
   // little ahead of the car along the direction it looks.
@@ -49,6 +54,9 @@ class RaceCamera : public CameraCallback {
   float pitch_ = 0;
   Vector3 previousPosition_;          // the camera's place before this frame's update
   float rememberedDistance_ = 1e10f;  // squared, of the roadside camera to the car
+  float viewDistance_ = 5;            // the chosen view's own follow distance
+  float viewStiffness_ = 80;          // and stiffness
+  bool running_ = false;              // the race ran at the last step
   Vector3 direction_;                 // the view's follow direction and offset, kept
   Vector3 offset_;                    // here because the camera holds their addresses
 };
