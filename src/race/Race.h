@@ -1,15 +1,16 @@
 // The race's public face, the one race header the menus and the composition root
 // include: the race page as a canvas (made by makeRaceCanvas, its race built by the
-// canvas's start slot), the prompts its maker shows for it, and the race score list the
-// score board reads. The page's class (GameCanvas) and everything it is built from
-// (track, vehicle, camera, ghost, replay, collision grid, section and scenery windows)
-// are the race folder's own business.
+// canvas's start slot), the prompts its maker shows for it, the race score list the
+// score board reads, and the one race time format every place shows. The page's class
+// (GameCanvas) and everything it is built from (track, vehicle, camera, ghost, replay,
+// collision grid, section and scenery windows) are the race folder's own business.
 #pragma once
 
 #include <memory>
 
 #include "race/RacePrompts.h"
 #include "race/RaceScore.h"
+#include "race/RaceTime.h"
 
 class Application;
 class Canvas;

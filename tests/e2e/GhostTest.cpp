@@ -127,10 +127,10 @@ class GhostRaces : public ::testing::Test {
 // The split's colours on the HUD, as the 16-bit screen shows them: red behind, green ahead.
 const uint8_t kBehind[3] = {255, 105, 74}, kAhead[3] = {90, 230, 107};
 
-// How many pixels of the split's place on the HUD (80 x 26 at 94, 58) are near colour.
+// How many pixels of the split's place on the HUD (80 x 26 at 94, 98) are near colour.
 int splitPixels(const RgbPicture& picture, const uint8_t* colour) {
   int n = 0;
-  for (int y = 58; y < 84 && y < picture.height; ++y)
+  for (int y = 98; y < 124 && y < picture.height; ++y)
     for (int x = 94; x < 174 && x < picture.width; ++x) {
       const uint8_t* p = picture.at(x, y);
       n += std::abs(p[0] - colour[0]) < 12 && std::abs(p[1] - colour[1]) < 12 && std::abs(p[2] - colour[2]) < 12;
@@ -280,12 +280,13 @@ TEST_F(GhostRaces, WithTheGhostOffTheRaceIsPlainButStillKeepsTheBest) {
   const int splitShotMs = int((readGhost(ghost).splits.at(0) - 1.0f + 0.5f) * 1000.0f);
   const float second = race(0, {{splitShotMs, shots + "5-ghost-off.png"}});
   ASSERT_GT(second, 0) << "the race did not finish";
+  // No ghost car, but the splits against the best race stay (read from its file).
   EXPECT_TRUE(raceEvents("ghost").empty());
   EXPECT_TRUE(raceEvents("ghost-shown").empty());
-  EXPECT_TRUE(raceEvents("split").empty());
+  EXPECT_EQ(raceEvents("split").size(), 10u);
   RgbPicture picture;
   ASSERT_TRUE(readRgbPng(shots + "5-ghost-off.png", picture));
-  EXPECT_EQ(splitPixels(picture, kAhead), 0);
+  EXPECT_GT(splitPixels(picture, kAhead), 20);
   EXPECT_LT(second, first);
   EXPECT_NEAR(readGhost(ghostBytes()).finish, second, 0.0015f) << "the best race kept no ghost";
 }
