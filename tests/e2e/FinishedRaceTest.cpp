@@ -70,7 +70,8 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
 
   // The finish box tells the time as the HUD's clock stopped on it (mm:ss.hh, cut).
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  const long ms = std::lround(std::stod(finishTime) * 1000.0), hundredths = ms / 10;
+  const double t = std::stod(finishTime);
+  const long ms = std::lround(t * 1000.0), hundredths = ms / 10;
   char shown[64];
   std::snprintf(shown, sizeof shown, "%02ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
   EXPECT_NE(finishText.find(std::string("Total time: ") + shown), std::string::npos) << finishText;
@@ -101,6 +102,11 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   ASSERT_TRUE(pageLoaded(run, "KS.scoreboard.properties"));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_EQ(run.ctl({"screenshot", shots + "3-scoreboard.png"}), 0);
+  // The board's latest row shows the time the HUD and the box showed.
+  std::string board;
+  for (auto& e : run.eventsNamed("scoreboard"))
+    if (e.size() > 2 && e[1] == "latest") board = e[2];
+  EXPECT_EQ(board, shown);
 
   // The new record is the latest and sits between Alberta's faster and slower times;
   // the other track's record keeps its place.
