@@ -147,14 +147,17 @@ TEST(Keys, EnterAtTheStartSkipsToGo) {
       GameRun run;
       run.env["KESTRUNE_DEVICE"] = device;
       const std::string name = shots + device + (press ? "-quick-" : "-slow-");
+      for (const char* shot : {"0-flyin", "1-three", "2-two", "3-one", "4-go", "5-checkpoint", "6-lap"})
+        fs::remove(name + shot + ".png");  // no old picture is taken for a new one
       // The script's timed lines in the order of their times, then the lines that wait
       // for the race's events.
       std::vector<std::pair<int, std::string>> lines = {{300, "screenshot " + name + "0-flyin.png"}};
-      // The count's steps: 0.35 s after a press at 1.2 s, else the ticks at about 4..7 s.
+      // The count's steps: 0.35 s after a press at 1.2 s, else the ticks from about 4.5 s;
+      // GO is taken just after it comes.
       const int first = press ? 1260 : 4500, step = press ? 350 : 1000;
       if (press) lines.push_back({1200, "key RETURN"});
-      const char* counts[4] = {"1-three", "2-two", "3-one", "4-go"};
-      for (int i = 0; i < 4; ++i) lines.push_back({first + i * step, "screenshot " + name + counts[i] + ".png"});
+      const char* counts[3] = {"1-three", "2-two", "3-one"};
+      for (int i = 0; i < 3; ++i) lines.push_back({first + i * step, "screenshot " + name + counts[i] + ".png"});
       // A marker 1.5 s after the press: Esc asks to quit (the event names the race clock,
       // still 0 before GO) and Esc again answers No.
       lines.push_back({2700, "key ESCAPE"});
@@ -162,6 +165,7 @@ TEST(Keys, EnterAtTheStartSkipsToGo) {
       std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       std::string script;
       for (const auto& [ms, line] : lines) script += std::to_string(ms) + " " + line + "\n";
+      script += "0 after race go\n150 screenshot " + name + "4-go.png\n";
       if (press) {
         script += "0 after race checkpoint\n300 screenshot " + name + "5-checkpoint.png\n";
         script += "0 after race lap\n300 screenshot " + name + "6-lap.png\n";
@@ -175,13 +179,17 @@ TEST(Keys, EnterAtTheStartSkipsToGo) {
       ASSERT_TRUE(run.waitForEvent("race", "resumed", 120));
       const std::string paused = raceEventValue(run, "paused");
       ASSERT_FALSE(paused.empty());
-      if (press) EXPECT_GT(std::atof(paused.c_str()), 0.1) << "GO did not come within 1.5 s of the press";
-      else EXPECT_EQ(std::atof(paused.c_str()), 0.0) << "the fly-in and the count were cut short";
       if (press) {
+        EXPECT_GT(std::atof(paused.c_str()), 0.1) << "GO did not come within 1.5 s of the press";
         ASSERT_TRUE(run.waitForEvent("race", "lap", 240));
-        ASSERT_EQ(run.ctl({"wait-ms", "1000"}), 0);
-        for (const char* shot : {"0-flyin", "1-three", "2-two", "3-one", "4-go", "5-checkpoint", "6-lap"})
+      } else {
+        EXPECT_EQ(std::atof(paused.c_str()), 0.0) << "the fly-in and the count were cut short";
+      }
+      ASSERT_EQ(run.ctl({"wait-ms", "1000"}), 0);
+      for (const char* shot : {"0-flyin", "1-three", "2-two", "3-one", "4-go", "5-checkpoint", "6-lap"}) {
+        if (press || shot[0] < '5') {
           EXPECT_TRUE(fs::exists(name + shot + ".png")) << shot;
+        }
       }
       EXPECT_EQ(run.ctl({"close"}), 0);
       EXPECT_EQ(run.wait(game, 60), 0);
