@@ -446,7 +446,7 @@ void MenuCanvas::showTrackFacts(os::WStringView name) {
   const TrackRecord record = trackRecord(application_->filePrefix(), name, menuFolder_);
   if (Sprite* best = findSprite(u"txtTrackBest")) {
     best->setText(record.hasBest ? os::format(translate(u"TXT_TRACK_BEST", u"Best %s  %s").c_str(),
-                                              formatScoreTime(record.best).c_str(), record.racer.c_str())
+                                              raceTimeText(record.best).c_str(), record.racer.c_str())
                                  : translate(u"TXT_NO_TIME", u"No time yet"));
   }
   if (Sprite* ghost = findSprite(u"txtTrackGhost")) {

@@ -1,5 +1,5 @@
 // The message box page: merged into a canvas on first use, filled with the text and id,
-// the buttons of the question shown (the first of them focused for ENTER), optionally
+// the buttons of the question shown (one of them focused for ENTER), optionally
 // slid in and out in eight steps. A canvas without the template's objects skips them.
 #include "menus/MessageBoxPage.h"
 
@@ -92,10 +92,15 @@ void showMessageBox(Canvas& canvas, os::WStringView text, os::WStringView id, in
   for (Sprite* button : {ok, yes, no})
     if (button) button->status = 0;
   if (ok) ok->visible = buttons == kMessageBoxOk;
-  if (yes) yes->visible = buttons == kMessageBoxYesNo;
-  if (no) no->visible = buttons == kMessageBoxYesNo;
-  // ENTER answers with the first button shown (a hidden focus would answer nothing).
-  Sprite* first = buttons == kMessageBoxOk ? ok : buttons == kMessageBoxYesNo ? yes : nullptr;
+  const bool question = buttons == kMessageBoxYesNo || buttons == kMessageBoxNoYes;
+  if (yes) yes->visible = question;
+  if (no) no->visible = question;
+  // ENTER answers with the focused button (a hidden focus would answer nothing): the
+  // first one shown, or No where Yes would throw work away.
+  Sprite* first = buttons == kMessageBoxOk        ? ok
+                  : buttons == kMessageBoxYesNo   ? yes
+                  : buttons == kMessageBoxNoYes   ? no
+                                                  : nullptr;
   scene->setFocus(first, false);
 
   // A page loaded after the box (the race page after its loading message) must not

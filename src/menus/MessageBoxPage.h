@@ -9,7 +9,9 @@
 
 class Canvas;
 
-enum MessageBoxButtons { kMessageBoxOk = 0, kMessageBoxYesNo = 1, kMessageBoxNoButtons = 2 };
+// Yes and No with Yes focused, or with No focused for a question whose Yes throws work
+// away (quitting a race): Enter then keeps it.
+enum MessageBoxButtons { kMessageBoxOk = 0, kMessageBoxYesNo = 1, kMessageBoxNoButtons = 2, kMessageBoxNoYes = 3 };
 
 // Message ids and texts of the prompts.
 extern const char16_t* const kMessageQuit;        // "QUIT"

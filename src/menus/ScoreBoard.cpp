@@ -7,6 +7,7 @@
 
 #include "data/Data.h"
 #include "gui/Gui.h"
+#include "platform/System.h"
 #include "race/Race.h"
 #include "shell/Shell.h"
 
@@ -30,23 +31,13 @@ void fillRow(Canvas& canvas, int row, const RaceScore& record, bool listRow, boo
     float value = speed ? speed(context, record.time) : 0.0f;
     score = os::format(u"%d km/h", int(value + 0.5f));
   } else {
-    score = formatScoreTime(record.time);
+    score = raceTimeText(record.time);
   }
   setText(canvas, os::format(u"score%d", row), score);
   setText(canvas, os::format(u"date%d", row), record.date);
 }
 
 }  // namespace
-
-os::WString formatScoreTime(float seconds) {
-  int minutes = int(seconds * 0.016666668f);
-  int rest = int(seconds - float(minutes) * 60.0f + 0.5f);
-  if (rest == 60) {
-    ++minutes;
-    rest = 0;
-  }
-  return os::format(u"%02d:%02d", minutes, rest);
-}
 
 void showScores(Canvas& canvas, const RaceScore* latest, const std::vector<const RaceScore*>& list,
                 ScoreSpeed speed, void* context) {
@@ -64,6 +55,9 @@ void showScores(Canvas& canvas, const RaceScore* latest, const std::vector<const
     title->setText(os::format(pattern, latest->track.c_str()));
   }
   fillRow(canvas, -1, *latest, false, speedMode, speed, context);
+  // Observable for automation: the latest race as the board shows it.
+  if (os::eventsEnabled())
+    if (Sprite* shown = canvas.findSprite(u"score-1")) os::logEvent("scoreboard", u"latest", shown->text());
   int row = 0;
   for (const RaceScore* record : list) {
     if (!record || record->track != latest->track) continue;

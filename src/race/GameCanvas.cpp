@@ -1,5 +1,6 @@
 // Race page: start-up, frames (clock, input, vehicle, HUD, motor), ticks (countdown,
-// texts, camera cycling), the finish, the page's buttons and the default race exit.
+// texts, camera cycling), the finish, the page's buttons and the default race exit. The
+// HUD's own steps (countdown, clock, laps, checkpoints) are in RaceHud.cpp.
 #include "race/GameCanvas.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/System.h"
 #include "race/Race.h"
 #include "race/RaceScore.h"
+#include "race/RaceTime.h"
 #include "shell/Shell.h"
 #include "sound/SoundSystem.h"
 
@@ -25,20 +27,6 @@ const float kSensitivities[3] = {1.0f, 1.5f, 2.0f};
 bool nameHas(const os::WString& name, const char16_t* part) { return name.find(part) != os::WString::npos; }
 
 }  // namespace
-
-void clockMinutesSeconds(float clock, int& minutes, int& seconds) {
-  minutes = truncToInt(double(clock * 0.016666668f));
-  seconds = truncToInt(double(clock - 60.0f * float(minutes)));
-}
-
-void finishMinutesSeconds(float t, int& minutes, int& seconds) {
-  minutes = truncToInt(double(t * 0.016666668f));
-  seconds = truncToInt(double(t - 60.0f * float(minutes) + 0.5f));
-  if (seconds == 60) {
-    ++minutes;
-    seconds = 0;
-  }
-}
 
 int speedometerFrame(float speed) { return truncToInt(double(speed * 0.23240937f)); }
 
@@ -99,16 +87,33 @@ void GameCanvas::startSound(VehicleSound sound, int volume, int pitch) {
 void GameCanvas::start(int racer, int level) {
   replay_ = std::make_unique<ReplayRecorder>(*this, 0.77f, 600.0f);
   readSettings();
+  if (ghostOverride_ >= 0) ghostEnabled_ = ghostOverride_ != 0;
   // The application has made this canvas its main window's child already.
   canvasWidth_ = clientWidth();
   canvasHeight_ = clientHeight();
   if (level >= 0 && level < app_.trackCount()) trackName_ = app_.tracks[size_t(level)];
   if (racer >= 0 && racer < app_.vehicleCount()) vehicleName_ = app_.vehicles[size_t(racer)];
   countdown_ = -2;
+  quickStart_ = false;
+  quickClock_ = 0;
+  checkpointLeft_ = 0;
+  clockShown_ = -1;
   loadPage(resourceFolder_ + u"GUI\\", u"KS.GameCanvas.properties", true, false);
   showMessage(translate(u"LOAD", u"Loading ..."), u"LOADING", 2);
   findPageObjects();
   layoutHud();
+  // The HUD's texts get their room and patterns now: race frames rewrite them in place.
+  lapPattern_ = translate(u"HUD_LAP", u"Lap %d/%d");
+  checkpointPattern_ = translate(u"HUD_CHECKPOINT", u"CHECKPOINT %d");
+  lapLinePattern_ = translate(u"HUD_LAP_LINE", u"LAP %d/%d");
+  finishWord_ = translate(u"HUD_FINISH", u"FINISH");
+  const os::WString room(64, u' ');
+  for (Sprite* s : {progressGauge_, mediaProgress_, lapText_, checkpointText_}) {
+    if (s == nullptr) continue;
+    s->setText(room);
+    s->setText(u"");
+  }
+  showClock(progressGauge_, 0);
   loadNavigatorPictures();
   if (scene3D_ == nullptr) {
     closeMessage();
@@ -170,6 +175,9 @@ void GameCanvas::findPageObjects() {
   fpsButton_ = findSprite(u"fpsButton");
   split_ = findSprite(u"txtSplit");
   rescueHint_ = findSprite(u"btnRescue");
+  countdownText_ = findSprite(u"txtCountdown");
+  lapText_ = findSprite(u"txtLap");
+  checkpointText_ = findSprite(u"txtCheckpoint");
 }
 
 void GameCanvas::loadNavigatorPictures() {
@@ -269,6 +277,12 @@ void GameCanvas::layoutHud() {
     fpsButton_->x = speedometerCover_->x + scaleToScreen(28);
     fpsButton_->y = speedometerCover_->y + scaleToScreen(28);
   }
+  if (countdownText_) {
+    // Large and centred in the upper third of the view, on a plate that hides what lies
+    // behind it.
+    countdownText_->x = (gw - countdownText_->width) / 2;
+    countdownText_->y = int(0.30f * float(gh)) - countdownText_->height / 2;
+  }
   // The bars grow as the race (or the replay) runs: their scaled pictures get the room
   // of their full widths now, so no race frame allocates for them.
   if (mediaProgress_) {
@@ -306,22 +320,6 @@ void GameCanvas::drawScenes() {
   Canvas::drawScenes();
 }
 
-void GameCanvas::setClockText(Sprite* sprite, float clock) {
-  if (sprite == nullptr) return;
-  int minutes = 0, seconds = 0;
-  clockMinutesSeconds(clock, minutes, seconds);
-  char16_t text[16];
-  const char16_t digits[] = u"0123456789";
-  // "%02d:%02d" without a heap string: the clock text is rebuilt once a second.
-  text[0] = digits[(minutes / 10) % 10];
-  text[1] = digits[minutes % 10];
-  text[2] = u':';
-  text[3] = digits[(seconds / 10) % 10];
-  text[4] = digits[std::max(seconds, 0) % 10];
-  text[5] = 0;
-  sprite->setText(os::WStringView(text, 5));
-}
-
 void GameCanvas::afterDraw(float dt) {
   if (!loaded_) return;
   smoothed_ = 0.8f * smoothed_ + 0.2f * dt;
@@ -350,6 +348,8 @@ void GameCanvas::afterDraw(float dt) {
       vehicle_->playerInput(keyMask_, s);
   }
   if (vehicle_) vehicle_->update(s);
+  raceProgressStep();
+  hudFrame(dt);
   ghostFrame(s);
   watchTrouble(s);
   if (vehicle_) {
@@ -375,7 +375,6 @@ void GameCanvas::onTick(float /*period*/) {
     ++tickCounter_;
     if ((app_.exercise() || replayPlaying()) && tickCounter_ % 5 == 0) chooseView((view() + 1) % 7);
     if (!finished_) {
-      setClockText(replayPlaying() ? mediaProgress_ : progressGauge_, app_.raceClock);
       if (!replayPlaying() && progressBar_ && vehicle_ && track_.n > 0) {
         const int w = (vehicle_->travelled - startSection_) * progressBarWidth_ / (track_.n * laps_);
         progressBar_->width = std::clamp(w, 0, progressBarWidth_);
@@ -394,30 +393,25 @@ void GameCanvas::onTick(float /*period*/) {
     redrawHud();
     return;
   }
-  ++countdown_;
-  if (countdown_ < 1) return;
-  if (countdown_ <= 3) {
-    if (navigator_) navigator_->setText(os::format(u"%d", 4 - countdown_));
-    if (Sound* w = findSound(u"whistle0")) theMixer().play(w, kPlayAnyVoice);
-  } else if (countdown_ == 4) {
-    if (navigator_) navigator_->setText(u"GO");
-    if (Sound* w = findSound(u"whistle1")) theMixer().play(w, kPlayAnyVoice);
-    raceRunning_ = true;
-    chooseView(0);
-    os::logEvent("race", u"go", trackName_, vehicleName_);
-  }
-  redrawHud();
+  // After a press the countdown runs at its own quick steps (RaceHud.cpp).
+  if (!quickStart_) countdownStep();
 }
 
 void GameCanvas::stageFinished() {
+  // The last checkpoint's step (event, message, split) before the finish's own.
+  raceProgressStep();
   finished_ = true;
   chooseView(6);
   theMixer().stopAll();
   const float t = vehicle_ ? vehicle_->finishTime : 0;
-  int minutes = 0, seconds = 0;
-  finishMinutesSeconds(t, minutes, seconds);
-  const os::WString pattern = translate(u"STAGE_FINI", u"Stage %s finished.\nTotal time: %02d:%02d");
-  const os::WString text = os::format(pattern.c_str(), trackName_.c_str(), minutes, seconds);
+  // The clock stops on the finish time itself, as the box, the board and the file show it.
+  const os::WString shown = raceTimeText(t);
+  if (progressGauge_) progressGauge_->setText(shown);
+  clockShown_ = raceMilliseconds(t) / 10;
+  redrawHud();
+  const os::WString pattern = translate(u"STAGE_FINISHED", u"Stage %s finished.\nTotal time: %s");
+  const os::WString text = os::format(pattern.c_str(), trackName_.c_str(), shown.c_str());
+  os::logEvent("race", u"clock", progressGauge_ ? os::WStringView(progressGauge_->text()) : os::WStringView(shown));
   os::logEvent("race", u"finish", os::format(u"%.3f", double(t)), text);
   // The score is on disk before the finish box shows: closing the window there or
   // during the replay must not lose a finished race.
@@ -440,6 +434,11 @@ void GameCanvas::restartPlayback(float time) {
 void GameCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t /*keyState*/, int /*x*/, int /*y*/) {
   if (message != os::WM_LBUTTONUP) return;
   Sprite* widget = focusedWidget();
+  // A tap on the view before GO skips the fly-in; the exit and frame-rate buttons keep
+  // their own answers.
+  if (loaded_ && !raceRunning_ && !isMessageShowing() &&
+      (widget == nullptr || !(nameHas(widget->name, u"exitButton") || nameHas(widget->name, u"fps"))))
+    skipStart();
   if (widget == nullptr) return;
   const os::WString& name = widget->name;
   if (!isMessageShowing()) {
@@ -501,6 +500,11 @@ void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
       return;
     }
   } else if (loaded_) {
+    if (pickKey && !raceRunning_) {
+      // Before GO a press skips the fly-in; key-ups (the menu's Enter let go here) never do.
+      if (down && !repeat) skipStart();
+      return;
+    }
     if (quitKey) {
       if (!repeat) pressButton(sceneGUI_, u"exitButton", down);
       return;
@@ -535,7 +539,9 @@ void GameCanvas::showMessage(os::WStringView text, os::WStringView id, int butto
     return;
   }
   messageShowing_ = false;
-  const int answer = os::messageBox(handle(), text, u"Kestrune", buttons == 1 ? os::MB_YESNO : os::MB_OK);
+  // 3: Yes and No with No the default (the quit question).
+  const uint32_t style = buttons == 3 ? os::MB_YESNO | os::MB_DEFBUTTON2 : buttons == 1 ? os::MB_YESNO : os::MB_OK;
+  const int answer = os::messageBox(handle(), text, u"Kestrune", style);
   if (id == u"QUIT") {
     if (answer == os::IDYES) finishRace(0);
     else resumeRace();
@@ -565,7 +571,8 @@ void GameCanvas::askQuit() {
   theMixer().pauseAll();
   suspend();
   os::logEvent("race", u"paused", os::format(u"%.3f", double(app_.raceClock)));
-  showMessage(translate(u"QUIT_NOW", u"Quit Now ?"), u"QUIT", 1);
+  // No focused: Enter (or Esc) keeps the race; Yes takes a deliberate choice.
+  showMessage(translate(u"QUIT_NOW", u"Quit Now ?"), u"QUIT", 3);
 }
 
 void GameCanvas::resumeRace() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine3d/Engine3D.h"
 #include "race/GhostRun.h"
@@ -43,10 +44,6 @@ class StripFaceHook : public FaceHook {
   bool subdivide() override;
 };
 
-// The running clock's minutes and seconds (seconds cut) and the finish message's (seconds
-// rounded, a rounded 60 carried into the minutes).
-void clockMinutesSeconds(float seconds, int& minutes, int& wholeSeconds);
-void finishMinutesSeconds(float seconds, int& minutes, int& roundedSeconds);
 // The speedometer frame of a speed (-1 at full reverse; the sprite clamps it).
 int speedometerFrame(float speed);
 
@@ -66,7 +63,9 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // Desktop keys, each a press of the button a tap would press: Esc or Start the exit
   // button (in a message box its No, or OK), Space and the action key the box's
   // focused button like Enter, Esc, Enter, Space or Start the replay's Exit; C changes
-  // the camera view of a running race, R or a gamepad's Y (APP2) rescues the car.
+  // the camera view of a running race, R or a gamepad's Y (APP2) rescues the car. Before
+  // GO, Enter, Space or the action key skip the fly-in to a quick countdown (as a tap on
+  // the 3D view does).
   void onKey(uint32_t message, uint32_t virtualKey) override;
   void onPageLoaded() override {}
   void onPageUnload() override {}
@@ -131,6 +130,8 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // start, e.g. by tests that keep their files apart.
   void setScoreFolder(os::WStringView folder) { scoreFolder_ = os::WString(folder); }
   bool ghostEnabled() const { return ghostEnabled_; }
+  // The "Ghost" option for the coming starts instead of the options page's (tests).
+  void overrideGhostSetting(bool on) { ghostOverride_ = on ? 1 : 0; }
   bool hasGhost() const { return !ghost_.frames.empty(); }
   Group3D* ghostModel() { return ghostModel_; }
   const GhostRecorder& ghostRecorder() const { return ghostRecorder_; }
@@ -138,6 +139,13 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int checkpointsPassed() const { return checkpointsPassed_; }
   // The last split shown against the ghost (seconds, negative when ahead).
   float lastSplit() const { return lastSplit_; }
+  // The best race's clock at each checkpoint (from its ghost file, read even with the
+  // ghost car off); empty without one.
+  const std::vector<float>& bestSplits() const { return ghost_.splits; }
+
+  // Start and HUD: a press before GO skips the fly-in to 3, 2, 1, GO at short steps.
+  bool quickStart() const { return quickStart_; }
+  void skipStart();
 
   // The camera and scenery window step (public for tests that drive a page without frames).
   void cameraStep(float dt);
@@ -167,7 +175,6 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void startPipeline();
   void startMotor();
   void layoutHud();
-  void setClockText(Sprite* sprite, float clock);
   void redrawHud();
   // Presses (down or up) the named visible button of the scene; false without one.
   bool pressButton(Scene* scene, const char16_t* name, bool down);
@@ -219,6 +226,27 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   bool messageShowing_ = false;
   uint32_t heldKey_ = 0;       // the key last pressed and not yet released (repeat filter)
   bool scoreWritten_ = false;
+
+  // Start and HUD (RaceHud.cpp): one countdown step (3, 2, 1, GO; the race starts at
+  // GO), the clock text of a sprite, the checkpoints, laps and finish passed since the
+  // last frame (events, lap counter, checkpoint message, split), the lap counter, the
+  // checkpoint message of race checkpoint k (1-based) and its timer.
+  void countdownStep();
+  void showClock(Sprite* sprite, float clock);
+  void raceProgressStep();
+  void showLap(int lap);
+  void showCheckpointMessage(int k, float clock);
+  void hudFrame(float dt);
+  bool quickStart_ = false;
+  float quickClock_ = 0;           // seconds since the last quick countdown step
+  Sprite* countdownText_ = nullptr;  // "txtCountdown": 3, 2, 1, GO on its plate
+  Sprite* lapText_ = nullptr;        // "txtLap"
+  Sprite* checkpointText_ = nullptr; // "txtCheckpoint"
+  float checkpointLeft_ = 0;        // seconds the checkpoint message stays
+  int64_t clockShown_ = -1;         // hundredths the running clock shows
+  int ghostOverride_ = -1;          // -1: the options page's "Ghost"; else 0 off, 1 on
+  // The HUD's translated patterns, looked up once at the start (frames allocate nothing).
+  os::WString lapPattern_, checkpointPattern_, lapLinePattern_, finishWord_;
 
   // Ghost and splits.
   os::WString scoreFolder_;       // empty: the game's score folder

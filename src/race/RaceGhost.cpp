@@ -1,8 +1,9 @@
-// The race page's ghost: loads the track's best race when the "Ghost" setting is on and
-// the score list still names that race as the best, drives a see-through copy of its
-// vehicle along the recorded line in step with the race clock (no shadow, smoke, sound
-// or collisions; only inside the drawn window), shows the split at every checkpoint, and
-// keeps this race as the new ghost when it beats the best time. Frames allocate nothing.
+// The race page's ghost: loads the track's best race while the score list still names
+// it as the best, for its splits (shown at every checkpoint) and, when the "Ghost"
+// setting is on, to drive a see-through copy of its vehicle along the recorded line in
+// step with the race clock (no shadow, smoke, sound or collisions; only inside the drawn
+// window); keeps this race as the new ghost when it beats the best time. Frames allocate
+// nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -45,7 +46,7 @@ void GameCanvas::startGhost(bool enabled) {
     split_->visible = 0;
     redrawHud();
   }
-  if (!enabled || !hadBest_) return;
+  if (!hadBest_) return;
   GhostRun loaded;
   if (!loadGhost(app_.filePrefix(), trackName_, loaded, scoreFolder())) return;
   // A ghost belongs to the best time of the score list: once the list no longer has it
@@ -54,6 +55,12 @@ void GameCanvas::startGhost(bool enabled) {
   if (std::fabs(loaded.finishTime - previousBest_) > kSameTime) return;
   if (std::find(app_.vehicles.begin(), app_.vehicles.end(), loaded.vehicle) == app_.vehicles.end()) return;
   ghost_ = std::move(loaded);
+  if (!enabled) {
+    // The splits stay; the car is not built and its frames go back now.
+    ghost_.frames.clear();
+    ghost_.frames.shrink_to_fit();
+    return;
+  }
   buildGhostModel();
   // Observable for automation: the ghost car is in the scene (its vehicle and time).
   if (ghostModel_ != nullptr && os::eventsEnabled())
@@ -84,18 +91,10 @@ void GameCanvas::buildGhostModel() {
 }
 
 void GameCanvas::recordGhostStep() {
+  // The checkpoints (the recorder's splits among them) are counted by the HUD's step.
+  raceProgressStep();
   if (!vehicle_ || !raceRunning_ || replayPlaying() || ghostRecorder_.run().finishTime != 0) return;
-  const float clock = app_.raceClock;
-  ghostRecorder_.tick(clock, vehicle_->body.orientation, vehicle_->section);
-  // Checkpoints in race order: five a lap; going the wrong way through one and back
-  // again counts it once.
-  const int passed = (laps_ - vehicle_->lapsRemaining) * 5 + vehicle_->nextCheckpoint;
-  if (passed > checkpointsPassed_) {
-    for (int i = checkpointsPassed_; i < passed; ++i) ghostRecorder_.checkpoint(i, clock);
-    checkpointsPassed_ = passed;
-    if (!ghost_.frames.empty() && size_t(passed) <= ghost_.splits.size())
-      showSplit(clock - ghost_.splits[size_t(passed - 1)]);
-  }
+  ghostRecorder_.tick(app_.raceClock, vehicle_->body.orientation, vehicle_->section);
   if (finished_) ghostRecorder_.finish(vehicle_->finishTime);
 }
 

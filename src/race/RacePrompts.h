@@ -12,7 +12,8 @@ class RacePrompts {
  public:
   virtual ~RacePrompts() = default;
   // Shows text over the race page with the id its buttons answer to; buttons 0 is OK, 1
-  // Yes and No, 2 none (the loading message, closed by the race).
+  // Yes and No, 2 none (the loading message, closed by the race), 3 Yes and No with No
+  // focused (the quit question: Enter keeps the race).
   virtual void showMessage(Canvas& race, os::WStringView text, os::WStringView id, int buttons) = 0;
   virtual void closeMessage(Canvas& race) = 0;
   virtual bool isMessageShowing(const Canvas& race) const = 0;

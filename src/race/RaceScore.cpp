@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "data/Data.h"
+#include "race/RaceTime.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -60,8 +61,11 @@ bool readRaceScores(RaceScoreList& list, std::unique_ptr<RaceScore>* latest, os:
 }
 
 os::WString formatRaceScore(int key, const RaceScore& r) {
-  return os::format(u"%d = track:%s, racer:%s, vehicle:%s, date:%s, time:%8.3f, speed:%d", key, r.track.c_str(),
-                    r.racer.c_str(), r.vehicle.c_str(), r.date.c_str(), double(r.time), r.speed);
+  // The time from the same whole milliseconds the HUD, the finish box and the board show.
+  char time[24];
+  formatScoreFileTime(r.time, time);
+  return os::format(u"%d = track:%s, racer:%s, vehicle:%s, date:%s, time:%s, speed:%d", key, r.track.c_str(),
+                    r.racer.c_str(), r.vehicle.c_str(), r.date.c_str(), os::fromUtf8(time).c_str(), r.speed);
 }
 
 bool addRaceScore(const RaceScore& record, int maxPerTrack, os::WStringView filePrefix, os::WStringView folder) {

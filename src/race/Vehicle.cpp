@@ -316,8 +316,6 @@ void Vehicle::passCheckpoints() {
     nextCheckpoint = 0;
     lastLapDone = --lapsRemaining <= 0;
   }
-  // Observable for automation (a rare event; the formatting is not per frame).
-  os::logEvent("race", u"checkpoint", os::format(u"%d", nextCheckpoint), os::format(u"%d", lapsRemaining));
   if (lastLapDone) {
     finishTime = host_.raceClock();
     autopilot = finished = true;

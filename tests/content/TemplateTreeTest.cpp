@@ -156,10 +156,22 @@ TEST(ContentTree, LanguageTableHoldsThePromptsAndEveryLabel) {
   std::map<std::string, std::string> texts;
   for (const TemplateLine& l : readTemplate(gui("KS.LanguageTable.txt"))) texts[l.key] = l.value;
   for (const char* key : {"LOAD", "QUIT_NOW", "WATCH_REPLAY"}) EXPECT_FALSE(texts[key].empty()) << key;
-  // The finish message is a format: track name, minutes, seconds.
-  const std::string& fin = texts["STAGE_FINI"];
-  size_t s = fin.find("%s"), m = fin.find("%02d"), sec = fin.rfind("%02d");
-  EXPECT_TRUE(s != std::string::npos && m != std::string::npos && sec != m && s < m) << fin;
+  // The finish message is a format of two texts (the track name, then the time) and
+  // nothing else a format would read.
+  const std::string& fin = texts["STAGE_FINISHED"];
+  size_t s = fin.find("%s"), t = fin.rfind("%s");
+  EXPECT_TRUE(s != std::string::npos && t != s && fin.find("%d") == std::string::npos &&
+              fin.find('%', t + 1) == std::string::npos)
+      << fin;
+  EXPECT_TRUE(texts["STAGE_FINI"].empty()) << "the old integer pattern is gone";
+  // The HUD's lines: the lap counter and the line pass take (lap, laps), a checkpoint its number.
+  for (const char* key : {"HUD_LAP", "HUD_LAP_LINE"}) {
+    const std::string& text = texts[key];
+    EXPECT_NE(text.find("%d"), std::string::npos) << key;
+    EXPECT_NE(text.find("%d"), text.rfind("%d")) << key;
+  }
+  EXPECT_NE(texts["HUD_CHECKPOINT"].find("%d"), std::string::npos);
+  EXPECT_FALSE(texts["HUD_FINISH"].empty());
   for (const char* page : Pages)
     for (const TemplateLine& l : readTemplate(gui(page))) {
       std::string id = l.item("LTID");

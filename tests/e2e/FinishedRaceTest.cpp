@@ -4,6 +4,7 @@
 // score board with the new record in its place among the track's earlier ones.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,14 +68,17 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
     if (e.size() > 3 && e[1] == "finish") finishTime = e[2], finishText = e[3];
   ASSERT_FALSE(finishTime.empty());
 
-  // The finish box tells the time (minutes and rounded seconds).
+  // The finish box tells the time as the HUD's clock stopped on it (mm:ss.hh, cut).
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const double t = std::stod(finishTime);
-  int minutes = int(t / 60), seconds = int(t - 60 * minutes + 0.5);
-  if (seconds == 60) ++minutes, seconds = 0;
+  const long ms = std::lround(t * 1000.0), hundredths = ms / 10;
   char shown[64];
-  std::snprintf(shown, sizeof shown, "Total time: %02d:%02d", minutes, seconds);
-  EXPECT_NE(finishText.find(shown), std::string::npos) << finishText;
+  std::snprintf(shown, sizeof shown, "%02ld:%02ld.%02ld", hundredths / 6000, hundredths / 100 % 60, hundredths % 100);
+  EXPECT_NE(finishText.find(std::string("Total time: ") + shown), std::string::npos) << finishText;
+  std::string clock;
+  for (auto& e : run.eventsNamed("race"))
+    if (e.size() > 2 && e[1] == "clock") clock = e[2];
+  EXPECT_EQ(clock, shown);
   ASSERT_EQ(run.ctl({"screenshot", shots + "1-finish.png"}), 0);
 
   // OK, then Yes to the replay: it plays, and a tap on its exit leaves the race.
@@ -98,6 +102,11 @@ TEST(FinishedRace, FinishReplayAndTheScoreBoardShowsTheNewTime) {
   ASSERT_TRUE(pageLoaded(run, "KS.scoreboard.properties"));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_EQ(run.ctl({"screenshot", shots + "3-scoreboard.png"}), 0);
+  // The board's latest row shows the time the HUD and the box showed.
+  std::string board;
+  for (auto& e : run.eventsNamed("scoreboard"))
+    if (e.size() > 2 && e[1] == "latest") board = e[2];
+  EXPECT_EQ(board, shown);
 
   // The new record is the latest and sits between Alberta's faster and slower times;
   // the other track's record keeps its place.

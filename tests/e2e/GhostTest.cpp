@@ -127,11 +127,11 @@ class GhostRaces : public ::testing::Test {
 // The split's colours on the HUD, as the 16-bit screen shows them: red behind, green ahead.
 const uint8_t kBehind[3] = {255, 105, 74}, kAhead[3] = {90, 230, 107};
 
-// How many pixels of the split's place on the HUD (80 x 26 at 94, 58) are near colour.
+// How many pixels of the split's place on the HUD (80 x 26 at 80, 98) are near colour.
 int splitPixels(const RgbPicture& picture, const uint8_t* colour) {
   int n = 0;
-  for (int y = 58; y < 84 && y < picture.height; ++y)
-    for (int x = 94; x < 174 && x < picture.width; ++x) {
+  for (int y = 98; y < 124 && y < picture.height; ++y)
+    for (int x = 80; x < 160 && x < picture.width; ++x) {
       const uint8_t* p = picture.at(x, y);
       n += std::abs(p[0] - colour[0]) < 12 && std::abs(p[1] - colour[1]) < 12 && std::abs(p[2] - colour[2]) < 12;
     }
@@ -155,8 +155,8 @@ int yellowPixels(const RgbPicture& picture, int x0, int y0, int x1, int y1) {
 // ghost car drives ahead, the first checkpoint shows "+1.00", and the ghost file is left
 // byte for byte as it was.
 TEST_F(GhostRaces, TheNextRaceChasesTheGhostAndASlowerOneLeavesIt) {
-  // The player still waits at the start line, with no ghost yet.
-  const float first = race(1000, {{800, shots + "0-no-ghost.png"}});
+  // The player still waits at the start line, with no ghost yet (GO's plate gone).
+  const float first = race(1000, {{1300, shots + "0-no-ghost.png"}});
   ASSERT_GT(first, 0) << "the first race did not finish";
   const std::string ghost = ghostBytes();
   ASSERT_FALSE(ghost.empty()) << "no ghost beside the score list";
@@ -231,8 +231,9 @@ TEST_F(GhostRaces, AFasterRaceReplacesTheGhost) {
   EXPECT_NEAR(facts.splits[0], readGhost(ghost).splits.at(0) - 1.0f, 0.03f);
 }
 
-// A ghost file cut in half on disk gives a plain race: no ghost car, no split, no
-// message; and that race, the best, writes a sound ghost again. (Every other way a ghost
+// A ghost file cut in half on disk gives a plain race: no ghost car, no split but the
+// finish's against the score list's best, no message; and that race, the best, writes a
+// sound ghost again. (Every other way a ghost
 // file can be spoilt is tried on the race page alone, much faster than real races.)
 TEST_F(GhostRaces, ACutGhostFileGivesAPlainRace) {
   ASSERT_GT(race(1000), 0);
@@ -242,7 +243,9 @@ TEST_F(GhostRaces, ACutGhostFileGivesAPlainRace) {
   const float second = race(0);
   ASSERT_GT(second, 0);
   EXPECT_TRUE(raceEvents("ghost").empty());
-  EXPECT_TRUE(raceEvents("split").empty());
+  const auto splits = raceEvents("split");
+  ASSERT_EQ(splits.size(), 1u);
+  EXPECT_EQ(splits[0][2], "\u22121.00");  // a second faster than the first race
   EXPECT_TRUE(run.eventsNamed("msgbox").empty());
   EXPECT_NEAR(readGhost(ghostBytes()).finish, second, 0.0015f);
 }
@@ -280,12 +283,13 @@ TEST_F(GhostRaces, WithTheGhostOffTheRaceIsPlainButStillKeepsTheBest) {
   const int splitShotMs = int((readGhost(ghost).splits.at(0) - 1.0f + 0.5f) * 1000.0f);
   const float second = race(0, {{splitShotMs, shots + "5-ghost-off.png"}});
   ASSERT_GT(second, 0) << "the race did not finish";
+  // No ghost car, but the splits against the best race stay (read from its file).
   EXPECT_TRUE(raceEvents("ghost").empty());
   EXPECT_TRUE(raceEvents("ghost-shown").empty());
-  EXPECT_TRUE(raceEvents("split").empty());
+  EXPECT_EQ(raceEvents("split").size(), 10u);
   RgbPicture picture;
   ASSERT_TRUE(readRgbPng(shots + "5-ghost-off.png", picture));
-  EXPECT_EQ(splitPixels(picture, kAhead), 0);
+  EXPECT_GT(splitPixels(picture, kAhead), 20);
   EXPECT_LT(second, first);
   EXPECT_NEAR(readGhost(ghostBytes()).finish, second, 0.0015f) << "the best race kept no ghost";
 }

@@ -5,11 +5,14 @@
 // Pictures of the way are kept in <build>/e2e-screens/keys/ for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "GameProcess.h"
 #include "RaceJournal.h"
@@ -127,6 +130,101 @@ TEST(Keys, EscapeAsksToQuitAndEscapeAnswersNo) {
   EXPECT_NE(afterBytes, askedBytes);
   EXPECT_EQ(run.ctl({"close"}), 0);
   EXPECT_EQ(run.wait(game, 60), 0);
+}
+
+// Enter during the fly-in skips it: 3, 2, 1 and GO come at short steps and the race
+// runs within a second and a half of the press; without a press the fly-in and the
+// one-second count stay. The pictures of both starts, the first checkpoint's message and
+// the lap counter after the line are kept in <build>/e2e-screens/start/ at the
+// landscape 640 x 480 and the portrait 240 x 320 screen (the exercise race drives).
+TEST(Keys, EnterAtTheStartSkipsToGo) {
+  const std::string shots = std::string(KS_BUILD_DIR) + "/e2e-screens/start/";
+  fs::create_directories(shots);
+  for (const char* device : {"640x480", "240x320"}) {
+    SCOPED_TRACE(device);
+    for (bool press : {true, false}) {
+      SCOPED_TRACE(press ? "Enter pressed" : "nothing pressed");
+      GameRun run;
+      run.env["KESTRUNE_DEVICE"] = device;
+      const std::string name = shots + device + (press ? "-quick-" : "-slow-");
+      for (const char* shot : {"0-flyin", "1-three", "2-two", "3-one", "4-go", "5-checkpoint", "6-lap"})
+        fs::remove(name + shot + ".png");  // no old picture is taken for a new one
+      // The script's timed lines in the order of their times, then the lines that wait
+      // for the race's events.
+      std::vector<std::pair<int, std::string>> lines = {{300, "screenshot " + name + "0-flyin.png"}};
+      // The count's steps: 0.35 s after a press at 1.2 s, else the ticks from about 4.5 s;
+      // GO is taken just after it comes.
+      const int first = press ? 1260 : 4500, step = press ? 350 : 1000;
+      if (press) lines.push_back({1200, "key RETURN"});
+      const char* counts[3] = {"1-three", "2-two", "3-one"};
+      for (int i = 0; i < 3; ++i) lines.push_back({first + i * step, "screenshot " + name + counts[i] + ".png"});
+      // A marker 1.5 s after the press: Esc asks to quit (the event names the race clock,
+      // still 0 before GO) and Esc again answers No.
+      lines.push_back({2700, "key ESCAPE"});
+      lines.push_back({2800, "key ESCAPE"});
+      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::string script;
+      for (const auto& [ms, line] : lines) script += std::to_string(ms) + " " + line + "\n";
+      script += "0 after race go\n150 screenshot " + name + "4-go.png\n";
+      if (press) {
+        script += "0 after race checkpoint\n300 screenshot " + name + "5-checkpoint.png\n";
+        script += "0 after race lap\n300 screenshot " + name + "6-lap.png\n";
+      }
+      const std::string scriptFile = run.dir() + "/script.txt";
+      ASSERT_TRUE(writeFile(scriptFile, script));
+      run.env["KESTRUNE_SCRIPT"] = scriptFile;
+      pid_t game = run.start(KS_GAME_PATH, {"ARG:race /Level:0, Racer:0,PlayerName:Ann, useOpenGL:0, exercise"});
+      ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+      ASSERT_TRUE(run.waitForEvent("race", "go", 120));
+      ASSERT_TRUE(run.waitForEvent("race", "resumed", 120));
+      const std::string paused = raceEventValue(run, "paused");
+      ASSERT_FALSE(paused.empty());
+      if (press) {
+        EXPECT_GT(std::atof(paused.c_str()), 0.1) << "GO did not come within 1.5 s of the press";
+        ASSERT_TRUE(run.waitForEvent("race", "lap", 240));
+      } else {
+        EXPECT_EQ(std::atof(paused.c_str()), 0.0) << "the fly-in and the count were cut short";
+      }
+      ASSERT_EQ(run.ctl({"wait-ms", "1000"}), 0);
+      for (const char* shot : {"0-flyin", "1-three", "2-two", "3-one", "4-go", "5-checkpoint", "6-lap"}) {
+        if (press || shot[0] < '5') {
+          EXPECT_TRUE(fs::exists(name + shot + ".png")) << shot;
+        }
+      }
+      EXPECT_EQ(run.ctl({"close"}), 0);
+      EXPECT_EQ(run.wait(game, 60), 0);
+    }
+  }
+}
+
+// Esc and Enter in any order keep the race: the quit question opens on No, so Enter
+// answers it as Esc does; Left then Enter would quit.
+TEST(Keys, EscapeThenEnterKeepsTheRace) {
+  GameRun run;
+  run.env["KESTRUNE_DEVICE"] = "240x320";
+  pid_t game = run.start(KS_GAME_PATH, {"ARG:race /Level:0, Racer:0,PlayerName:Ann, useOpenGL:0"});
+  ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
+  ASSERT_TRUE(run.waitForEvent("race", "go", 120));
+  const std::vector<std::vector<std::string>> orders = {{"ESCAPE", "RETURN"}, {"RETURN", "ESCAPE", "RETURN"}};
+  size_t resumed = 0;
+  for (const auto& keys : orders) {
+    for (const std::string& key : keys) {
+      ASSERT_EQ(run.ctl({"key", key}), 0);
+      ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+    }
+    ++resumed;
+    size_t seen = 0;
+    for (auto& e : run.eventsNamed("race")) seen += e.size() > 1 && e[1] == "resumed";
+    EXPECT_EQ(seen, resumed);
+    EXPECT_TRUE(run.eventsNamed("relaunch").empty());
+  }
+  ASSERT_EQ(run.ctl({"key", "ESCAPE"}), 0);
+  ASSERT_EQ(run.ctl({"wait-ms", "300"}), 0);
+  ASSERT_EQ(run.ctl({"screenshot", shotsFolder() + "2-quit-opens-on-no.png"}), 0);
+  ASSERT_EQ(run.ctl({"key", "LEFT"}), 0);
+  ASSERT_EQ(run.ctl({"key", "RETURN"}), 0);  // Yes: the race is left
+  EXPECT_TRUE(run.waitForEvent("relaunch", "", 60));
+  run.wait(game, 60);
 }
 
 // From the cover to the score board with the keyboard alone: eight presses and the

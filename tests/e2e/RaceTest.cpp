@@ -117,11 +117,20 @@ TEST(Race, ExerciseRaceCountsLapsFinishesAndLeaves) {
   pid_t game = run.start(KS_GAME_PATH, {std::string(kRace) + ", exercise"});
   ASSERT_EQ(run.ctl({"wait-window", kTitle, "--timeout", "60"}), 0);
   ASSERT_TRUE(run.waitForEvent("race", "finish", 400));
-  std::vector<std::string> checkpoints;
-  for (auto& e : run.eventsNamed("race"))
-    if (e.size() > 3 && e[1] == "checkpoint") checkpoints.push_back(e[2] + "/" + e[3]);
-  const std::vector<std::string> expected = {"1/2", "2/2", "3/2", "4/2", "0/1", "1/1", "2/1", "3/1", "4/1", "0/0"};
+  // "race checkpoint <k> <seconds>" in race order with rising times, one new lap.
+  std::vector<std::string> checkpoints, laps;
+  double last = 0;
+  for (auto& e : run.eventsNamed("race")) {
+    if (e.size() > 3 && e[1] == "checkpoint") {
+      checkpoints.push_back(e[2]);
+      EXPECT_GT(std::stod(e[3]), last) << e[2];
+      last = std::stod(e[3]);
+    }
+    if (e.size() > 3 && e[1] == "lap") laps.push_back(e[2]);
+  }
+  const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   EXPECT_EQ(checkpoints, expected);
+  EXPECT_EQ(laps, std::vector<std::string>{"2"});
   EXPECT_TRUE(hasRaceEvent(run, "finish"));
   // The message box (200 x 116, centred on the 240 x 320 page): OK, then No.
   std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -533,7 +533,7 @@ TEST_F(MenuTest, TrackPageShowsSentenceLengthBestAndGhost) {
     EXPECT_EQ(sprite(u"txtTrackHint")->text(), u"Foothills, fast.") << c.what;
     EXPECT_TRUE(sprite(u"txtTrackLength")->visible);
     EXPECT_EQ(sprite(u"txtTrackLength")->text(), u"Lap 4.4 km");
-    const os::WString expectedBest = best > 0 ? u"Best " + formatScoreTime(best) + u"  Ann" : os::WString(u"No time yet");
+    const os::WString expectedBest = best > 0 ? u"Best " + raceTimeText(best) + u"  Ann" : os::WString(u"No time yet");
     EXPECT_EQ(sprite(u"txtTrackBest")->text(), expectedBest) << c.what;
     EXPECT_EQ(sprite(u"txtTrackGhost")->text(), c.ghostText) << c.what;
   }

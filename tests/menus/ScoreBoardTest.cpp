@@ -1,4 +1,4 @@
-// The score board as the page shows it: mm:ss times with the rounding carry, the
+// The score board as the page shows it: mm:ss.hh times as the race showed them, the
 // latest race in row -1, only its track's kept times with two-word names on two lines,
 // the speed mode, and an empty board without records.
 #include <gtest/gtest.h>
@@ -35,15 +35,6 @@ os::WString textOf(MenuCanvas& canvas, const char16_t* name) {
 
 }  // namespace
 
-TEST(ScoreTime, MinutesAreCutAndSecondsRoundedWithCarry) {
-  struct Case {
-    float seconds;
-    const char16_t* shown;
-  } cases[] = {{125.4f, u"02:05"}, {59.6f, u"01:00"}, {0.0f, u"00:00"}, {119.5f, u"02:00"},
-               {61.49f, u"01:01"}, {3599.0f, u"59:59"}, {600.0f, u"10:00"}};
-  for (const Case& c : cases) EXPECT_EQ(formatScoreTime(c.seconds), c.shown) << c.seconds;
-}
-
 TEST_F(MenuTest, ScoreBoardListsTheLatestRaceAndItsTrackOnly) {
   write("KS.scoreboard.properties", scorePage("TXT_SCORE"));
   ASSERT_TRUE(load(u"KS.scoreboard.properties"));
@@ -56,10 +47,10 @@ TEST_F(MenuTest, ScoreBoardListsTheLatestRaceAndItsTrackOnly) {
   // A 34-pixel title takes the track on a second line.
   EXPECT_EQ(textOf(*canvas, u"txtTitle"), u"Score Board - \n\rYukon");
   EXPECT_EQ(textOf(*canvas, u"racer-1"), u"Ann Lee");  // the latest row keeps its blank
-  EXPECT_EQ(textOf(*canvas, u"score-1"), u"02:05");
+  EXPECT_EQ(textOf(*canvas, u"score-1"), u"02:05.40");
   EXPECT_EQ(textOf(*canvas, u"date-1"), u"2026/12/11");
   EXPECT_EQ(textOf(*canvas, u"racer0"), u"Bo\n\rLi");
-  EXPECT_EQ(textOf(*canvas, u"score0"), u"01:00");
+  EXPECT_EQ(textOf(*canvas, u"score0"), u"00:59.60");  // hundredths cut, as the HUD showed
   EXPECT_EQ(textOf(*canvas, u"racer1"), u"Ann\n\rLee");  // Alberta's record is left out
   EXPECT_EQ(textOf(*canvas, u"date1"), u"2026/12/11");
   EXPECT_EQ(textOf(*canvas, u"racer2"), u"");

@@ -1,6 +1,7 @@
 // Race frames allocate nothing: once the race runs (here on autopilot, so the window,
 // decorations, camera, grid, smoke and HUD all move), every frame that does not close a
-// one-second period makes no heap allocation. The once-a-second HUD texts may allocate.
+// one-second period makes no heap allocation, checkpoint messages and the per-frame clock
+// included. The once-a-second HUD texts may allocate.
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "gui/Sprite.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
 #include "RaceApp.h"
@@ -36,7 +38,11 @@ TEST(RaceFrames, RunningFramesAllocateNothing) {
   }
   const int startTravelled = canvas->vehicle()->travelled;
   int frames = 0, allocatingFrames = 0;
-  for (int i = 0; i < 400; ++i) {
+  // At least 400 frames, and on past two checkpoints and their messages' two seconds
+  // (the clock is rewritten every frame, the messages and the lap counter as they come).
+  int secondCheckpointAt = -1;
+  for (int i = 0; i < 4000 && (i < 400 || secondCheckpointAt < 0 || i < secondCheckpointAt + 100); ++i) {
+    if (secondCheckpointAt < 0 && canvas->checkpointsPassed() >= 2) secondCheckpointAt = i;
     os::sleep(25);
     allocations::startCounting();
     canvas->runFrame();
@@ -45,6 +51,8 @@ TEST(RaceFrames, RunningFramesAllocateNothing) {
     ++frames;
     if (allocations::counted() != 0) ++allocatingFrames;
   }
+  EXPECT_GE(canvas->checkpointsPassed(), 2);
+  EXPECT_FALSE(canvas->findSprite(u"txtCheckpoint")->visible);  // shown, then gone again
   EXPECT_GT(frames, 350);
   EXPECT_EQ(allocatingFrames, 0);
   EXPECT_GT(canvas->vehicle()->travelled, startTravelled + 10);  // the race really moved

@@ -18,6 +18,7 @@
 #include "platform/Types.h"
 #include "gui/Sprite.h"
 #include "race/GameCanvas.h"
+#include "race/RaceTime.h"
 #include "race/ReplayRecorder.h"
 #include "race/SectionWindow.h"
 #include "NewcomerDriver.h"
@@ -213,10 +214,8 @@ TEST(RaceReplay, PlaysBackTheRecordedRaceWithItsTexts) {
   for (int k = 0; k < 40 * 60; ++k, ++frame) {
     if (frame % 40 == 0) {
       canvas->onTick(1.0f);
-      const int seconds = int(app.raceClock);
-      char expected[16];
-      std::snprintf(expected, sizeof expected, "%02d:%02d", seconds / 60, seconds % 60);
-      EXPECT_EQ(os::toUtf8(canvas->findSprite(u"sptMediaProgress")->text()), expected);
+      // The replay's clock follows it to the hundredth.
+      EXPECT_EQ(canvas->findSprite(u"sptMediaProgress")->text(), raceTimeText(app.raceClock));
     }
     canvas->update(kFrame);
     canvas->afterDraw(kFrame);

@@ -1,10 +1,12 @@
 // The race page on the generated content: start builds track, vehicle, arch, shadow and
-// smoke into the 3D scene; the countdown runs 3, 2, 1, GO; the camera views look ahead or
-// back and the decoration window follows; frames draw a lit picture.
+// smoke into the 3D scene; the countdown runs 3, 2, 1, GO, quickly after a press during
+// the fly-in; the camera views look ahead or back and the decoration window follows;
+// frames draw a lit picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "engine3d/Group3D.h"
 #include "gui/Page3D.h"
@@ -12,6 +14,7 @@
 #include "image/Image.h"
 #include "platform/System.h"
 #include "race/GameCanvas.h"
+#include "race/RaceTime.h"
 #include "RaceApp.h"
 #include "shell/Display.h"
 #include "shell/SystemServices.h"
@@ -32,6 +35,11 @@ class RacePage : public ::testing::Test {
   void TearDown() override {
     app->removeChild(canvas);
     delete canvas;
+  }
+  // A fresh race page, as a new race process would have.
+  void restart() {
+    TearDown();
+    SetUp();
   }
   void frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -70,22 +78,99 @@ TEST_F(RacePage, StartBuildsTheRaceIntoTheScene) {
 }
 
 TEST_F(RacePage, CountdownShowsThreeTwoOneThenGoAndStartsTheRace) {
+  // Without a press the six one-second ticks run as ever: two silent, 3, 2, 1, GO, large
+  // on their plate; the navigator stays empty.
+  Sprite* count = canvas->findSprite(u"txtCountdown");
   Sprite* navigator = canvas->findSprite(u"sptNavigator");
+  ASSERT_NE(count, nullptr);
   ASSERT_NE(navigator, nullptr);
   const char16_t* expected[] = {u"", u"", u"3", u"2", u"1", u"GO"};
-  navigator->setText(u"");
   for (int tick = 0; tick < 6; ++tick) {
     EXPECT_FALSE(canvas->raceRunning()) << tick;
+    EXPECT_EQ(canvas->view(), -1) << tick;  // the fly-in stays
     canvas->onTick(1.0f);
-    EXPECT_EQ(navigator->text(), os::WString(expected[tick])) << tick;
+    EXPECT_EQ(count->text(), os::WString(expected[tick])) << tick;
+    EXPECT_EQ(bool(count->visible), tick >= 2) << tick;
+    EXPECT_EQ(navigator->text(), u"") << tick;
   }
+  EXPECT_FALSE(canvas->quickStart());
   EXPECT_TRUE(canvas->raceRunning());
   EXPECT_EQ(canvas->view(), 0);
   EXPECT_FLOAT_EQ(app->raceClock, 0.0f);
+  EXPECT_EQ(canvas->findSprite(u"txtLap")->text(), u"Lap 1/2");
   frames(8);
   EXPECT_GT(app->raceClock, 0.0f);
-  canvas->onTick(1.0f);  // the first running tick clears the navigator
-  EXPECT_EQ(navigator->text(), u"");
+  EXPECT_TRUE(count->visible);  // GO stays for the race's first second
+  while (app->raceClock < 1.05f) frames(1);
+  EXPECT_FALSE(count->visible);
+  // The clock follows the race to the hundredth, frame by frame.
+  EXPECT_EQ(canvas->findSprite(u"sptProgressGauge")->text(), raceTimeText(app->raceClock));
+  // The plate sits centred in the upper part of the view, clear of the clock, the lap
+  // counter and the exit button.
+  Sprite* gauge = canvas->findSprite(u"sptProgressGauge");
+  auto* gui = canvas->findScene(u"sceneGUI");
+  EXPECT_NEAR(count->x + count->width / 2, gui->width / 2, 1);
+  EXPECT_LT(count->y + count->height, gauge->y);
+  EXPECT_GT(count->y, canvas->findSprite(u"txtLap")->y + canvas->findSprite(u"txtLap")->height);
+}
+
+TEST_F(RacePage, APressDuringTheFlyInSkipsToAQuickCountdown) {
+  enum class Press { Key, Tap };
+  struct Case {
+    const char* what;
+    Press press;
+    uint32_t key;
+  } cases[] = {{"Enter", Press::Key, os::VK_RETURN},
+               {"Space", Press::Key, os::VK_SPACE},
+               {"action", Press::Key, os::VK_ACTION},
+               {"tap", Press::Tap, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    Sprite* count = canvas->findSprite(u"txtCountdown");
+    canvas->onTick(1.0f);  // one silent tick of the fly-in has gone by
+    ASSERT_EQ(canvas->view(), -1);
+    if (c.press == Press::Key) {
+      canvas->onKey(os::WM_KEYDOWN, c.key);
+      canvas->onKey(os::WM_KEYUP, c.key);
+    } else {
+      canvas->onMouseMessage(canvas, os::WM_LBUTTONUP, 0, 120, 160);
+    }
+    EXPECT_TRUE(canvas->quickStart());
+    EXPECT_EQ(canvas->view(), 0);  // straight behind the car, no flight there
+    EXPECT_EQ(count->text(), u"3");
+    std::vector<os::WString> shown{count->text()};
+    int frame = 0;
+    for (; frame < 60 && !canvas->raceRunning(); ++frame) {
+      frames(1);
+      canvas->onTick(1.0f);  // the once-a-second ticks leave the quick count alone
+      if (count->text() != shown.back()) shown.push_back(count->text());
+    }
+    EXPECT_TRUE(canvas->raceRunning());
+    EXPECT_LE(frame, 48);  // GO within 1.2 s of the press
+    EXPECT_EQ(shown, (std::vector<os::WString>{u"3", u"2", u"1", u"GO"}));
+    EXPECT_EQ(canvas->view(), 0);
+  }
+}
+
+TEST_F(RacePage, KeyUpsAndPressesAfterGoDoNothing) {
+  // The menu's Enter let go on the race page is no press.
+  canvas->onKey(os::WM_KEYUP, os::VK_RETURN);
+  canvas->onMouseMessage(canvas, os::WM_LBUTTONDOWN, 0, 120, 160);
+  EXPECT_FALSE(canvas->quickStart());
+  EXPECT_EQ(canvas->view(), -1);
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);
+  ASSERT_TRUE(canvas->raceRunning());
+  canvas->chooseView(3);
+  const int countdown = canvas->countdown();
+  for (uint32_t key : {os::VK_RETURN, os::VK_SPACE, os::VK_ACTION}) {
+    canvas->onKey(os::WM_KEYDOWN, key);
+    canvas->onKey(os::WM_KEYUP, key);
+  }
+  canvas->onMouseMessage(canvas, os::WM_LBUTTONUP, 0, 120, 160);
+  EXPECT_FALSE(canvas->quickStart());
+  EXPECT_EQ(canvas->view(), 3);
+  EXPECT_EQ(canvas->countdown(), countdown);
 }
 
 TEST_F(RacePage, CCyclesTheSevenCameraViewsOfARunningRace) {

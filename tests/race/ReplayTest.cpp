@@ -112,18 +112,7 @@ TEST_F(ReplayFixture, OrientationTakesTheShortWayRound) {
   EXPECT_NEAR(forward.z, 1.0f, 1e-3f);  // half-way between +0.1 and -0.1 about Y is straight
 }
 
-TEST(RacePageRules, ClockAndFinishTexts) {
-  struct Case { float t; int clockM, clockS, finishM, finishS; } cases[] = {
-      {59.6f, 0, 59, 1, 0}, {125.4f, 2, 5, 2, 5}, {0, 0, 0, 0, 0}, {119.5f, 1, 59, 2, 0}, {3599.2f, 59, 59, 59, 59}};
-  for (const Case& c : cases) {
-    int m, s;
-    clockMinutesSeconds(c.t, m, s);
-    EXPECT_EQ(m, c.clockM) << c.t;
-    EXPECT_EQ(s, c.clockS) << c.t;
-    finishMinutesSeconds(c.t, m, s);
-    EXPECT_EQ(m, c.finishM) << c.t;
-    EXPECT_EQ(s, c.finishS) << c.t;
-  }
+TEST(RacePageRules, SpeedometerFrames) {
   EXPECT_EQ(speedometerFrame(-8.0f), -1);
   EXPECT_EQ(speedometerFrame(0), 0);
   EXPECT_EQ(speedometerFrame(46.9f), 10);

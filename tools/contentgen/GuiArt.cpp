@@ -209,20 +209,30 @@ Raster speedometerCover() {
   return r;
 }
 
-// Lap progress frame: a trough for the bar at (4, 4) and the clock field on the right.
+// Lap progress frame: a trough for the bar at (4, 4) and the clock field on the right,
+// wide enough for "mm:ss.hh" (8 cells of 9 pixels from x 88).
 Raster gauge() {
   Raster r(164, 22);
   r.fillRoundRect(0, 0, 164, 22, 6, rgb(pal::Night, 0.92f));
   r.strokeRoundRect(0, 0, 164, 22, 6, 1.2f, rgb(pal::Ice));
-  r.fillRoundRect(3, 3, 104, 14, 3, rgb(0x050B18));
-  r.fillRect(109.5f, 4, 1, 14, rgb(pal::Ice, 0.6f));
+  r.fillRoundRect(3, 3, 80, 14, 3, rgb(0x050B18));
+  r.fillRect(85.5f, 4, 1, 14, rgb(pal::Ice, 0.6f));
   return r;
 }
 
 Raster progressBar() {
-  Raster r(102, 12);
-  r.fillRoundRect(0, 0, 102, 12, 3, [](float x, float) { return mix(rgb(0x3FA7E8), rgb(pal::Amber), x / 102); });
-  r.fillRect(2, 1.5f, 98, 3, rgb(0xFFFFFF, 0.35f));
+  Raster r(78, 12);
+  r.fillRoundRect(0, 0, 78, 12, 3, [](float x, float) { return mix(rgb(0x3FA7E8), rgb(pal::Amber), x / 78); });
+  r.fillRect(2, 1.5f, 74, 3, rgb(0xFFFFFF, 0.35f));
+  return r;
+}
+
+// The countdown's plate: 3, 2, 1 and GO stand on it, so nothing of the 3D view behind
+// (banners, boards) shows through the digits.
+Raster countdownPlate() {
+  Raster r(120, 84);
+  r.fillRoundRect(0, 0, 120, 84, 14, rgb(pal::Night, 0.85f));
+  r.strokeRoundRect(0.5f, 0.5f, 119, 83, 14, 1.6f, rgb(pal::Ice));
   return r;
 }
 
@@ -414,6 +424,7 @@ bool makeGuiArt(Content& c) {
   dialOptions.delaysCs.assign(dial.size(), 10);
   ok = ok && c.addGif("GUI/speedometer.gif", dial, dialOptions) &&
        addStill(c, "speedometerCover.gif", speedometerCover(), true) && addStill(c, "gauge.gif", gauge(), true) &&
+       addStill(c, "countdownPlate.gif", countdownPlate(), true) &&
        addStill(c, "progressBar.gif", progressBar(), false) && addStill(c, "arrowL1.gif", navigatorArrow(false, 1), true) &&
        addStill(c, "arrowL2.gif", navigatorArrow(false, 2), true) &&
        addStill(c, "arrowR1.gif", navigatorArrow(true, 1), true) &&
