@@ -25,7 +25,7 @@ constexpr int kTrack = 2, kVehicle = 4;
 // Prompts that show nothing.
 class NoPrompts : public RacePrompts {
  public:
-  void showMessage(Canvas&, os::WStringView, os::WStringView, int) override {}
+  void showMessage(Canvas&, os::WStringView, os::WStringView, PromptButtons) override {}
   void closeMessage(Canvas&) override {}
   bool isMessageShowing(const Canvas&) const override { return false; }
   os::WString messageId(const Canvas&) const override { return {}; }

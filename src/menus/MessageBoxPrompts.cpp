@@ -5,8 +5,13 @@
 #include "menus/MessageBoxPage.h"
 #include "shell/Shell.h"
 
-void MessageBoxPrompts::showMessage(Canvas& race, os::WStringView text, os::WStringView id, int buttons) {
-  showMessageBox(race, text, id, buttons, false, owner_.filePrefix(), u"messagebox.properties");
+// The prompt's answers are the message box page's button sets, number for number.
+static_assert(int(PromptButtons::Ok) == kMessageBoxOk && int(PromptButtons::YesNo) == kMessageBoxYesNo &&
+                  int(PromptButtons::None) == kMessageBoxNoButtons && int(PromptButtons::NoYes) == kMessageBoxNoYes,
+              "the race's prompt buttons are the message box page's");
+
+void MessageBoxPrompts::showMessage(Canvas& race, os::WStringView text, os::WStringView id, PromptButtons buttons) {
+  showMessageBox(race, text, id, static_cast<int>(buttons), false, owner_.filePrefix(), u"messagebox.properties");
 }
 
 void MessageBoxPrompts::closeMessage(Canvas& race) { closeMessageBox(race, false); }

@@ -10,7 +10,7 @@ class Application;
 class MessageBoxPrompts : public RacePrompts {
  public:
   explicit MessageBoxPrompts(Application& owner) : owner_(owner) {}
-  void showMessage(Canvas& race, os::WStringView text, os::WStringView id, int buttons) override;
+  void showMessage(Canvas& race, os::WStringView text, os::WStringView id, PromptButtons buttons) override;
   void closeMessage(Canvas& race) override;
   bool isMessageShowing(const Canvas& race) const override;
   os::WString messageId(const Canvas& race) const override;

@@ -99,7 +99,7 @@ void GameCanvas::start(int racer, int level) {
   checkpointLeft_ = 0;
   clockShown_ = -1;
   loadPage(resourceFolder_ + u"GUI\\", u"KS.GameCanvas.properties", true, false);
-  showMessage(translate(u"LOAD", u"Loading ..."), u"LOADING", 2);
+  showMessage(translate(u"LOAD", u"Loading ..."), u"LOADING", PromptButtons::None);
   findPageObjects();
   layoutHud();
   // The HUD's texts get their room and patterns now: race frames rewrite them in place.
@@ -416,7 +416,7 @@ void GameCanvas::stageFinished() {
   // The score is on disk before the finish box shows: closing the window there or
   // during the replay must not lose a finished race.
   if (!app_.exercise()) recordScore();
-  showMessage(text + bestTimeLine(t), app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", 0);
+  showMessage(text + bestTimeLine(t), app_.exercise() ? u"FINISH_DEMO" : u"FINISH_RACE", PromptButtons::Ok);
 }
 
 void GameCanvas::restartPlayback(float time) {
@@ -527,20 +527,21 @@ void GameCanvas::onKey(uint32_t message, uint32_t virtualKey) {
 // Without prompts from the page's maker the prompts are system boxes whose answer is
 // handled at once, as the page's buttons would.
 
-void GameCanvas::showMessage(os::WStringView text, os::WStringView id, int buttons) {
+void GameCanvas::showMessage(os::WStringView text, os::WStringView id, PromptButtons buttons) {
   if (prompts_) {
     prompts_->showMessage(*this, text, id, buttons);
     return;
   }
   messageId_ = os::WString(id);
-  if (buttons == 2) {
+  if (buttons == PromptButtons::None) {
     messageShowing_ = true;
     drawProgressBar(this, text, 0);
     return;
   }
   messageShowing_ = false;
-  // 3: Yes and No with No the default (the quit question).
-  const uint32_t style = buttons == 3 ? os::MB_YESNO | os::MB_DEFBUTTON2 : buttons == 1 ? os::MB_YESNO : os::MB_OK;
+  const uint32_t style = buttons == PromptButtons::NoYes   ? os::MB_YESNO | os::MB_DEFBUTTON2
+                         : buttons == PromptButtons::YesNo ? os::MB_YESNO
+                                                           : os::MB_OK;
   const int answer = os::messageBox(handle(), text, u"Kestrune", style);
   if (id == u"QUIT") {
     if (answer == os::IDYES) finishRace(0);
@@ -572,7 +573,7 @@ void GameCanvas::askQuit() {
   suspend();
   os::logEvent("race", u"paused", os::format(u"%.3f", double(app_.raceClock)));
   // No focused: Enter (or Esc) keeps the race; Yes takes a deliberate choice.
-  showMessage(translate(u"QUIT_NOW", u"Quit Now ?"), u"QUIT", 3);
+  showMessage(translate(u"QUIT_NOW", u"Quit Now ?"), u"QUIT", PromptButtons::NoYes);
 }
 
 void GameCanvas::resumeRace() {
@@ -585,7 +586,7 @@ void GameCanvas::finishRace(int result) {
   app_.raceResult = result;
   closeMessage();
   if (replay_ && replay_->duration() >= 5.0f) {
-    showMessage(translate(u"WATCH_REPLAY", u"Watch Video Replay?"), u"REPLAY", 1);
+    showMessage(translate(u"WATCH_REPLAY", u"Watch Video Replay?"), u"REPLAY", PromptButtons::YesNo);
   } else {
     leaveRace();
   }

@@ -81,7 +81,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // on the progress bar and only its id remembered). finishRace / prepareReplay /
   // leaveRace are the race exit rules (score of a finished race, relaunch on the score
   // board or intro).
-  void showMessage(os::WStringView text, os::WStringView id, int buttons);
+  void showMessage(os::WStringView text, os::WStringView id, PromptButtons buttons);
   void closeMessage();
   bool isMessageShowing() const;
   os::WString messageId() const;

@@ -36,7 +36,7 @@ namespace {
 // Prompts that are noted, never shown.
 class NotedPrompts : public RacePrompts {
  public:
-  void showMessage(Canvas&, os::WStringView text, os::WStringView id, int) override {
+  void showMessage(Canvas&, os::WStringView text, os::WStringView id, PromptButtons) override {
     lastText = os::WString(text);
     lastId = os::WString(id);
   }

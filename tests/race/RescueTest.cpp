@@ -31,9 +31,9 @@ constexpr float kFrame = 0.025f;
 // Prompts that are noted, never drawn; a question stays "showing" until closed.
 class NotedPrompts : public RacePrompts {
  public:
-  void showMessage(Canvas&, os::WStringView, os::WStringView id, int buttons) override {
+  void showMessage(Canvas&, os::WStringView, os::WStringView id, PromptButtons buttons) override {
     lastId = os::WString(id);
-    showing = buttons == 1;
+    showing = buttons == PromptButtons::YesNo || buttons == PromptButtons::NoYes;
   }
   void closeMessage(Canvas&) override { showing = false; }
   bool isMessageShowing(const Canvas&) const override { return showing; }
