@@ -69,7 +69,6 @@ void RaceCamera::chooseView(int v) {
     default:
       break;
   }
-  viewDistance_ = camera.distance();
   viewStiffness_ = camera.stiffness();
 }
 
@@ -121,13 +120,17 @@ bool RaceCamera::step(float dt, bool raceRunning) {
     keepClear(position);
     camera.setPosition(position);
   }
-  Vector3 forward = camera.target() - camera.position();
+  rememberHeading();
+  return true;
+}
+
+void RaceCamera::rememberHeading() {
+  Vector3 forward = camera_->target() - camera_->position();
   normalize(forward);
   pitch_ = forward.y;
   forward.y = 0;
   normalize(forward);
   forward_ = forward;
-  return true;
 }
 
 void RaceCamera::settleBehind() {
@@ -138,7 +141,9 @@ void RaceCamera::settleBehind() {
     return;
   }
   const Matrix4* followed = vehicle_->model ? &vehicle_->model->placement : &vehicle_->body.orientation;
-  const float distance = running_ ? kChaseRestDistance : viewDistance_;
+  // Where the chase rests in the race, also before GO: a quick start's count then shows
+  // the car and the road as the race will (view 0's own 5 units would fill the screen).
+  const float distance = kChaseRestDistance;
   // Following again resets the distance and the stiffness the flight had worn down.
   camera.follow(Camera::kFollowChase, followed, distance, viewStiffness_, direction_, &offset_);
   Vector3 position = transformPoint(*followed, normalized(direction_) * distance);
@@ -152,12 +157,7 @@ void RaceCamera::settleBehind() {
   camera.setPosition(position);
   camera.setTarget(getTranslation(*followed) + offset_);
   previousPosition_ = position;
-  Vector3 forward = camera.target() - camera.position();
-  normalize(forward);
-  pitch_ = forward.y;
-  forward.y = 0;
-  normalize(forward);
-  forward_ = forward;
+  rememberHeading();
 }
 
 namespace {

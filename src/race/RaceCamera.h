@@ -42,6 +42,8 @@ class RaceCamera : public CameraCallback {
 
  private:
   bool attached() const;
+  // The level heading and the pitch the camera looks along now.
+  void rememberHeading();
   // Keeps the chase camera above the road and, past a border, pulls it back toward where
   // it was; position is the camera's new place, adjusted in place.
   void keepOnTrack(Vector3& position);
@@ -62,7 +64,6 @@ class RaceCamera : public CameraCallback {
   float pitch_ = 0;
   Vector3 previousPosition_;          // the camera's place before this frame's update
   float rememberedDistance_ = 1e10f;  // squared, of the roadside camera to the car
-  float viewDistance_ = 5;            // the chosen view's own follow distance
   float viewStiffness_ = 80;          // and stiffness
   bool running_ = false;              // the race ran at the last step
   Vector3 direction_;                 // the view's follow direction and offset, kept
