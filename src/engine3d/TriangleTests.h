@@ -1,6 +1,7 @@
-// The two triangle hit tests of the collision grid: a line parallel to a coordinate axis,
-// and a line through two points. Edges count as inside; triangles parallel to the line
-// report no hit, except a line lying in the triangle's plane, which hits at P.
+// The two triangle hit tests of the collision grid (a line parallel to a coordinate axis,
+// and a line through two points) and the point of a triangle nearest to another. Edges
+// count as inside; triangles parallel to the line report no hit, except a line lying in
+// the triangle's plane, which hits at P.
 #pragma once
 
 #include "engine3d/Vector3.h"
@@ -14,3 +15,7 @@ int axisTriangleTest(const Vector3& p, int axis, const Vector3& a, const Vector3
 // whose normal is n. 1 with the hit point, 0 otherwise.
 int lineTriangleTest(const Vector3& o, const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c,
                      const Vector3& n, Vector3& hit);
+
+// The point of triangle t (three corners) nearest to p, by the triangle's regions:
+// corners, edges, face.
+Vector3 closestOnTriangle(const Vector3& p, const Vector3* t);

@@ -179,26 +179,6 @@ bool within(const Vector3& p, const Vector3& lo, const Vector3& hi, float margin
          p.z > lo.z - margin && p.z < hi.z + margin;
 }
 
-// The point of triangle t nearest to p (by the triangle's regions: corners, edges, face).
-Vector3 closestOnTriangle(const Vector3& p, const Vector3* t) {
-  const Vector3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
-  const float d1 = dot(ab, ap), d2 = dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return t[0];
-  const Vector3 bp = p - t[1];
-  const float d3 = dot(ab, bp), d4 = dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return t[1];
-  const float vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return t[0] + ab * (d1 / (d1 - d3));
-  const Vector3 cp = p - t[2];
-  const float d5 = dot(ab, cp), d6 = dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return t[2];
-  const float vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return t[0] + ac * (d2 / (d2 - d6));
-  const float va = d3 * d6 - d5 * d4;
-  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-  const float denom = 1.0f / (va + vb + vc);
-  return t[0] + ab * (vb * denom) + ac * (vc * denom);
-}
 
 // Whether p is nearer than reach to a face of the object (a shown model, not a picture).
 bool touches(const Group3D& object, const Vector3& p, float reach) {
