@@ -3,6 +3,8 @@
 // without extent leaves the vertices alone instead of dividing by zero.
 #include "engine3d/Group3D.h"
 
+#include <algorithm>
+
 #include "engine3d/MaterialTexture.h"
 
 Group3D::Group3D() { type = kObjectTypeGroup3D; }
@@ -211,4 +213,16 @@ void Group3D::updateTextures(float seconds, int frame) {
     advanceOnce(material->texture, seconds, frame);
     advanceOnce(material->alphaTexture, seconds, frame);
   }
+}
+
+bool Group3D::meshBounds(Vector3& lo, Vector3& hi) const {
+  bool any = false;
+  for (auto& mesh : meshes) {
+    Vector3 a, b;
+    if (!mesh->bounds(a, b)) continue;
+    lo = any ? Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)} : a;
+    hi = any ? Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)} : b;
+    any = true;
+  }
+  return any;
 }

@@ -63,6 +63,8 @@ class Group3D : public SceneObject {
 
   // Own meshes last to first, then the level meshes.
   void prepare(bool withBounds);
+  // The box of the group's own meshes in its local frame; false when no mesh has one.
+  bool meshBounds(Vector3& lo, Vector3& hi) const;
 
   // Scales and centres the model so that the selected meshes' box has its largest half
   // side equal to radius. wanted / unwanted are texts in which a mesh name must (must not)

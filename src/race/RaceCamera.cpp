@@ -162,18 +162,6 @@ void RaceCamera::settleBehind() {
 
 namespace {
 
-bool modelBox(const Group3D& object, Vector3& lo, Vector3& hi) {
-  bool any = false;
-  for (auto& mesh : object.meshes) {
-    Vector3 a, b;
-    if (!mesh->bounds(a, b)) continue;
-    lo = any ? Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)} : a;
-    hi = any ? Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)} : b;
-    any = true;
-  }
-  return any;
-}
-
 bool within(const Vector3& p, const Vector3& lo, const Vector3& hi, float margin) {
   return p.x > lo.x - margin && p.x < hi.x + margin && p.y > lo.y - margin && p.y < hi.y + margin &&
          p.z > lo.z - margin && p.z < hi.z + margin;
@@ -202,7 +190,7 @@ void RaceCamera::keepClear(Vector3& position) const {
   if (view_ != -1) keepOffFaces(position);
   if (const Group3D* car = vehicle_->model) {
     Vector3 lo, hi;
-    if (modelBox(*car, lo, hi)) {
+    if (car->meshBounds(lo, hi)) {
       // In the car's frame (its placement is a rotation and a translation).
       const Matrix4& m = car->placement;
       const Vector3 at = getTranslation(m), ax = rotateDirection(m, Vector3{1, 0, 0}),
@@ -235,7 +223,7 @@ void RaceCamera::keepClear(Vector3& position) const {
           position.y = lo.y - kSceneryMargin - 0.01f;  // under a banner or a beam
         } else {
           Vector3 olo, ohi;
-          if (modelBox(*object, olo, ohi)) position.y = transformPoint(m, ohi).y + kSceneryMargin;
+          if (object->meshBounds(olo, ohi)) position.y = transformPoint(m, ohi).y + kSceneryMargin;
         }
       }
   };

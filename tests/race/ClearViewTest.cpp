@@ -107,18 +107,6 @@ struct View {
 constexpr float kNearPlane = 1.0f;
 
 
-bool objectBounds(const Group3D& object, Vector3& lo, Vector3& hi) {
-  bool any = false;
-  for (auto& mesh : object.meshes) {
-    Vector3 a, b;
-    if (!mesh->bounds(a, b)) continue;
-    lo = any ? Vector3{std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)} : a;
-    hi = any ? Vector3{std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)} : b;
-    any = true;
-  }
-  return any;
-}
-
 // The point p in the frame of placement m (rotation and translation only).
 Vector3 intoFrame(const Matrix4& m, const Vector3& p) {
   const Vector3 d = p - getTranslation(m);
@@ -143,7 +131,7 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
   const View view(camera);
   const Matrix4& car = vehicle.model->placement;
   Vector3 lo, hi;
-  if (!objectBounds(*vehicle.model, lo, hi)) return {};
+  if (!vehicle.model->meshBounds(lo, hi)) return {};
   // The car in its own frame: the model is scaled into its placement, so the box is taken
   // from the transformed corners.
   Vector3 corners[8];
@@ -189,7 +177,7 @@ std::string checkFrame(GameCanvas& canvas, Camera& camera) {
     frame = &m;
     const std::string name = os::toUtf8(object->name);
     Vector3 olo, ohi;
-    if (!objectBounds(*object, olo, ohi)) continue;
+    if (!object->meshBounds(olo, ohi)) continue;
     if (object->billboard != 0) {
       if (inside(intoFrame(m, camera.position()), olo, ohi, 1.0f)) return "the camera is inside " + name;
       // Turned toward the camera when drawn: an upright rect of the picture's size.
