@@ -27,6 +27,7 @@
 #include "platform/InputScript.h"
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
+#include "platform/Handover.h"
 #include "platform/ProcessLink.h"
 
 extern char** environ;
@@ -290,6 +291,9 @@ bool createProcess(WStringView module, WStringView commandLineText) {
     env.push_back(std::string(detail::kWindowGeometryVariable) + "=" + std::to_string(x) + "," + std::to_string(y) +
                   "," + std::to_string(w) + "," + std::to_string(h));
   }
+  // And whatever else this page run hands to the next (the song's position, ...).
+  std::string handover = detail::handoverEnvironmentEntry();
+  if (!handover.empty()) env.push_back(handover);
   return spawnDetached(args, env);
 }
 
