@@ -9,7 +9,7 @@ PACKAGES="
   cmake g++ make pkg-config python3
   libsdl2-dev libminizip-dev zlib1g-dev libjpeg62-turbo-dev libfreetype-dev fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth openbox
   libgif-dev lib3ds-dev libopenmpt-dev
   clang libclang-rt-14-dev
 "
