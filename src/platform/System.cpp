@@ -84,8 +84,11 @@ WString gameFromHost(const std::string& path) {
 thread_local uint32_t lastError = 0;
 
 // Starts argv as a process of its own (not our child to reap): fork twice, report
-// whether exec worked through a close-on-exec pipe.
-bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+// whether exec worked through a close-on-exec pipe. With watchMs, the middle process
+// also watches the program that long: one that ends in failure within it (a desktop
+// opener that found no browser willing to start) counts as not started.
+bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                   int watchMs = 0) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -124,6 +127,20 @@ bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::
       int error = errno;
       ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
       (void)ignored;
+    }
+    for (int waited = 0; grandchild > 0 && waited < watchMs; waited += 20) {
+      int status = 0;
+      pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+      if (done == 0) {
+        realSleepMicroseconds(20000);
+        continue;
+      }
+      if (done == grandchild && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        int error = ENOEXEC;
+        ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
+        (void)ignored;
+      }
+      break;
     }
     ::_exit(0);
   }
@@ -340,10 +357,14 @@ bool openDocument(WStringView path, WStringView parameters) {
   if (backendIsHeadless()) return true;
   std::string target = toUtf8(path);
   if (target.find("://") == std::string::npos) target = hostFromGame(path);
-  for (const char* dir : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open"}) {
-    if (::access(dir, X_OK) == 0) return spawnDetached({dir, target});
-  }
+  // An opener ends at once with an error when no browser will start (none installed,
+  // or every one refuses to run as root); one that is still running after the watch
+  // has started one. The next opener gets its turn after a failure.
+  constexpr int kOpenerWatchMs = 1500;
   setLastError(ENOENT);
+  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open", "/usr/bin/sensible-browser"}) {
+    if (::access(opener, X_OK) == 0 && spawnDetached({opener, target}, {}, kOpenerWatchMs)) return true;
+  }
   return false;
 }
 

@@ -45,7 +45,9 @@ WString commandLine();
 int messageBox(HWND owner, WStringView text, WStringView caption, uint32_t type);
 
 // Opens a document (or folder, or web address) with the desktop's handler (xdg-open,
-// not waited for). Logged as the event "document"; headless runs open nothing.
+// else sensible-browser), watched for a moment: false when none is there or each ends
+// in failure at once (no browser would start). Logged as the event "document";
+// headless runs open nothing.
 bool openDocument(WStringView path, WStringView parameters);
 
 void systemIdleTimerReset();
