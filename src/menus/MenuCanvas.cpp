@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
@@ -232,7 +234,24 @@ void MenuCanvas::gotoPage(const os::WString& pageName) {
 
 // --- frames -------------------------------------------------------------------------
 
-void MenuCanvas::update(float frameTime) { currentPage().onFrame(*this, frameTime); }
+void MenuCanvas::update(float frameTime) {
+  if (manualWatched_ && os::documentOpenFailed()) {
+    manualWatched_ = false;
+    tellWhereTheManualIs();
+  }
+  currentPage().onFrame(*this, frameTime);
+}
+
+os::WString MenuCanvas::manualFolder() const { return menuFolder_ + u"..\\..\\manual\\"; }
+os::WString MenuCanvas::manualName() const { return application_->filePrefix() + u"index.htm"; }
+
+void MenuCanvas::tellWhereTheManualIs() {
+  const os::WString where = os::fromUtf8(os::hostPath(manualFolder() + manualName()));
+  os::messageBox(application_->handle(),
+                 os::format(translate(u"TXT_MANUAL_WHERE", u"No program could open the manual. It lies at:\n%s").c_str(),
+                            where.c_str()),
+                 u"Manual", os::MB_OK | os::MB_ICONINFORMATION);
+}
 
 void MenuCanvas::afterDraw(float frameTime) {
   curtainMoved_ = animateCurtain(menuFolder_, frameTime);
@@ -595,15 +614,10 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {
-    const os::WString folder = menuFolder_ + u"..\\..\\manual\\", name = application_->filePrefix() + u"index.htm";
-    if (!openDocument(folder, name, u"", os::SW_SHOWNORMAL)) {
-      // Without a program for web pages the button would do nothing: say where it is.
-      const os::WString where = os::fromUtf8(os::hostPath(folder + name));
-      os::messageBox(application_->handle(),
-                     os::format(translate(u"TXT_MANUAL_WHERE", u"No program could open the manual. It lies at:\n%s").c_str(),
-                                where.c_str()),
-                     u"Manual", os::MB_OK | os::MB_ICONINFORMATION);
-    }
+    // Without a program for web pages the button would do nothing: say where it is,
+    // at once, or when the opener gives up (frames watch it).
+    manualWatched_ = openDocument(manualFolder(), manualName(), u"", os::SW_SHOWNORMAL);
+    if (!manualWatched_) tellWhereTheManualIs();
   } else if (is(u"cmdExit")) {
     suspend();
     mixer.stopAll();

@@ -117,6 +117,10 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void replacePicture(MaterialTexture*& slot, Texture* picture);
   void releaseVehicle();
   void releaseMovies();
+  // The manual's folder and file, and the box that tells its place on this computer.
+  os::WString manualFolder() const;
+  os::WString manualName() const;
+  void tellWhereTheManualIs();
 
   Application* application_;
   // Picked from the page's name when a page is loaded in place of the last one, and
@@ -144,6 +148,7 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   bool curtainMoved_ = false;
   bool welcomeShown_ = false;    // in this start of the game, by this run or one before
   bool welcomeQueued_ = false;   // due once the curtain has opened
+  bool manualWatched_ = false;   // the manual's opener runs: frames ask whether it failed
   // The full widths of the vehicle page's four figure bars (pixels), taken from the
   // page as loaded; 0 until the first figures are shown on it.
   int figureWidths_[4] = {};
