@@ -12,6 +12,12 @@
 
 namespace {
 std::atomic<int> gThreads{2};
+// A browser build without threads never asks for one (its platform could not start it).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsBuilt = false;
+#else
+constexpr bool kThreadsBuilt = true;
+#endif
 }  // namespace
 
 void setRasterThreads(int threads) { gThreads.store(threads < 1 ? 1 : threads, std::memory_order_relaxed); }
@@ -29,7 +35,7 @@ RasterBands::~RasterBands() {
 
 bool RasterBands::startWorker() {
   if (thread_ != nullptr) return true;
-  if (failed_) return false;
+  if (failed_ || !kThreadsBuilt) return false;
   start_ = os::createSemaphore(0, 1);
   done_ = os::createSemaphore(0, 1);
   if (start_ != nullptr && done_ != nullptr) thread_ = os::createThread(&RasterBands::workerMain, this, false);
@@ -67,15 +73,7 @@ void RasterBands::setLightingRotation(const int32_t row0[3], const int32_t row1[
     raster_.setLightingRotation(row0, row1);
 }
 
-void RasterBands::draw(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, bool perspective) {
-  if (!recording_) {
-    raster_.setVertices(&a, &b, &c);
-    if (perspective)
-      raster_.drawPerspectiveTriangle();
-    else
-      raster_.drawTriangle();
-    return;
-  }
+void RasterBands::record(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, bool perspective) {
   const uint32_t first = uint32_t(vertices_.size());
   vertices_.push_back(a);
   vertices_.push_back(b);

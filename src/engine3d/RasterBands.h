@@ -64,7 +64,17 @@ class RasterBands {
     depthWrite_ = on;
     raster_.depthWrite = on;
   }
-  void draw(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, bool perspective);
+  void draw(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, bool perspective) {
+    if (recording_) {
+      record(a, b, c, perspective);
+      return;
+    }
+    raster_.setVertices(&a, &b, &c);
+    if (perspective)
+      raster_.drawPerspectiveTriangle();
+    else
+      raster_.drawTriangle();
+  }
 
  private:
   enum class Kind : uint8_t { Material, Mesh, Lighting, FaceNormal, Triangle };
@@ -76,6 +86,7 @@ class RasterBands {
     int32_t values[6];
   };
   void push(const Command& c) { commands_.push_back(c); }
+  void record(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, bool perspective);
   // Draws the record into band b with r (a thread's own rasterizer), its written rows
   // widened in rows.
   void drawBand(Rasterizer& r, int b, DepthRows& rows);
