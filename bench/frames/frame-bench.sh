@@ -3,7 +3,7 @@
 # (openbox), runs the game's autopilot race on the SDL backend for RACE_SECONDS (60)
 # after GO with the frame-rate display off (the race's own 40 fps pace) or, with
 # FRAME_BENCH_SHOW_RATE=1, on (unpaced), and prints the median, 99th percentile and
-# longest time between frames shown. Needs Xvfb and openbox; prints why when they lack.
+# longest time between frames shown. Needs Xvfb and openbox; says so and skips when one is missing.
 set -eu
 game=${FRAME_BENCH_GAME:-@KS_GAME@}
 ctl=${FRAME_BENCH_CTL:-@KS_CTL@}
