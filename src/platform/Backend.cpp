@@ -27,6 +27,7 @@ void noShutdown() {}
 void noPump() {}
 void noWait(int) {}
 void noPresent() {}
+void noSync(bool) {}
 void noShown(HWND) {}
 void noTitle(WStringView) {}
 void noRaise() {}
@@ -40,6 +41,7 @@ void fillDefaults(BackendOps& ops) {
   if (!ops.pumpEvents) ops.pumpEvents = noPump;
   if (!ops.waitEvents) ops.waitEvents = noWait;
   if (!ops.present) ops.present = noPresent;
+  if (!ops.syncToDisplay) ops.syncToDisplay = noSync;
   if (!ops.topLevelShown) ops.topLevelShown = noShown;
   if (!ops.setTitle) ops.setTitle = noTitle;
   if (!ops.raise) ops.raise = noRaise;

@@ -20,6 +20,7 @@ struct BackendOps {
   void (*pumpEvents)();                    // move pending host input into the input queue
   void (*waitEvents)(int timeoutMs);       // block until host input may be waiting (at most timeoutMs)
   void (*present)();                       // show the current screen image (called when dirty)
+  void (*syncToDisplay)(bool inStep);      // presents wait for the display's refresh, or not
   void (*topLevelShown)(HWND hwnd);        // a top-level window became visible
   void (*setTitle)(WStringView title);     // title of the main window changed
   void (*raise)();                         // bring the program's window to the front

@@ -11,6 +11,7 @@
 
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
+#include "platform/FrameTimes.h"
 #include "platform/Gapi.h"
 #include "platform/Rgb565.h"
 
@@ -156,6 +157,10 @@ void captureScreen(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) {
   }
 }
 
+void showScreen() { detail::presentScreen(true); }
+
+void syncScreenToDisplay(bool inStep) { detail::backend().syncToDisplay(inStep); }
+
 namespace detail {
 bool rawFrameBufferShown() { return state().rawSeparate; }
 void presentScreen(bool force) {
@@ -169,6 +174,7 @@ void presentScreen(bool force) {
   s.lastPresentMs = now;
   s.dirty = false;
   backend().present();
+  noteFrameShown();
 }
 }  // namespace detail
 

@@ -17,6 +17,12 @@ PixelSurface& screenSurface();
 // Tells the backend that pixels inside rect (or anywhere, for null) changed. With a
 // separate raw frame buffer that part of the screen is copied (scaled) into it.
 void markScreenDirty(const RECT* rect = nullptr);
+// Shows what changed at once: a frame is complete and should not wait for the next
+// look at the message queue. UI thread only.
+void showScreen();
+// Whether the screen is shown in step with the display's refresh where it offers that
+// (the default), or as soon as it changes (a page measuring how fast it can draw).
+void syncScreenToDisplay(bool inStep);
 
 // The display driver's raw frame buffer, 16-bit 5-6-5, addressed through pitches:
 // pixel (x, y) of the device (0 <= x < width, 0 <= y < height) lives at

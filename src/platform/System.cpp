@@ -250,6 +250,28 @@ void sleep(uint32_t milliseconds) {
   realSleepMicroseconds(uint64_t(milliseconds) * 1000);
 }
 
+uint64_t tickMicroseconds() {
+  Clock& c = clock();
+  if (c.isVirtual) return c.virtualMs.load() * 1000;
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+void sleepUntil(uint64_t microseconds) {
+  const uint64_t now = tickMicroseconds();
+  if (microseconds <= now) return;
+  if (clock().isVirtual) {
+    sleep(uint32_t((microseconds - now + 999) / 1000));
+    return;
+  }
+  // An absolute wake-up: however late this thread got here, it wakes at the moment
+  // asked for, not a fixed time after.
+  timespec ts{time_t(microseconds / 1000000), long((microseconds % 1000000) * 1000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
 bool clockIsVirtual() { return clock().isVirtual; }
 
 uint32_t randomSeed() {

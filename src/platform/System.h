@@ -16,6 +16,11 @@ namespace os {
 uint32_t getTickCount();
 void sleep(uint32_t milliseconds);
 bool clockIsVirtual();
+// The same clock in microseconds (the virtual clock counts whole milliseconds), and a
+// wait until it reaches a moment, for pacing finer than a millisecond sleep can; a
+// moment already past returns at once.
+uint64_t tickMicroseconds();
+void sleepUntil(uint64_t microseconds);
 
 // The random seed: KESTRUNE_SEED when given, else the tick count.
 uint32_t randomSeed();

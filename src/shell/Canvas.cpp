@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "gui/Gui.h"
+#include "platform/Backend.h"
 #include "platform/Gdi.h"
+#include "platform/Screen.h"
 #include "platform/System.h"
 #include "shell/Display.h"
 #include "shell/FrameTimer.h"
@@ -56,8 +58,11 @@ void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
   runFrame();
   // A quiet frame that drew nothing leaves the screen as it is; one that drew a band of
   // the page presents that band.
-  if (!frameDrawn_) return;
-  paint(framePartial_ ? &frameDrawnPart_ : nullptr);
+  if (frameDrawn_) paint(framePartial_ ? &frameDrawnPart_ : nullptr);
+  // A steadily paced frame waits for its moment once it is drawn, and is shown then, not
+  // after the main loop's nap: however long the drawing took, the showing keeps time.
+  timer_->waitForMoment();
+  if (frameDrawn_) os::showScreen();
 }
 
 void Canvas::setPacing(FramePacing pacing) {
@@ -78,6 +83,12 @@ void Canvas::setPacing(FramePacing pacing) {
   timer_->targetRate = pace.framesPerSecond;
   timer_->interval = 1000 / pace.framesPerSecond;
   timer_->period = pace.periodMs;
+  // On a real display a paced frame waits for its own moment of a fixed schedule and is
+  // shown in step with the display; a page measuring its rate runs and shows flat out.
+  // Headless and virtual-clock runs keep the plain sleeps, frame for frame.
+  const bool paced = pace.mode != FrameTimer::Mode::Measure;
+  timer_->steady = paced && !os::clockIsVirtual() && !os::backendIsHeadless();
+  os::syncScreenToDisplay(paced);
   pacing_ = pacing;
 }
 

@@ -10,6 +10,23 @@ void FrameTimer::restart() {
   periodTime = 0;
   slept = 0;
   measured = false;
+  due = 0;
+  waiting_ = false;
+}
+
+int32_t FrameTimer::waitForMoment() {
+  if (!waiting_) return 0;
+  waiting_ = false;
+  const uint64_t step = uint64_t(1000000 / (targetRate > 0 ? targetRate : 1));
+  const uint64_t start = os::tickMicroseconds();
+  // A frame more than a whole interval late starts the schedule afresh rather than
+  // running a burst of frames to catch up; one a little late only shortens the wait of
+  // the next, so the rate stays and a late wake-up does not move every frame after it.
+  if (due == 0 || start > due + step) due = start;
+  os::sleepUntil(due);
+  due += step;
+  if (extraDelay > 0) os::sleep(uint32_t(extraDelay));
+  return int32_t((os::tickMicroseconds() - start + 500) / 1000);
 }
 
 bool FrameTimer::tick() {
@@ -31,9 +48,16 @@ bool FrameTimer::tick() {
   periodTime += elapsed;
   frames += 1;
 
-  slept = (mode == Mode::Clamp ? rest : adaptiveSleep) + extraDelay;
-  if (slept > 0) os::sleep(uint32_t(slept));
-  else slept = 0;
+  if (steady && mode != Mode::Measure) {
+    // The wait comes when the frame is drawn (waitForMoment); a frame run outside the
+    // frame loop never had it, so the next one waits here instead of running early.
+    slept = waiting_ ? waitForMoment() : 0;
+    waiting_ = true;
+  } else {
+    slept = (mode == Mode::Clamp ? rest : adaptiveSleep) + extraDelay;
+    if (slept > 0) os::sleep(uint32_t(slept));
+    else slept = 0;
+  }
 
   if (periodTime <= period) return false;
 

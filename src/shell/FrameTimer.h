@@ -3,7 +3,10 @@
 // once per measuring period (before its first period closes it sleeps what the previous
 // frame left of the interval, so a race is paced from its first frame); Clamp (2) sleeps
 // what the previous frame left of the interval, so an idle page really idles, and clamps
-// each frame's time to the interval so game time never jumps.
+// each frame's time to the interval so game time never jumps. With `steady` (frames shown
+// on a real display) the two pacing modes instead wait, once a frame is drawn, for its own
+// moment on a fixed schedule, so frames keep an even spacing that neither the drawing
+// time nor a late wake-up can shift.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +31,18 @@ class FrameTimer {
   int32_t adaptiveSleep = 0;     // milliseconds slept after every frame in mode 1
   int32_t slept = 0;             // milliseconds the last tick slept
   bool measured = false;         // a measuring period closed since the last restart
+  bool steady = false;           // pacing modes wait for each frame's moment (real clock)
+  uint64_t due = 0;              // microseconds: the moment of the next frame, 0 unknown
 
   // Starts a fresh measurement from the current tick count.
   void restart();
   // Accounts for one frame; true when it closed a measuring period.
   bool tick();
+  // Steady pacing: waits until the moment of the frame the last tick began (once) and
+  // schedules the next; the milliseconds waited. Called when the frame is drawn, just
+  // before it is shown, so the time the drawing took does not move the showing.
+  int32_t waitForMoment();
+
+ private:
+  bool waiting_ = false;  // the frame the last tick began has not waited for its moment
 };

@@ -90,6 +90,42 @@ TEST(FrameTimer, ClampModeSleepsWhatTheFrameLeftOfTheInterval) {
   EXPECT_EQ(timer.slept, 0);
 }
 
+// Steady pacing (frames shown on a real display; driven here on the virtual clock): each
+// drawn frame waits for its moment of a 25 ms schedule, so its drawing time does not move
+// its showing; a frame a little late leaves the schedule where it was, one more than an
+// interval late starts it afresh from there, and a frame never waited for makes the next
+// tick wait.
+TEST(FrameTimer, SteadyPacingShowsEachFrameAtItsMomentOfAFixedSchedule) {
+  FrameTimer timer;
+  timer.mode = FrameTimer::Mode::AdaptiveSleep;
+  timer.targetRate = 40;
+  timer.period = 1000;
+  timer.steady = true;
+  timer.restart();
+  struct Frame {
+    uint32_t drawing;  // ms the frame takes to draw
+    uint32_t shownAt;  // ms after the first frame was shown
+  } const frames[] = {
+      {5, 0}, {20, 25}, {12, 50},
+      {35, 85},   // 10 ms late: shown as soon as drawn...
+      {5, 100},   // ...and the next is on the old schedule again
+      {80, 180},  // more than an interval late: the schedule starts from here
+      {10, 205},
+  };
+  uint32_t first = 0;
+  for (size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
+    timer.tick();
+    os::sleep(frames[i].drawing);
+    timer.waitForMoment();
+    if (i == 0) first = os::getTickCount();
+    EXPECT_EQ(os::getTickCount() - first, frames[i].shownAt) << "frame " << i;
+  }
+  EXPECT_EQ(timer.waitForMoment(), 0) << "a frame waits once";
+  timer.tick();  // a frame run outside the frame loop, never waited for
+  timer.tick();
+  EXPECT_EQ(os::getTickCount() - first, 230u);
+}
+
 TEST(FrameTimer, FrameTimeNeverReachesZero) {
   FrameTimer timer;
   timer.restart();

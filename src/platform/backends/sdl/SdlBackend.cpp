@@ -41,6 +41,7 @@ struct SdlState {
   uint32_t stickKeyX = 0;            // arrow held by the left stick, 0 for none
   uint32_t stickKeyY = 0;
   std::string pendingTitle;
+  bool inStepWithDisplay = true;     // presents wait for the display's refresh (vsync)
 };
 
 // Only reached once init() found the library.
@@ -226,8 +227,9 @@ void ensureWindow() {
   s.window = api().SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!s.window) return;
-  s.renderer = api().SDL_CreateRenderer(s.window, -1, 0);
+  s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!s.renderer) s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+  if (s.renderer && !s.inStepWithDisplay) api().SDL_RenderSetVSync(s.renderer, 0);
   if (s.renderer) {
     s.screenTexture = api().SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                         p.screenWidth, p.screenHeight);
@@ -383,6 +385,15 @@ void pumpEvents() {
   }
 }
 
+// Frames shown in step with the display's refresh where the renderer can (no tearing; a
+// display without it shows them as they come, and the frame timer keeps the rate
+// steady); a page that measures how fast it can draw asks for no waiting.
+void syncToDisplay(bool inStep) {
+  SdlState& s = sdl();
+  s.inStepWithDisplay = inStep;
+  if (s.renderer) api().SDL_RenderSetVSync(s.renderer, s.inStepWithDisplay ? 1 : 0);
+}
+
 void waitEvents(int timeoutMs) { api().SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 void topLevelShown(HWND) { ensureWindow(); }
@@ -455,6 +466,7 @@ bool create(BackendOps& ops) {
   ops.pumpEvents = pumpEvents;
   ops.waitEvents = waitEvents;
   ops.present = present;
+  ops.syncToDisplay = syncToDisplay;
   ops.topLevelShown = topLevelShown;
   ops.setTitle = setTitle;
   ops.raise = raise;
