@@ -404,6 +404,9 @@ void topLevelShown(HWND) { ensureWindow(); }
 
 void setTitle(WStringView title) {
   SdlState& s = sdl();
+  // The title a relaunching instance marks its window with is a note to the next
+  // instance, not a name for the player: the title bar keeps the game's name.
+  if (title == u"_QX_FLAG_TOBEDESTROYED_") return;
   s.pendingTitle = toUtf8(title);
   if (s.window) api().SDL_SetWindowTitle(s.window, s.pendingTitle.c_str());
 }
