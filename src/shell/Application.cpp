@@ -116,9 +116,11 @@ void Application::loadLanguageTable() {
 void Application::loadSettings() {
   ShellState& state = shellState();
   settings_ = new TemplateFile(u'=', u',', u':');
-  // The options page of this screen shape saves the settings, so they are read from it.
+  // One settings file serves the options page of every screen shape; what an older game
+  // saved in one shape's page is taken into it first.
   const os::WString name = filePrefix_ + u"gsetting.properties";
-  settings_->load(state.guiFolder, name, TemplateFile::hasLayoutVariant(state.guiFolder, name));
+  adoptShapeSettings(state.guiFolder, name);
+  settings_->load(state.guiFolder, name);
   // Sound is on only when the settings say so explicitly; a missing file keeps it off.
   bool soundOn = settings_->getInt(u"soundEffect", u"selected", -1) == 0;
   theMixer().setEnabled(soundOn);
