@@ -68,8 +68,14 @@ class XClient {
         dlsym(library_, "XTranslateCoordinates"));
     geometry_ = reinterpret_cast<int (*)(void*, Window, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
                                          unsigned*)>(dlsym(library_, "XGetGeometry"));
-    if (open_ && close_ && root_ && tree_ && free_ && name_ && translate_ && geometry_)
+    // Windows come and go while the tree is walked: a request about one that has just
+    // gone is answered with an error, which must not end the test (Xlib's own handler
+    // would exit).
+    auto onError = reinterpret_cast<void* (*)(int (*)(void*, void*))>(dlsym(library_, "XSetErrorHandler"));
+    if (open_ && close_ && root_ && tree_ && free_ && name_ && translate_ && geometry_ && onError) {
+      onError([](void*, void*) { return 0; });
       display_ = open_(display.c_str());
+    }
   }
   ~XClient() {
     if (display_) close_(display_);
@@ -168,6 +174,7 @@ TEST(DesktopHandover, TenPageChangesLeaveTheWindowWhereAndAsLargeAsTheFirst) {
   ASSERT_EQ(access(ready.c_str(), F_OK), 0) << "the window manager did not start";
 
   run.env["KESTRUNE_BACKEND"] = "sdl";
+  run.env["KESTRUNE_CLOCK"] = "real";  // a desktop window runs on the real clock
   run.env["DISPLAY"] = display;
   run.env["SDL_AUDIODRIVER"] = "dummy";
   run.env["KESTRUNE_DEVICE"] = "240x320";
