@@ -11,6 +11,7 @@
 #include "gui/PageCaches.h"
 #include "gui/PageFactory.h"
 #include "gui/Scene.h"
+#include "gui/SharedSettings.h"
 #include "gui/Sprite.h"
 #include "gui/Texture.h"
 #include "platform/NativeWindows.h"
@@ -79,6 +80,17 @@ bool PageContent::loadPage(os::WStringView folder, os::WStringView name, bool la
     return false;
   }
   os::logEvent("page", TemplateFile::composePath(pageFolder_, pageName_, variant));
+  // A variant drawn for one screen shape shows and changes the settings every shape
+  // shares: they come from the settings file before the widgets are made from them.
+  settingsFile_ = sharedSettingsFile(*pageTemplate_);
+  if (!settingsFile_.empty() && TemplateFile::composePath(pageFolder_, settingsFile_, false) ==
+                                    TemplateFile::composePath(pageFolder_, pageName_, variant)) {
+    settingsFile_.clear();  // the page is the settings file itself
+  }
+  if (!settingsFile_.empty()) {
+    TemplateFile shared;
+    if (shared.load(pageFolder_, settingsFile_)) copySettings(*pageTemplate_, shared, *pageTemplate_);
+  }
 
   std::vector<os::WString> keys = pageTemplate_->keys();
   size_t n = keys.size();
@@ -154,11 +166,19 @@ void PageContent::reportLayout() const {
 }
 
 bool PageContent::savePage() {
-  if (pageTemplate_->save()) return true;
+  if (settingsFile_.empty()) {
+    if (pageTemplate_->save()) return true;
+  } else {
+    // The settings go to the shared file; the shape's variant itself stays as drawn.
+    TemplateFile shared;
+    shared.load(pageFolder_, settingsFile_);
+    copySettings(*pageTemplate_, *pageTemplate_, shared);
+    if (shared.save()) return true;
+  }
   os::messageBox(host_.pageWindow(),
                  os::format(u"Can not update the template file: %s%s.\nThe file is read-only or the storage media is "
                             u"not available. All changes will be ignored.",
-                            pageFolder_.c_str(), pageName_.c_str()),
+                            pageFolder_.c_str(), settingsFile_.empty() ? pageName_.c_str() : settingsFile_.c_str()),
                  u"Warning", os::MB_OK | os::MB_ICONEXCLAMATION);
   return false;
 }

@@ -180,6 +180,7 @@ class PageContent {
   os::WString pageFolder_;                       // at most 259 characters
   os::WString pageName_;                         // at most 64 characters
   bool layoutSuffix_ = false;
+  os::WString settingsFile_;   // where a shape's variant keeps its settings, empty: in itself
   bool fontsDisabled_ = false;
   PageLoadListener* loadListener_ = nullptr;
   // What the scenes showed in the last frame drawChangedScenes drew, and the record of

@@ -528,7 +528,7 @@ void MenuCanvas::showTrackFacts(os::WStringView name) {
   }
   if (Sprite* ghost = findSprite(u"txtTrackGhost")) {
     TemplateFile settings(u'=', u',', u':');
-    settings.load(menuFolder_, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(menuFolder_, u"KS.gsetting.properties"));
+    settings.load(menuFolder_, u"KS.gsetting.properties");  // one file for every screen shape
     const bool ghostOn = settings.getInt(u"chkGhost", u"status", 1) != 0;
     ghost->setText(!record.ghost ? os::WString()
                    : ghostOn     ? translate(u"TXT_GHOST_WAITS", u"A ghost waits")

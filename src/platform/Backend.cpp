@@ -33,7 +33,8 @@ void noTitle(WStringView) {}
 void noRaise() {}
 int defaultBox(WStringView, WStringView, uint32_t, int defaultAnswer) { return defaultAnswer; }
 void noKeepAwake() {}
-bool noGeometry(int&, int&, int&, int&) { return false; }
+bool noPlace(HostWindowPlace&) { return false; }
+void noReveal() {}
 
 void fillDefaults(BackendOps& ops) {
   if (!ops.init) ops.init = noInit;
@@ -47,7 +48,8 @@ void fillDefaults(BackendOps& ops) {
   if (!ops.raise) ops.raise = noRaise;
   if (!ops.messageBox) ops.messageBox = defaultBox;
   if (!ops.keepAwake) ops.keepAwake = noKeepAwake;
-  if (!ops.hostWindowGeometry) ops.hostWindowGeometry = noGeometry;
+  if (!ops.hostWindowPlace) ops.hostWindowPlace = noPlace;
+  if (!ops.revealWindow) ops.revealWindow = noReveal;
   if (!ops.audio) ops.audio = &headlessAudioBackend();
 }
 
@@ -107,6 +109,37 @@ BackendOps& backend() {
 
 bool backendStarted() { return active().started; }
 
+std::string formatWindowPlace(const HostWindowPlace& p) {
+  const char* state = p.fullScreen ? "full" : p.maximized ? "maximized" : "windowed";
+  char text[128];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%s", p.x, p.y, p.width, p.height, p.frameLeft, p.frameTop, state);
+  return text;
+}
+
+bool parseWindowPlace(std::string_view text, HostWindowPlace& place) {
+  HostWindowPlace p;
+  char state[16] = {};
+  int used = 0;
+  const std::string copy(text.substr(0, 120));
+  if (std::sscanf(copy.c_str(), "%d,%d,%d,%d,%d,%d,%15[a-z]%n", &p.x, &p.y, &p.width, &p.height, &p.frameLeft,
+                  &p.frameTop, state, &used) != 7 ||
+      size_t(used) != copy.size() || copy.size() != text.size()) {
+    return false;
+  }
+  // A window larger than any desktop or a frame wider than a window is no place of ours.
+  const auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+  if (!within(p.x, -32768, 32767) || !within(p.y, -32768, 32767) || !within(p.width, 16, 16384) ||
+      !within(p.height, 16, 16384) || !within(p.frameLeft, 0, 512) || !within(p.frameTop, 0, 512)) {
+    return false;
+  }
+  const std::string_view word(state);
+  if (word == "full") p.fullScreen = true;
+  else if (word == "maximized") p.maximized = true;
+  else if (word != "windowed") return false;
+  place = p;
+  return true;
+}
+
 }  // namespace detail
 
 const char* backendName() {
@@ -115,5 +148,7 @@ const char* backendName() {
 }
 
 bool backendIsHeadless() { return std::strcmp(backendName(), "headless") == 0; }
+
+void revealHostWindow() { detail::backend().revealWindow(); }
 
 }  // namespace os

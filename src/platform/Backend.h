@@ -9,4 +9,9 @@ namespace os {
 const char* backendName();
 bool backendIsHeadless();
 
+// The program's first picture is drawn: a desktop window that a relaunched instance keeps
+// hidden until then (so its predecessor's window stays in view, with no empty window
+// between the two) appears now, showing it. Nothing happens on later calls or headless.
+void revealHostWindow();
+
 }  // namespace os

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/Audio.h"
 #include "platform/Text.h"
@@ -11,6 +13,17 @@
 
 namespace os {
 namespace detail {
+
+// The desktop window's place: its client area on the desktop, the window manager's frame
+// around it (left and top widths, so the next window's frame can be asked for where the
+// client area lands exactly here) and its state. In full screen (or maximized) the
+// rectangle is the windowed one to come back to.
+struct HostWindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  int frameLeft = 0, frameTop = 0;
+  bool fullScreen = false;
+  bool maximized = false;
+};
 
 // Entry points of the active backend. Every pointer is set after start-up: what a
 // backend leaves null is filled with a harmless default, so callers never test.
@@ -28,16 +41,23 @@ struct BackendOps {
   // a box closed without a choice gives.
   int (*messageBox)(WStringView text, WStringView caption, uint32_t type, int defaultAnswer);
   void (*keepAwake)();                     // the idle timer was reset: no screen saver
-  // Where the host window is on the desktop (for a relaunched instance to appear in the
-  // same place); false when there is no host window.
-  bool (*hostWindowGeometry)(int& x, int& y, int& width, int& height);
+  // Where the host window is on the desktop and in what state (for a relaunched instance
+  // to appear in its place); false when there is no host window.
+  bool (*hostWindowPlace)(HostWindowPlace& place);
+  // The program's first picture is on the screen: show the host window if it was kept
+  // hidden until then (a relaunched instance drawing behind its predecessor's window).
+  void (*revealWindow)();
   // The backend's sound output (device 0 of the wave-out interface). When it cannot
   // open a device (no sound card, no server), sound goes to the headless device.
   const AudioBackend* audio;
 };
 
-// A started instance of the program finds its predecessor's window place here.
-constexpr const char* kWindowGeometryVariable = "KESTRUNE_WINDOW_GEOMETRY";
+// Hand-over key under which a relaunched instance finds its predecessor's window place.
+constexpr const char* kWindowHandoverKey = "window";
+// The place as a hand-over text, "x,y,width,height,left,top,state" (state "windowed",
+// "full" or "maximized"), and back; parsing refuses anything out of range.
+std::string formatWindowPlace(const HostWindowPlace& place);
+bool parseWindowPlace(std::string_view text, HostWindowPlace& place);
 
 struct BackendDriver {
   const char* name;

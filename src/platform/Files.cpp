@@ -79,6 +79,13 @@ bool fileExists(WStringView path) {
   return S_ISREG(info.st_mode);
 }
 
+bool fileModifiedTime(WStringView path, int64_t& nanoseconds) {
+  struct stat info;
+  if (path.empty() || ::stat(realPath(path, Access::Read).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  nanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 bool directoryExists(WStringView path) {
   struct stat info;
   if (path.empty() || ::stat(realPath(path, Access::Read).c_str(), &info) != 0) return false;

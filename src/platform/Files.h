@@ -19,6 +19,9 @@ WString gamePathFromHost(const std::string& hostPath);
 FILE* openFile(WStringView path, const char* mode);
 bool readWholeFile(WStringView path, std::vector<uint8_t>& out);
 bool fileExists(WStringView path);        // a regular file
+// When the regular file was last written, in nanoseconds of the system clock; false when
+// there is no such file.
+bool fileModifiedTime(WStringView path, int64_t& nanoseconds);
 bool directoryExists(WStringView path);
 bool removeFile(WStringView path);
 // Renames over an existing target atomically (the way writers replace files whole).

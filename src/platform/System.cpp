@@ -364,14 +364,12 @@ bool createProcess(WStringView module, WStringView commandLineText) {
     setLastError(uint32_t(errno));
     return false;
   }
-  // A relaunched instance shows its window where the player left this one's.
+  // A relaunched instance shows its window where the player left this one's, in the same
+  // state; it comes with whatever else this page run hands to the next (the song, ...).
   std::vector<std::string> env;
-  int x, y, w, h;
-  if (detail::backendStarted() && detail::backend().hostWindowGeometry(x, y, w, h)) {
-    env.push_back(std::string(detail::kWindowGeometryVariable) + "=" + std::to_string(x) + "," + std::to_string(y) +
-                  "," + std::to_string(w) + "," + std::to_string(h));
-  }
-  // And whatever else this page run hands to the next (the song's position, ...).
+  detail::HostWindowPlace place;
+  if (detail::backendStarted() && detail::backend().hostWindowPlace(place))
+    handOver(detail::kWindowHandoverKey, detail::formatWindowPlace(place));
   std::string handover = detail::handoverEnvironmentEntry();
   if (!handover.empty()) env.push_back(handover);
   return spawnDetached(args, env);

@@ -147,9 +147,9 @@ void GameCanvas::start(int racer, int level) {
 
 void GameCanvas::readSettings() {
   TemplateFile settings(u'=', u',', u':');
-  // Read from the options page of this screen shape, which is where they are saved.
+  // The one settings file the options page of every screen shape saves.
   const os::WString folder = resourceFolder_ + u"GUI\\";
-  settings.load(folder, u"KS.gsetting.properties", TemplateFile::hasLayoutVariant(folder, u"KS.gsetting.properties"));
+  settings.load(folder, u"KS.gsetting.properties");
   const int index = settings.getInt(u"strSensitivity", u"selected", 1);
   // An index outside the table (a corrupt settings file) takes the middle value.
   sensitivity_ = index >= 0 && index < 3 ? kSensitivities[index] : 1.5f;

@@ -3,6 +3,7 @@
 // wired in here, in the order the game needs them.
 #include "shell/Application.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "data/Data.h"
@@ -10,6 +11,7 @@
 #include "platform/Audio.h"
 #include "platform/Backend.h"
 #include "platform/Gdi.h"
+#include "platform/Handover.h"
 #include "platform/System.h"
 #include "shell/Canvas.h"
 #include "shell/Display.h"
@@ -20,7 +22,6 @@
 namespace {
 
 const char16_t kDoomedTitle[] = u"_QX_FLAG_TOBEDESTROYED_";
-const char16_t kLoadingText[] = u"Loading ...";
 
 }  // namespace
 
@@ -115,9 +116,11 @@ void Application::loadLanguageTable() {
 void Application::loadSettings() {
   ShellState& state = shellState();
   settings_ = new TemplateFile(u'=', u',', u':');
-  // The options page of this screen shape saves the settings, so they are read from it.
+  // One settings file serves the options page of every screen shape; what an older game
+  // saved in one shape's page is taken into it first.
   const os::WString name = filePrefix_ + u"gsetting.properties";
-  settings_->load(state.guiFolder, name, TemplateFile::hasLayoutVariant(state.guiFolder, name));
+  adoptShapeSettings(state.guiFolder, name);
+  settings_->load(state.guiFolder, name);
   // Sound is on only when the settings say so explicitly; a missing file keeps it off.
   bool soundOn = settings_->getInt(u"soundEffect", u"selected", -1) == 0;
   theMixer().setEnabled(soundOn);
@@ -210,6 +213,10 @@ int Application::runMessageLoop(Window* window) {
       continue;
     }
     if (!state.renderingPaused && state.frameTarget) state.frameTarget->run(message, window);
+    // A page that has shown no whole picture by the first idle pass (none that runs
+    // frames, or one drawn without a back buffer) shows what it has: the predecessor
+    // must not wait for a picture that never comes.
+    if (state.predecessor) endPredecessor();
     os::sleep(1);
   }
   shutdownSystem();
@@ -221,19 +228,16 @@ void Application::relaunch(os::HWND mainWindow, os::WStringView commandLine) {
   state.frameTarget = nullptr;
   closeDirect();
 
-  // Tell the player why the screen stops while the next process starts.
-  int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
-  os::HDC dc = os::getDC(0);
-  os::RECT whole{0, 0, width, height};
-  os::fillRect(dc, whole, os::getStockObject(os::BLACK_BRUSH));
-  os::setTextColor(dc, os::rgb(255, 255, 255));
-  os::setBkMode(dc, os::TRANSPARENT);
-  os::RECT below{0, height / 2 - 16, width, height};
-  os::drawText(dc, kLoadingText, below, os::DT_CENTER);
-  os::releaseDC(0, dc);
-
+  // The last picture of this page stays on the screen, with no "Loading" over it: the
+  // next instance draws its first picture behind this window and only then ends this
+  // instance (the race's loading page is that first picture), so the change of page
+  // shows no empty screen at all.
   os::WString module = os::modulePath();
   os::setWindowText(mainWindow, kDoomedTitle);
+  // Which window the next instance is to end (see Window::create).
+  char handle[24];
+  std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(mainWindow));
+  os::handOver("predecessor", handle);
   state.relaunching = true;
   os::logEvent("relaunch", commandLine);
   if (!os::createProcess(module, commandLine)) {

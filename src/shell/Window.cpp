@@ -3,9 +3,14 @@
 #include "shell/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "image/Imaging.h"
+#include "platform/Backend.h"
 #include "platform/Gdi.h"
+#include "platform/Handover.h"
 #include "platform/System.h"
 #include "shell/Display.h"
 #include "shell/ShellState.h"
@@ -15,6 +20,8 @@ namespace {
 
 const char16_t kWindowClassName[] = u"Pavlet_WINDOW";
 const char16_t kDoomedTitle[] = u"_QX_FLAG_TOBEDESTROYED_";
+// Hand-over key under which a relaunched instance finds the window of the one before.
+const char kPredecessorKey[] = "predecessor";
 // The handheld's default system colours for windows: black text on white.
 constexpr os::COLORREF kSystemWindowText = os::rgb(0, 0, 0);
 constexpr os::COLORREF kSystemWindow = os::rgb(255, 255, 255);
@@ -51,14 +58,23 @@ Window::~Window() {
 
 bool Window::create(int x, int y, int width, int height) {
   if (!parentHandle_) {
-    // One instance at a time; and a relaunched instance ends the one that started it.
+    // One instance at a time; and a relaunched instance ends the one that started it,
+    // though only once its own first picture is drawn (endPredecessor): until then the
+    // old window stays in view, so the player never sees an empty window between pages.
     os::HWND same = os::findWindow(windowClass_.className, title_);
     if (same) {
       os::setForegroundWindow(same);
       return false;
     }
-    os::HWND doomed = os::findWindow(windowClass_.className, kDoomedTitle);
-    if (doomed) os::sendMessage(doomed, os::WM_DESTROY, 0, 0);
+    // The instance that started this one names its window, as another may still be
+    // on its way out under the same title; a window by that title serves otherwise.
+    os::HWND doomed = 0;
+    if (std::optional<std::string> named = os::takeOver(kPredecessorKey)) {
+      const os::HWND handle = os::HWND(std::strtoull(named->c_str(), nullptr, 16));
+      if (handle && os::getWindowText(handle) == kDoomedTitle) doomed = handle;
+    }
+    if (!doomed) doomed = os::findWindow(windowClass_.className, kDoomedTitle);
+    if (doomed) shellState().predecessor = doomed;
   }
   if (!os::isClassRegistered(windowClass_.className) && !os::registerClass(windowClass_)) {
     showSystemError();
@@ -150,6 +166,9 @@ void Window::paint(const os::RECT* rect) {
 
 void Window::present(const os::RECT* rect) {
   if (!backBuffer_ || !windowDC_) return;
+  int width = backBuffer_->width(), height = backBuffer_->height();
+  // A band of a page (a loading bar's step) is no picture to show a new window with.
+  const bool whole = !rect || (rect->left <= 0 && rect->top <= 0 && rect->right >= width && rect->bottom >= height);
   if (isDirectDisplayOpen()) {
     os::RECT clamped;
     os::RECT* part = nullptr;
@@ -158,17 +177,24 @@ void Window::present(const os::RECT* rect) {
       part = &clamped;
     }
     presentDirect(*backBuffer_, part);
-    return;
-  }
-  int width = backBuffer_->width(), height = backBuffer_->height();
-  if (!rect) {
+  } else if (!rect) {
     os::bitBlt(windowDC_, 0, 0, width, height, drawingDC_, 0, 0, os::SRCCOPY);
-    return;
+  } else {
+    int left = std::max(0, int(rect->left)), top = std::max(0, int(rect->top));
+    int right = std::min(width, int(rect->right)), bottom = std::min(height, int(rect->bottom));
+    if (right > left && bottom > top)
+      os::bitBlt(windowDC_, left, top, right - left, bottom - top, drawingDC_, left, top, os::SRCCOPY);
   }
-  int left = std::max(0, int(rect->left)), top = std::max(0, int(rect->top));
-  int right = std::min(width, int(rect->right)), bottom = std::min(height, int(rect->bottom));
-  if (right > left && bottom > top)
-    os::bitBlt(windowDC_, left, top, right - left, bottom - top, drawingDC_, left, top, os::SRCCOPY);
+  if (whole && shellState().predecessor) endPredecessor();
+}
+
+void Window::endPredecessor() {
+  ShellState& state = shellState();
+  const os::HWND predecessor = state.predecessor;
+  state.predecessor = 0;
+  // Ours first, so the two windows overlap for a moment instead of leaving a gap.
+  os::revealHostWindow();
+  if (predecessor) os::sendMessage(predecessor, os::WM_DESTROY, 0, 0);
 }
 
 os::RECT Window::windowRect() const {

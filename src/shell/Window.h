@@ -53,6 +53,10 @@ class Window {
   void removeComponent(Component* component);
   // Copies the back buffer (or the given part of it) onto the screen.
   virtual void present(const os::RECT* rect);
+  // A relaunched instance's first whole picture is on the screen: its desktop window
+  // appears and the predecessor's window, kept in view until now, is destroyed (which
+  // ends that instance). Does nothing when no predecessor is waiting.
+  static void endPredecessor();
 
   os::HWND handle() const { return hwnd_; }
   os::HWND parentHandle() const { return parentHandle_; }

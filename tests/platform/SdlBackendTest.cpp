@@ -116,7 +116,7 @@ TEST(SdlBackendTest, ARelaunchedInstanceOpensWhereThePlayerLeftTheWindow) {
   kstest::Helper game;
   ASSERT_TRUE(kstest::startHelper(game, {"window", "Pavlet_WINDOW", "Kestrune - Daduze"},
                                   {"DISPLAY=" + x.display(), "KESTRUNE_BACKEND=sdl", "KESTRUNE_DEVICE=240x320",
-                                   "KESTRUNE_WINDOW_GEOMETRY=30,40,300,400"}));
+                                   "KESTRUNE_HANDOVER=window=30,40,300,400,0,0,windowed"}));
   std::string line;
   ASSERT_TRUE(kstest::waitLine(game, "sdlgeom ", line, 20000));
   EXPECT_EQ(line, "sdlgeom 30 40 300 400");

@@ -128,6 +128,7 @@ int windowMode(const char* className, const char* title) {
   HWND doomed = findWindow(fromUtf8(className), u"_QX_FLAG_TOBEDESTROYED_");
   if (doomed) sendMessage(doomed, WM_DESTROY, 0, 0);
   if (!makeWindows(className, title)) return 10;
+  revealHostWindow();  // the picture is drawn
   if (std::strcmp(backendName(), "sdl") == 0) {
     MSG msg;
     for (int i = 0; i < 20; ++i) {  // let the desktop window appear

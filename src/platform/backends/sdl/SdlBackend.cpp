@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
+#include "platform/Handover.h"
 #include "platform/Screen.h"
 #include "platform/backends/sdl/SdlLibrary.h"
 
@@ -42,6 +44,8 @@ struct SdlState {
   uint32_t stickKeyY = 0;
   std::string pendingTitle;
   bool inStepWithDisplay = true;     // presents wait for the display's refresh (vsync)
+  bool hiddenUntilDrawn = false;     // relaunched: shown once the first picture is drawn
+  HostWindowPlace windowed;          // the last place seen in the windowed state
 };
 
 // Only reached once init() found the library.
@@ -181,8 +185,11 @@ void writeWindowSize(SDL_Window* window) {
   else std::remove(temporary.c_str());
 }
 
+void rememberWindowedPlace();
+
 void toggleFullScreen(SDL_Window* window) {
   const bool full = api().SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (!full) rememberWindowedPlace();
   api().SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
@@ -213,19 +220,25 @@ void ensureWindow() {
   int w = p.screenWidth * scale, h = p.screenHeight * scale;
   // The size the player left the window at last time.
   readWindowSize(w, h);
-  // Relaunched: where the previous instance's window was.
-  if (const char* place = std::getenv(kWindowGeometryVariable)) {
-    int px, py, pw, ph;
-    if (std::sscanf(place, "%d,%d,%d,%d", &px, &py, &pw, &ph) == 4 && pw >= 16 && ph >= 16 && pw <= 16384 &&
-        ph <= 16384) {
-      x = px;
-      y = py;
-      w = pw;
-      h = ph;
-    }
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Relaunched: where the previous instance's window was, in its state. A window manager
+  // puts the frame where a window asks to be, so the frame is asked for where the old one
+  // was and the picture lands on the old picture to the pixel. The window stays hidden
+  // until the first picture is drawn: the old one is in view until then.
+  HostWindowPlace place;
+  const std::optional<std::string> handed = takeOver(kWindowHandoverKey);
+  if (handed && parseWindowPlace(*handed, place)) {
+    x = place.x - place.frameLeft;
+    y = place.y - place.frameTop;
+    w = place.width;
+    h = place.height;
+    if (place.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    else if (place.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    flags |= SDL_WINDOW_HIDDEN;
+    s.hiddenUntilDrawn = true;
+    s.windowed = place;
   }
-  s.window = api().SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  s.window = api().SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h, flags);
   if (!s.window) return;
   s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!s.renderer) s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
@@ -319,6 +332,8 @@ void pumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) queueActivation(true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queueActivation(false);
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          rememberWindowedPlace();
         // Kept as soon as the player resizes: the program may leave without a shutdown.
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && s.window) writeWindowSize(s.window);
         break;
@@ -400,6 +415,9 @@ void topLevelShown(HWND) { ensureWindow(); }
 
 void setTitle(WStringView title) {
   SdlState& s = sdl();
+  // The title a relaunching instance marks its window with is a note to the next
+  // instance, not a name for the player: the title bar keeps the game's name.
+  if (title == u"_QX_FLAG_TOBEDESTROYED_") return;
   s.pendingTitle = toUtf8(title);
   if (s.window) api().SDL_SetWindowTitle(s.window, s.pendingTitle.c_str());
 }
@@ -452,12 +470,41 @@ int messageBox(WStringView text, WStringView caption, uint32_t type, int default
 
 void keepAwake() { api().SDL_DisableScreenSaver(); }
 
-bool hostWindowGeometry(int& x, int& y, int& width, int& height) {
+// Keeps the windowed place up to date while the window is in the windowed state, so a
+// full-screen or maximized window hands over the place to come back to.
+void rememberWindowedPlace() {
+  SdlState& s = sdl();
+  if (!s.window || s.hiddenUntilDrawn) return;
+  const uint32_t state = api().SDL_GetWindowFlags(s.window);
+  if (state & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+    return;
+  HostWindowPlace& place = s.windowed;
+  api().SDL_GetWindowPosition(s.window, &place.x, &place.y);
+  api().SDL_GetWindowSize(s.window, &place.width, &place.height);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (api().SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) == 0) {
+    place.frameLeft = left;
+    place.frameTop = top;
+  }
+}
+
+bool hostWindowPlace(HostWindowPlace& place) {
   SdlState& s = sdl();
   if (!s.window) return false;
-  api().SDL_GetWindowPosition(s.window, &x, &y);
-  api().SDL_GetWindowSize(s.window, &width, &height);
-  return true;
+  rememberWindowedPlace();
+  place = s.windowed;
+  const uint32_t state = api().SDL_GetWindowFlags(s.window);
+  place.fullScreen = (state & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+  place.maximized = !place.fullScreen && (state & SDL_WINDOW_MAXIMIZED) != 0;
+  return place.width > 0 && place.height > 0;
+}
+
+void revealWindow() {
+  SdlState& s = sdl();
+  if (!s.window || !s.hiddenUntilDrawn) return;
+  s.hiddenUntilDrawn = false;
+  api().SDL_ShowWindow(s.window);
+  present();
 }
 
 bool create(BackendOps& ops) {
@@ -472,7 +519,8 @@ bool create(BackendOps& ops) {
   ops.raise = raise;
   ops.messageBox = messageBox;
   ops.keepAwake = keepAwake;
-  ops.hostWindowGeometry = hostWindowGeometry;
+  ops.hostWindowPlace = hostWindowPlace;
+  ops.revealWindow = revealWindow;
   ops.audio = &sdlAudioBackend();
   return true;
 }

@@ -15,8 +15,8 @@
   X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_GetRendererOutputSize) X(SDL_RenderCopy)                    \
   X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_WaitEventTimeout) X(SDL_ShowMessageBox) X(SDL_DisableScreenSaver)  \
   X(SDL_GameControllerOpen) X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick)                          \
-  X(SDL_JoystickInstanceID) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice)              \
-  X(SDL_RenderSetVSync)
+  X(SDL_JoystickInstanceID) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice)            \
+  X(SDL_RenderSetVSync) X(SDL_ShowWindow) X(SDL_GetWindowBordersSize)
 
 namespace os {
 namespace detail {
