@@ -33,6 +33,7 @@ void noRaise() {}
 int defaultBox(WStringView, WStringView, uint32_t, int defaultAnswer) { return defaultAnswer; }
 void noKeepAwake() {}
 bool noGeometry(int&, int&, int&, int&) { return false; }
+bool noWindowSize(int&, int&) { return false; }
 
 void fillDefaults(BackendOps& ops) {
   if (!ops.init) ops.init = noInit;
@@ -46,6 +47,7 @@ void fillDefaults(BackendOps& ops) {
   if (!ops.messageBox) ops.messageBox = defaultBox;
   if (!ops.keepAwake) ops.keepAwake = noKeepAwake;
   if (!ops.hostWindowGeometry) ops.hostWindowGeometry = noGeometry;
+  if (!ops.desktopWindowSize) ops.desktopWindowSize = noWindowSize;
   if (!ops.audio) ops.audio = &headlessAudioBackend();
 }
 

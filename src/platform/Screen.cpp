@@ -1,6 +1,7 @@
 // The device screen and the raw frame buffer: storage, dirty tracking for the backend,
-// and the RGB capture that screenshots use. The buffers live for the whole process
-// and are never reallocated, so pointers handed out stay valid.
+// and the RGB capture that screenshots use. The buffers live for the whole process;
+// only a resize of the screen (a desktop window's) moves its pixels, and the main window
+// is told so it takes the new frame buffer.
 #include "platform/Screen.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Gapi.h"
+#include "platform/NativeWindows.h"
 #include "platform/Rgb565.h"
 
 namespace os {
@@ -157,6 +159,29 @@ void captureScreen(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) {
 }
 
 namespace detail {
+bool resizeScreen(int32_t width, int32_t height) {
+  ScreenState& s = state();
+  if (s.rawSeparate || width < 16 || height < 16 || width > 4096 || height > 4096) return false;
+  if (width == s.surface.width && height == s.surface.height) return false;
+  setProfileScreenSize(width, height);
+  s.pixels.assign(size_t(width) * size_t(height), 0);
+  s.surface.bits = s.pixels.data();
+  s.surface.width = width;
+  s.surface.height = height;
+  s.surface.pitch = width * 2;
+  if (s.raw.origin) {
+    s.raw.origin = reinterpret_cast<uint8_t*>(s.pixels.data());
+    s.raw.width = width;
+    s.raw.height = height;
+    s.raw.xPitch = 2;
+    s.raw.yPitch = width * 2;
+  }
+  s.dirty = true;
+  if (HWND main = mainTopLevelWindow())
+    postMessage(main, WM_DISPLAYCHANGE, 16, LPARAM((uint32_t(height) << 16) | uint32_t(width)));
+  return true;
+}
+
 bool rawFrameBufferShown() { return state().rawSeparate; }
 void presentScreen(bool force) {
   ScreenState& s = state();

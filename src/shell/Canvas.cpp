@@ -13,6 +13,7 @@
 #include "platform/System.h"
 #include "shell/Display.h"
 #include "shell/FrameTimer.h"
+#include "shell/PageSurround.h"
 #include "shell/ShellState.h"
 #include "sound/SoundSystem.h"
 
@@ -58,6 +59,35 @@ void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
   // the page presents that band.
   if (!frameDrawn_) return;
   paint(framePartial_ ? &frameDrawnPart_ : nullptr);
+}
+
+void Canvas::present(const os::RECT* rect) {
+  Window::present(rect);
+  // Only a page canvas of the main window, at the page's place on the screen.
+  if (rect != nullptr || fillsScreen() || parentObject_ == nullptr || parentObject_->parentObject() != nullptr) return;
+  const DisplayLayout& layout = displayLayout();
+  if (layout.offsetX <= 0 && layout.offsetY <= 0) return;
+  if (!surround_) surround_ = std::make_unique<PageSurround>();
+  surround_->paint(*page_, clientWidth_, clientHeight_);
+}
+
+void Canvas::onScreenResized(int width, int height) {
+  const int oldWidth = clientWidth_, oldHeight = clientHeight_;
+  Window::onScreenResized(width, height);
+  for (Scene* scene : page_->scenes()) {
+    scene->parentSurface = backBuffer_;
+    if (scene->x == 0 && scene->y == 0 && scene->width == oldWidth && scene->height == oldHeight) {
+      scene->width = clientWidth_;
+      scene->height = clientHeight_;
+      if (scene->buffered) {
+        scene->surface.reset();
+        scene->ensureSurface();
+      }
+    }
+  }
+  ++shellState().displayResets;
+  page_->invalidate();
+  if (!running_) refresh();
 }
 
 void Canvas::setPacing(FramePacing pacing) {
