@@ -49,7 +49,8 @@ std::string trim(const std::string& s) {
 }  // namespace
 
 void desktopScreenSize(int32_t windowWidth, int32_t windowHeight, int32_t& width, int32_t& height) {
-  constexpr int64_t kNarrowest[2] = {4, 3}, kWidest[2] = {21, 9};
+  // "21:9" panels are 2560 x 1080 (64:27) or 3440 x 1440 (43:18): 12:5 holds both.
+  constexpr int64_t kNarrowest[2] = {4, 3}, kWidest[2] = {12, 5};
   constexpr int32_t kMaxWidth = 2560, kMaxHeight = 1440, kMinWidth = 640, kMinHeight = 480;
   int64_t w = windowWidth > 0 ? windowWidth : kMinWidth, h = windowHeight > 0 ? windowHeight : kMinHeight;
   // The shape first: a window narrower than 4:3 or wider than 21:9 shows the picture of

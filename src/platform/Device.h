@@ -1,6 +1,6 @@
 // The emulated handheld: screen and raw frame buffer geometry, OS facts and input
 // flags. Chosen once from KESTRUNE_DEVICE ("240x320" and friends); without it the
-// device is a desktop window's own pixel size (within 4:3..21:9, at most 2560x1440),
+// device is a desktop window's own pixel size (within 4:3..12:5, at most 2560x1440),
 // following the window as it is resized, and the 240x320 reference handheld headless
 // (tests, demos).
 
@@ -51,7 +51,7 @@ struct DeviceProfile {
 // that is not understood is reported on stderr and the reference profile is used).
 const DeviceProfile& deviceProfile();
 // The desktop window's screen: the largest size of the window's shape, between 4:3 and
-// 21:9 (a window outside that range shows its picture in bars), no larger than
+// 12:5 (the widest "21:9" panels; a window outside that range shows its picture in bars), no larger than
 // 2560 x 1440 and no smaller than 640 x 480 (the backend scales it into the window).
 void desktopScreenSize(int32_t windowWidth, int32_t windowHeight, int32_t& width, int32_t& height);
 // Parses a profile description; false when it is not understood.

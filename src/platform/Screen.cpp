@@ -20,6 +20,8 @@ namespace os {
 
 namespace {
 
+constexpr size_t kLargestFollowingScreen = size_t(2560) * 1440;  // pixels
+
 struct ScreenState {
   std::vector<uint16_t> pixels;
   PixelSurface surface;
@@ -35,6 +37,9 @@ ScreenState& state() {
   static ScreenState* s = [] {
     auto* st = new ScreenState;  // lives until exit: windows may draw from atexit paths
     const DeviceProfile& p = deviceProfile();
+    // A desktop window's screen follows the window: room for the largest one up front,
+    // so its pixels never move while a frame may still draw to them.
+    if (p.desktopWindow) st->pixels.reserve(kLargestFollowingScreen);
     st->pixels.assign(size_t(p.screenWidth) * size_t(p.screenHeight), 0);
     st->surface.bits = st->pixels.data();
     st->surface.width = p.screenWidth;
@@ -164,6 +169,8 @@ bool resizeScreen(int32_t width, int32_t height) {
   if (s.rawSeparate || width < 16 || height < 16 || width > 4096 || height > 4096) return false;
   if (width == s.surface.width && height == s.surface.height) return false;
   setProfileScreenSize(width, height);
+  if (size_t(width) * size_t(height) > s.pixels.capacity())
+    s.pixels.reserve(std::max(size_t(width) * size_t(height), kLargestFollowingScreen));
   s.pixels.assign(size_t(width) * size_t(height), 0);
   s.surface.bits = s.pixels.data();
   s.surface.width = width;

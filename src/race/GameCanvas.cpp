@@ -273,7 +273,10 @@ void GameCanvas::anchorHud(int width, int height) {
     hudHomeWidth_ = sceneGUI_->width;
     hudHomeHeight_ = sceneGUI_->height;
     for (PageObject* child : sceneGUI_->children())
-      if (auto* sprite = dynamic_cast<Sprite*>(child)) hudHome_.push_back(HudHome{sprite, sprite->x, sprite->y});
+      if (child->type == kPageObjectSprite) {
+        auto* sprite = static_cast<Sprite*>(child);
+        hudHome_.push_back(HudHome{sprite, sprite->x, sprite->y});
+      }
   }
   sceneGUI_->x = 0;
   sceneGUI_->y = 0;
@@ -352,6 +355,7 @@ void GameCanvas::onScreenResized(int width, int height) {
   }
   redrawHud();
   if (!isRunning()) refresh();
+  if (loaded_) reportLayout();
 }
 
 void GameCanvas::redrawHud() {
