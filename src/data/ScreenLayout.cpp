@@ -43,6 +43,8 @@ const DeviceFacts& deviceFacts() { return gFacts; }
 
 DisplayLayout computeLayout(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
   DisplayLayout l;
+  l.screenWidth = sw;
+  l.screenHeight = sh;
   auto scaled = [&](int32_t n) { return int32_t((int64_t(l.scale) * n + 32768) >> 16); };
   if ((dw == sw && dh == sh) || dw <= 0 || dh <= 0 || sh <= 0) {
     l.scale = 65536;
@@ -77,3 +79,17 @@ void computeLayout() {
 const DisplayLayout& displayLayout() { return gLayout; }
 
 int32_t scaleToScreen(int32_t length) { return int32_t((int64_t(gLayout.scale) * length + 32768) >> 16); }
+
+bool raceFillsScreen() {
+  // A landscape page on a screen of its own shape fills it either way.
+  return gFacts.layout == ScreenLayout::Landscape;
+}
+
+void setScreenSize(int32_t screenWidth, int32_t screenHeight) {
+  gFacts.screenWidth = screenWidth;
+  gFacts.screenHeight = screenHeight;
+  gLayout.screenWidth = screenWidth;
+  gLayout.screenHeight = screenHeight;
+  gLayout.offsetX = (screenWidth - gLayout.pageWidth) >> 1;
+  gLayout.offsetY = (screenHeight - gLayout.pageHeight) >> 1;
+}

@@ -39,6 +39,8 @@ struct DisplayLayout {
   int32_t offsetY = 0;
   int32_t pageWidth = 240;
   int32_t pageHeight = 320;
+  int32_t screenWidth = 240;   // the whole screen the page is centred on, pixels
+  int32_t screenHeight = 320;
 };
 
 // Takes facts given by the caller (raw, screen, OEM, flags) and derives the
@@ -54,3 +56,12 @@ void computeLayout();
 const DisplayLayout& displayLayout();
 // (scale * length + 32768) >> 16 with the kept scale.
 int32_t scaleToScreen(int32_t length);
+
+// True on a landscape screen, whatever its shape (a desktop window, a wide panel): the
+// race spreads over the whole screen rather than the page's 4:3 part of it. Portrait and
+// square handhelds keep the race on the page.
+bool raceFillsScreen();
+// The screen changed size under a running page (the desktop window was resized): the
+// facts take the new size and the page is centred on it anew. The scale stays: what a
+// page laid out at start-up keeps its size; only where it sits changes.
+void setScreenSize(int32_t screenWidth, int32_t screenHeight);

@@ -35,6 +35,7 @@ int defaultBox(WStringView, WStringView, uint32_t, int defaultAnswer) { return d
 void noKeepAwake() {}
 bool noPlace(HostWindowPlace&) { return false; }
 void noReveal() {}
+bool noWindowSize(int&, int&) { return false; }
 
 void fillDefaults(BackendOps& ops) {
   if (!ops.init) ops.init = noInit;
@@ -50,6 +51,7 @@ void fillDefaults(BackendOps& ops) {
   if (!ops.keepAwake) ops.keepAwake = noKeepAwake;
   if (!ops.hostWindowPlace) ops.hostWindowPlace = noPlace;
   if (!ops.revealWindow) ops.revealWindow = noReveal;
+  if (!ops.desktopWindowSize) ops.desktopWindowSize = noWindowSize;
   if (!ops.audio) ops.audio = &headlessAudioBackend();
 }
 

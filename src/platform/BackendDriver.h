@@ -47,6 +47,9 @@ struct BackendOps {
   // The program's first picture is on the screen: show the host window if it was kept
   // hidden until then (a relaunched instance drawing behind its predecessor's window).
   void (*revealWindow)();
+  // The pixel size the desktop window will open at (before it exists: the device
+  // profile takes its screen from it); false when the backend has no such window.
+  bool (*desktopWindowSize)(int& width, int& height);
   // The backend's sound output (device 0 of the wave-out interface). When it cannot
   // open a device (no sound card, no server), sound goes to the headless device.
   const AudioBackend* audio;
@@ -81,6 +84,15 @@ void queueChar(uint32_t character);       // typed text (WM_CHAR), one UTF-16 un
 void queuePointer(int32_t x, int32_t y, PointerPhase phase);
 void queueActivation(bool active);        // the host window gained or lost the focus
 void queueCloseRequest();                 // the host window's close button
+
+// The screen takes a new size, as the desktop window's own pixel size changed (a resize,
+// full screen): the frame buffer, the system metrics and the raw frame buffer follow,
+// and the main window is told with WM_DISPLAYCHANGE (16 bits, width and height in the
+// low and high words). Refused (false) for a panel that is a frame buffer of its own, a
+// size outside 16..4096 or the size it has. UI thread only.
+bool resizeScreen(int32_t width, int32_t height);
+// The profile's screen (and a raw frame buffer that is the screen) takes the size.
+void setProfileScreenSize(int32_t width, int32_t height);
 
 // Which image the backend shows: the screen surface or the separate raw frame buffer.
 bool rawFrameBufferShown();

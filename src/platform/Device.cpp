@@ -1,9 +1,11 @@
 // Parses KESTRUNE_DEVICE into the emulated handheld's profile (grammar in Device.h).
-// Without it a desktop window gets a 640x480 landscape handheld, headless runs 240x320.
+// Without it a desktop window's screen is the window's own pixel size, headless runs
+// get 240x320.
 // Sizes are limited to 16..4096 pixels a side so a typo cannot ask for gigabytes.
 #include "platform/Device.h"
 
 #include "platform/Backend.h"
+#include "platform/BackendDriver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,39 @@ std::string trim(const std::string& s) {
 }
 
 }  // namespace
+
+void desktopScreenSize(int32_t windowWidth, int32_t windowHeight, int32_t& width, int32_t& height) {
+  // "21:9" panels are 2560 x 1080 (64:27) or 3440 x 1440 (43:18): 12:5 holds both.
+  constexpr int64_t kNarrowest[2] = {4, 3}, kWidest[2] = {12, 5};
+  constexpr int32_t kMaxWidth = 2560, kMaxHeight = 1440, kMinWidth = 640, kMinHeight = 480;
+  int64_t w = windowWidth > 0 ? windowWidth : kMinWidth, h = windowHeight > 0 ? windowHeight : kMinHeight;
+  // The shape first: a window narrower than 4:3 or wider than 21:9 shows the picture of
+  // the nearest allowed shape in bars, at the window's height or width.
+  if (w * kNarrowest[1] < h * kNarrowest[0]) h = w * kNarrowest[1] / kNarrowest[0];
+  if (w * kWidest[1] > h * kWidest[0]) w = h * kWidest[0] / kWidest[1];
+  // Then the size, the shape kept: at most the largest picture drawn, at least a page.
+  if (w > kMaxWidth || h > kMaxHeight) {
+    const int64_t byWidth = kMaxWidth * h, byHeight = kMaxHeight * w;  // compare kMaxWidth / w with kMaxHeight / h
+    if (byWidth < byHeight) {
+      h = h * kMaxWidth / w;
+      w = kMaxWidth;
+    } else {
+      w = w * kMaxHeight / h;
+      h = kMaxHeight;
+    }
+  }
+  if (w < kMinWidth || h < kMinHeight) {
+    if (kMinWidth * h > kMinHeight * w) {
+      h = (h * kMinWidth + w - 1) / w;
+      w = kMinWidth;
+    } else {
+      w = (w * kMinHeight + h - 1) / h;
+      h = kMinHeight;
+    }
+  }
+  width = int32_t(w);
+  height = int32_t(h);
+}
 
 bool parseDeviceProfile(const std::string& text, DeviceProfile& out) {
   DeviceProfile p;
@@ -138,12 +173,35 @@ const DeviceProfile& deviceProfile() {
       parseDeviceProfile("240x320", *p);
       return p;
     }
-    // Desktop monitors are wide: a window shows the landscape pages at twice their
-    // design size. Headless runs (tests, demos) keep the reference portrait handheld.
-    parseDeviceProfile(backendIsHeadless() ? "240x320" : "640x480", *p);
+    // Headless runs (tests, demos) keep the reference portrait handheld. A desktop
+    // window is a screen of its own pixel size: the race is drawn at it, not stretched.
+    int windowWidth = 0, windowHeight = 0;
+    if (backendIsHeadless() || !detail::backend().desktopWindowSize(windowWidth, windowHeight)) {
+      parseDeviceProfile(backendIsHeadless() ? "240x320" : "640x480", *p);
+      return p;
+    }
+    int32_t w = 0, h = 0;
+    desktopScreenSize(windowWidth, windowHeight, w, h);
+    parseDeviceProfile(std::to_string(w) + "x" + std::to_string(h), *p);
+    p->name = "desktop";
+    p->desktopWindow = true;
     return p;
   }();
   return profile;
 }
+
+namespace detail {
+void setProfileScreenSize(int32_t width, int32_t height) {
+  auto& p = const_cast<DeviceProfile&>(deviceProfile());
+  p.screenWidth = width;
+  p.screenHeight = height;
+  if (p.rawWidth > 0 && !p.rawLandscape) {
+    p.rawWidth = width;
+    p.rawHeight = height;
+    p.rawXPitch = 2;
+    p.rawYPitch = 2 * width;
+  }
+}
+}  // namespace detail
 
 }  // namespace os

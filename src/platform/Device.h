@@ -1,7 +1,8 @@
 // The emulated handheld: screen and raw frame buffer geometry, OS facts and input
 // flags. Chosen once from KESTRUNE_DEVICE ("240x320" and friends); without it the
-// device is a 640x480 landscape handheld in a desktop window and the 240x320
-// reference handheld headless (tests, demos).
+// device is a desktop window's own pixel size (within 4:3..12:5, at most 2560x1440),
+// following the window as it is resized, and the 240x320 reference handheld headless
+// (tests, demos).
 
 // KESTRUNE_DEVICE grammar: WxH[,option]...  with options
 //   raw=WxH | raw=none   raw frame buffer size (default: the screen size; "none": no buffer)
@@ -43,11 +44,16 @@ struct DeviceProfile {
   bool hasKeypad = false;     // the "T9 Input Method" key
   uint64_t freeMemory = 64ull << 20;
   bool freeMemoryGiven = false;  // "mem=" was part of the description
+  bool desktopWindow = false;    // the screen is a desktop window's own pixel size and follows it
 };
 
 // The profile of this process (parsed from KESTRUNE_DEVICE on first use; a description
 // that is not understood is reported on stderr and the reference profile is used).
 const DeviceProfile& deviceProfile();
+// The desktop window's screen: the largest size of the window's shape, between 4:3 and
+// 12:5 (the widest "21:9" panels; a window outside that range shows its picture in bars), no larger than
+// 2560 x 1440 and no smaller than 640 x 480 (the backend scales it into the window).
+void desktopScreenSize(int32_t windowWidth, int32_t windowHeight, int32_t& width, int32_t& height);
 // Parses a profile description; false when it is not understood.
 bool parseDeviceProfile(const std::string& text, DeviceProfile& out);
 

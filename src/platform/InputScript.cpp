@@ -21,7 +21,7 @@ namespace detail {
 
 namespace {
 
-enum class Action { KeyDown, KeyUp, KeyPress, Tap, Screenshot, Close, After };
+enum class Action { KeyDown, KeyUp, KeyPress, Tap, Screenshot, Close, After, Resize };
 
 struct Step {
   uint32_t atMs = 0;
@@ -97,6 +97,15 @@ bool parseLine(const std::string& line, int number, Step& step) {
     step.action = Action::Screenshot;
     return true;
   }
+  if (command == "resize") {
+    // The host window's new pixel size, as a player dragging a desktop window's edge.
+    if (!(in >> step.x >> step.y)) {
+      std::fprintf(stderr, "KESTRUNE_SCRIPT line %d: resize needs a width and a height\n", number);
+      return false;
+    }
+    step.action = Action::Resize;
+    return true;
+  }
   if (command == "close") {
     step.action = Action::Close;
     return true;
@@ -165,6 +174,7 @@ void carryOut(const Step& step) {
     }
     case Action::Close: queueCloseRequest(); break;
     case Action::After: break;
+    case Action::Resize: resizeScreen(step.x, step.y); break;
   }
 }
 

@@ -1,5 +1,6 @@
 // A journal of player input for headless runs: KESTRUNE_SCRIPT names a file of lines
 // "<ms> key NAME [down|up]", "<ms> tap X Y", "<ms> screenshot FILE.png", "<ms> close",
+// "<ms> resize W H" (the screen takes that size, as a resized desktop window's does),
 // each carried out once the program's own clock has run <ms> since its first message
 // pump, or since the event of the last "<ms> after NAME FIELD" line was logged. With the
 // virtual clock and a fixed seed, the same script gives the same frames.

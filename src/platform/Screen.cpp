@@ -1,6 +1,7 @@
 // The device screen and the raw frame buffer: storage, dirty tracking for the backend,
-// and the RGB capture that screenshots use. The buffers live for the whole process
-// and are never reallocated, so pointers handed out stay valid.
+// and the RGB capture that screenshots use. The buffers live for the whole process;
+// only a resize of the screen (a desktop window's) moves its pixels, and the main window
+// is told so it takes the new frame buffer.
 #include "platform/Screen.h"
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include "platform/Device.h"
 #include "platform/FrameTimes.h"
 #include "platform/Gapi.h"
+#include "platform/NativeWindows.h"
 #include "platform/Rgb565.h"
 
 namespace os {
 
 namespace {
+
+constexpr size_t kLargestFollowingScreen = size_t(2560) * 1440;  // pixels
 
 struct ScreenState {
   std::vector<uint16_t> pixels;
@@ -34,6 +38,9 @@ ScreenState& state() {
   static ScreenState* s = [] {
     auto* st = new ScreenState;  // lives until exit: windows may draw from atexit paths
     const DeviceProfile& p = deviceProfile();
+    // A desktop window's screen follows the window: room for the largest one up front,
+    // so its pixels never move while a frame may still draw to them.
+    if (p.desktopWindow) st->pixels.reserve(kLargestFollowingScreen);
     st->pixels.assign(size_t(p.screenWidth) * size_t(p.screenHeight), 0);
     st->surface.bits = st->pixels.data();
     st->surface.width = p.screenWidth;
@@ -162,6 +169,31 @@ void showScreen() { detail::presentScreen(true); }
 void syncScreenToDisplay(bool inStep) { detail::backend().syncToDisplay(inStep); }
 
 namespace detail {
+bool resizeScreen(int32_t width, int32_t height) {
+  ScreenState& s = state();
+  if (s.rawSeparate || width < 16 || height < 16 || width > 4096 || height > 4096) return false;
+  if (width == s.surface.width && height == s.surface.height) return false;
+  setProfileScreenSize(width, height);
+  if (size_t(width) * size_t(height) > s.pixels.capacity())
+    s.pixels.reserve(std::max(size_t(width) * size_t(height), kLargestFollowingScreen));
+  s.pixels.assign(size_t(width) * size_t(height), 0);
+  s.surface.bits = s.pixels.data();
+  s.surface.width = width;
+  s.surface.height = height;
+  s.surface.pitch = width * 2;
+  if (s.raw.origin) {
+    s.raw.origin = reinterpret_cast<uint8_t*>(s.pixels.data());
+    s.raw.width = width;
+    s.raw.height = height;
+    s.raw.xPitch = 2;
+    s.raw.yPitch = width * 2;
+  }
+  s.dirty = true;
+  if (HWND main = mainTopLevelWindow())
+    postMessage(main, WM_DISPLAYCHANGE, 16, LPARAM((uint32_t(height) << 16) | uint32_t(width)));
+  return true;
+}
+
 bool rawFrameBufferShown() { return state().rawSeparate; }
 void presentScreen(bool force) {
   ScreenState& s = state();

@@ -250,10 +250,62 @@ void GameCanvas::startMotor() {
 
 void GameCanvas::layoutHud() {
   if (sceneGUI_ == nullptr) return;
+  placeHud();
+  // The bars grow as the race (or the replay) runs: their scaled pictures get the room
+  // of their full widths now, so no race frame allocates for them.
+  if (mediaProgress_) {
+    mediaProgressWidth_ = mediaProgress_->width;
+    mediaProgress_->reserveScaledPicture(mediaProgressWidth_, mediaProgress_->height);
+    mediaProgress_->width = 0;
+  }
+  if (progressBar_) {
+    progressBarWidth_ = progressBar_->width;
+    progressBar_->reserveScaledPicture(progressBarWidth_, progressBar_->height);
+    progressBar_->width = 0;
+  }
+  redrawHud();
+  redrawPage();
+}
+
+void GameCanvas::anchorHud(int width, int height) {
+  // First time: where the page put each HUD object on the HUD's own (design) size.
+  if (hudHome_.empty()) {
+    hudHomeWidth_ = sceneGUI_->width;
+    hudHomeHeight_ = sceneGUI_->height;
+    for (PageObject* child : sceneGUI_->children())
+      if (child->type == kPageObjectSprite) {
+        auto* sprite = static_cast<Sprite*>(child);
+        hudHome_.push_back(HudHome{sprite, sprite->x, sprite->y});
+      }
+  }
+  sceneGUI_->x = 0;
+  sceneGUI_->y = 0;
+  sceneGUI_->width = width;
+  sceneGUI_->height = height;
+  // Each object keeps to the side of the screen it was drawn near: the left or right
+  // third stays that far from its edge, the middle stays in the middle; likewise top
+  // and bottom.
+  const int extraX = width - hudHomeWidth_, extraY = height - hudHomeHeight_;
+  auto shift = [](int home, int size, int room, int extra) {
+    const int centre = home + size / 2;
+    return centre < room / 3 ? 0 : centre > 2 * room / 3 ? extra : extra / 2;
+  };
+  for (const HudHome& home : hudHome_) {
+    home.sprite->x = home.x + shift(home.x, home.sprite->width, hudHomeWidth_, extraX);
+    home.sprite->y = home.y + shift(home.y, home.sprite->height, hudHomeHeight_, extraY);
+  }
+}
+
+void GameCanvas::placeHud() {
   const int cw = canvasWidth_ > 0 ? canvasWidth_ : sceneGUI_->width;
   const int ch = canvasHeight_ > 0 ? canvasHeight_ : sceneGUI_->height;
-  sceneGUI_->x = (cw - sceneGUI_->width) / 2;
-  sceneGUI_->y = ch - sceneGUI_->height;
+  if (fillsScreen()) {
+    // Over the whole screen: the HUD spans it, its objects held to its corners and edges.
+    anchorHud(cw, ch);
+  } else {
+    sceneGUI_->x = (cw - sceneGUI_->width) / 2;
+    sceneGUI_->y = ch - sceneGUI_->height;
+  }
   const int gw = sceneGUI_->width, gh = sceneGUI_->height;
   if (progressBar_) {
     progressBar_->x = scaleToScreen(14);
@@ -283,20 +335,27 @@ void GameCanvas::layoutHud() {
     countdownText_->x = (gw - countdownText_->width) / 2;
     countdownText_->y = int(0.30f * float(gh)) - countdownText_->height / 2;
   }
-  // The bars grow as the race (or the replay) runs: their scaled pictures get the room
-  // of their full widths now, so no race frame allocates for them.
-  if (mediaProgress_) {
-    mediaProgressWidth_ = mediaProgress_->width;
-    mediaProgress_->reserveScaledPicture(mediaProgressWidth_, mediaProgress_->height);
-    mediaProgress_->width = 0;
+}
+
+void GameCanvas::onScreenResized(int width, int height) {
+  Canvas::onScreenResized(width, height);
+  canvasWidth_ = clientWidth();
+  canvasHeight_ = clientHeight();
+  // The 3D view and its projection take the new size at once; the renderer follows the
+  // scene's size with its depth buffer on the next frame.
+  if (scene3D_) {
+    scene3D_->width = canvasWidth_;
+    scene3D_->height = canvasHeight_;
+    if (Camera* camera = scene3D_->camera.get()) camera->setViewport(canvasWidth_, canvasHeight_);
   }
-  if (progressBar_) {
-    progressBarWidth_ = progressBar_->width;
-    progressBar_->reserveScaledPicture(progressBarWidth_, progressBar_->height);
-    progressBar_->width = 0;
+  if (sceneGUI_) placeHud();
+  if (Scene* box = findScene(u"sceneMessageBox")) {
+    box->x = (canvasWidth_ - box->width) / 2;
+    box->y = (canvasHeight_ - box->height) / 2;
   }
   redrawHud();
-  redrawPage();
+  if (!isRunning()) refresh();
+  if (loaded_) reportLayout();
 }
 
 void GameCanvas::redrawHud() {

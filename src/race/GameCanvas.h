@@ -70,6 +70,8 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void onPageLoaded() override {}
   void onPageUnload() override {}
   void start(int racer, int level) override;
+  // The race follows the screen at once: back buffer, 3D view and projection, HUD.
+  void onScreenResized(int width, int height) override;
 
   // The vehicle's last lap completed.
   void stageFinished() override;
@@ -180,6 +182,10 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   void startPipeline();
   void startMotor();
   void layoutHud();
+  // Places the HUD on the canvas (at start and after every resize of the screen).
+  void placeHud();
+  // Spreads the HUD over width x height, each object held to its nearest edges.
+  void anchorHud(int width, int height);
   void redrawHud();
   // Presses (down or up) the named visible button of the scene; false without one.
   bool pressButton(Scene* scene, const char16_t* name, bool down);
@@ -227,6 +233,13 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int motorBand_ = 0;
   float smoothed_ = 0;
   int canvasWidth_ = 0, canvasHeight_ = 0;
+  // Where the page put each HUD object, on the HUD's size as loaded (design pixels).
+  struct HudHome {
+    Sprite* sprite;
+    int x, y;
+  };
+  std::vector<HudHome> hudHome_;
+  int hudHomeWidth_ = 0, hudHomeHeight_ = 0;
   os::WString messageId_;
   bool messageShowing_ = false;
   uint32_t heldKey_ = 0;       // the key last pressed and not yet released (repeat filter)

@@ -197,7 +197,8 @@ void Application::startRace(int racer, int level, os::WStringView playerName, bo
   if (!raceCanvas_) return;
   // The race canvas builds its track and vehicle in its start operation, suspended,
   // as a child of the main window; frames begin when it resumes.
-  if (!raceCanvas_->handle()) addChild(raceCanvas_);
+  // On a landscape screen of any shape the race covers all of it.
+  if (!raceCanvas_->handle()) addScreenChild(raceCanvas_);
   raceCanvas_->start(racer, level);
   raceCanvas_->resume();
 }

@@ -15,6 +15,7 @@
 #include "platform/System.h"
 #include "shell/Display.h"
 #include "shell/FrameTimer.h"
+#include "shell/PageSurround.h"
 #include "shell/ShellState.h"
 #include "sound/SoundSystem.h"
 
@@ -63,6 +64,35 @@ void Canvas::run(const os::MSG& /*message*/, Window* /*mainWindow*/) {
   // after the main loop's nap: however long the drawing took, the showing keeps time.
   timer_->waitForMoment();
   if (frameDrawn_) os::showScreen();
+}
+
+void Canvas::present(const os::RECT* rect) {
+  Window::present(rect);
+  // Only a page canvas of the main window, at the page's place on the screen.
+  if (rect != nullptr || fillsScreen() || parentObject_ == nullptr || parentObject_->parentObject() != nullptr) return;
+  const DisplayLayout& layout = displayLayout();
+  if (layout.offsetX <= 0 && layout.offsetY <= 0) return;
+  if (!surround_) surround_ = std::make_unique<PageSurround>();
+  surround_->paint(*page_, clientWidth_, clientHeight_);
+}
+
+void Canvas::onScreenResized(int width, int height) {
+  const int oldWidth = clientWidth_, oldHeight = clientHeight_;
+  Window::onScreenResized(width, height);
+  for (Scene* scene : page_->scenes()) {
+    scene->parentSurface = backBuffer_;
+    if (scene->x == 0 && scene->y == 0 && scene->width == oldWidth && scene->height == oldHeight) {
+      scene->width = clientWidth_;
+      scene->height = clientHeight_;
+      if (scene->buffered) {
+        scene->surface.reset();
+        scene->ensureSurface();
+      }
+    }
+  }
+  ++shellState().displayResets;
+  page_->invalidate();
+  if (!running_) refresh();
 }
 
 void Canvas::setPacing(FramePacing pacing) {

@@ -41,6 +41,8 @@ class Transition {
   virtual void run(Canvas* canvas, bool reverse, bool redraw) = 0;
 };
 
+class PageSurround;
+
 class Canvas : public Window, public Runnable, public PageHost {
  public:
   Canvas(const char16_t* ownerTitle, bool backBuffer);
@@ -52,6 +54,12 @@ class Canvas : public Window, public Runnable, public PageHost {
   void onKey(uint32_t message, uint32_t virtualKey) override;
   void onActivate(bool active) override;
   void onDestroyed() override;
+  // Follows the screen (see Window), then gives the page the new back buffer: scenes
+  // that covered the whole page cover it again, and everything is drawn anew.
+  void onScreenResized(int width, int height) override;
+  // Presents the back buffer; a whole page that does not fill the screen also has the
+  // screen around it painted with its background (PageSurround).
+  void present(const os::RECT* rect) override;
 
   // The canvas's operations, after the window's and before those of a page type.
   virtual void runFrame();
@@ -171,6 +179,7 @@ class Canvas : public Window, public Runnable, public PageHost {
   bool quietPass_ = false;        // drawScenes is the frame's own, and may skip
   uint32_t displayResets_ = 0;    // the shell's count when the last frame ran
   MouseListener* underPad_ = nullptr;
+  std::unique_ptr<PageSurround> surround_;  // made when first needed
   void dropPadStylus();
 };
 

@@ -207,6 +207,10 @@ void presentDirect(const uint16_t* pixels, int32_t W, int32_t H, int32_t xPitch,
   if (!d.frameBuffer || !pixels || W <= 0 || H <= 0 || p.bitsPerPixel != 16) return;
   const int32_t dispW = int32_t(p.width), dispH = int32_t(p.height);
   int32_t dx = displayLayout().offsetX, dy = displayLayout().offsetY;
+  // A surface wider or taller than the page is a canvas over the whole screen (the race
+  // on a wide screen): it starts at the screen's edge, not in the page's bars.
+  if (W > displayLayout().pageWidth) dx = 0;
+  if (H > displayLayout().pageHeight) dy = 0;
   int32_t flipHeight = dispH;
   if (dispW != dispH && (dispW > dispH) != (W > H)) {
     std::swap(dx, dy);

@@ -108,6 +108,13 @@ bool Window::addChild(Window* child) {
   return addChildAt(child, x, y, layout.pageWidth, layout.pageHeight);
 }
 
+bool Window::addScreenChild(Window* child) {
+  if (!child || !raceFillsScreen()) return addChild(child);
+  const DisplayLayout& layout = displayLayout();
+  child->fillsScreen_ = true;
+  return addChildAt(child, 0, 0, layout.screenWidth, layout.screenHeight);
+}
+
 bool Window::addChildAt(Window* child, int x, int y, int width, int height) {
   if (!child || std::find(children_.begin(), children_.end(), child) != children_.end()) return false;
   onChildAdded(child, x, y, width, height);
@@ -195,6 +202,27 @@ void Window::endPredecessor() {
   // Ours first, so the two windows overlap for a moment instead of leaving a gap.
   os::revealHostWindow();
   if (predecessor) os::sendMessage(predecessor, os::WM_DESTROY, 0, 0);
+}
+
+void Window::onScreenResized(int width, int height) {
+  if (!parentHandle_) {
+    setScreenSize(width, height);
+    // The new size is the screen's own now, not a turned display waiting to be restored.
+    shellState().startupScreenWidth = width;
+    shellState().startupScreenHeight = height;
+    // Direct drawing goes to the new frame buffer.
+    if (isDirectDisplayOpen()) {
+      const bool input = isDirectInputOpen();
+      closeDirect();
+      openDirect(hwnd_, true, input);
+    }
+    move(0, 0, width, height);
+    for (Window* child : children_) child->onScreenResized(width, height);
+    return;
+  }
+  const DisplayLayout& layout = displayLayout();
+  if (fillsScreen_) move(0, 0, width, height);
+  else move(layout.offsetX, layout.offsetY, clientWidth_, clientHeight_);
 }
 
 os::RECT Window::windowRect() const {
@@ -331,6 +359,9 @@ os::LRESULT Window::handleMessage(uint32_t message, os::WPARAM wParam, os::LPARA
       return os::defWindowProc(hwnd_, message, wParam, lParam);
     case os::WM_SHOWWINDOW:
       onShow(wParam == 1, int(lParam));
+      return 0;
+    case os::WM_DISPLAYCHANGE:
+      if (!parentHandle_) onScreenResized(int(lParam & 0xFFFF), int((lParam >> 16) & 0xFFFF));
       return 0;
     case os::WM_SETTINGCHANGE:
       if (wParam == os::SETTINGCHANGE_RESET &&

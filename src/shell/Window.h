@@ -39,11 +39,19 @@ class Window {
   virtual void onDestroyed() {}
   virtual void onChildAdded(Window* /*child*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
   virtual void onChildRemoved(Window* /*child*/) {}
+  // The screen took a new size (a desktop window resized or put to full screen). The
+  // top-level window lays itself and its children anew; a child over the whole screen
+  // (the race) follows it, a page-sized one is centred again.
+  virtual void onScreenResized(int width, int height);
 
   bool create(int x, int y, int width, int height);
   bool destroy();
   bool addChild(Window* child);
   bool addChildAt(Window* child, int x, int y, int width, int height);
+  // Like addChild, but over the whole screen where raceFillsScreen says so (and then
+  // again after every resize of the screen).
+  bool addScreenChild(Window* child);
+  bool fillsScreen() const { return fillsScreen_; }
   void removeChild(Window* child);
   void show(bool visible);
   void redraw(bool erase, const os::RECT* rect);
@@ -114,6 +122,7 @@ class Window {
   std::vector<Window*> children_;
   intptr_t userData_ = 0;
   Window* parentObject_ = nullptr;
+  bool fillsScreen_ = false;  // placed over the whole screen (addScreenChild)
   int clientWidth_ = 0;
   int clientHeight_ = 0;
 

@@ -245,6 +245,28 @@ TEST(DeviceProfileTest, DescriptionsParse) {
   EXPECT_EQ(flags.freeMemory, 5ull << 20);
 }
 
+TEST(DeviceTest, ADesktopWindowsScreenIsItsPixelSizeWithinTheShapesAndSizesDrawn) {
+  struct SizeCase {
+    int windowW, windowH, w, h;
+  };
+  const SizeCase cases[] = {
+      {1920, 1080, 1920, 1080},  // 16:9 as it is
+      {2560, 1080, 2560, 1080},  // the "21:9" panels
+      {3440, 1440, 2560, 1071},  // wider than drawn: the largest picture of its shape
+      {3840, 2160, 2560, 1440},
+      {1024, 768, 1024, 768},    // 4:3
+      {800, 1000, 800, 600},     // narrower than 4:3: a 4:3 picture in bars
+      {4000, 1000, 2400, 1000},  // wider than 12:5 likewise
+      {320, 200, 768, 480},      // too small for a page: enlarged, the shape kept
+  };
+  for (const SizeCase& c : cases) {
+    int32_t w = 0, h = 0;
+    desktopScreenSize(c.windowW, c.windowH, w, h);
+    EXPECT_EQ(w, c.w) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(h, c.h) << c.windowW << "x" << c.windowH;
+  }
+}
+
 TEST(ScreenTest, TheReferenceRawFrameBufferIsTheScreenItself) {
   const DeviceProfile& p = deviceProfile();
   if (p.name != "240x320" && !p.name.empty()) GTEST_SKIP() << "reference profile only";

@@ -46,6 +46,9 @@ struct SdlState {
   bool inStepWithDisplay = true;     // presents wait for the display's refresh (vsync)
   bool hiddenUntilDrawn = false;     // relaunched: shown once the first picture is drawn
   HostWindowPlace windowed;          // the last place seen in the windowed state
+  int textureWidth = 0;              // the screen texture's size
+  int textureHeight = 0;
+  int startHeight = 0;               // the screen's height when the window opened
 };
 
 // Only reached once init() found the library.
@@ -147,15 +150,21 @@ std::string windowSizeFile() {
   return {};
 }
 
-bool readWindowSize(int& w, int& h) {
+// The device a remembered size belongs to: a handheld's screen size, 0 x 0 for the
+// desktop's own screen (which follows the window).
+void sizeOwner(const DeviceProfile& p, int& w, int& h) {
+  w = p.desktopWindow ? 0 : p.screenWidth;
+  h = p.desktopWindow ? 0 : p.screenHeight;
+}
+
+bool readWindowSize(int ownerW, int ownerH, int& w, int& h) {
   const std::string path = windowSizeFile();
   FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
   if (!f) return false;
   // "device width, device height, window width, window height".
   int dw = 0, dh = 0, rw = 0, rh = 0;
-  const DeviceProfile& p = deviceProfile();
-  const bool ok = std::fscanf(f, "%d %d %d %d", &dw, &dh, &rw, &rh) == 4 && dw == p.screenWidth &&
-                  dh == p.screenHeight && rw >= 64 && rh >= 64 && rw <= 16384 && rh <= 16384;
+  const bool ok = std::fscanf(f, "%d %d %d %d", &dw, &dh, &rw, &rh) == 4 && dw == ownerW && dh == ownerH &&
+                  rw >= 64 && rh >= 64 && rw <= 16384 && rh <= 16384;
   std::fclose(f);
   if (ok) {
     w = rw;
@@ -179,8 +188,9 @@ void writeWindowSize(SDL_Window* window) {
   const std::string temporary = path + ".new";
   FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return;
-  const DeviceProfile& p = deviceProfile();
-  const bool ok = std::fprintf(f, "%d %d %d %d\n", p.screenWidth, p.screenHeight, w, h) > 0;
+  int ownerW = 0, ownerH = 0;
+  sizeOwner(deviceProfile(), ownerW, ownerH);
+  const bool ok = std::fprintf(f, "%d %d %d %d\n", ownerW, ownerH, w, h) > 0;
   if (std::fclose(f) == 0 && ok) std::rename(temporary.c_str(), path.c_str());
   else std::remove(temporary.c_str());
 }
@@ -205,6 +215,69 @@ void shutdown() {
 
 void present();
 
+// The desktop's own screen opens at 1280 x 720, or smaller on a desktop that cannot hold it.
+void defaultDesktopSize(int& w, int& h) {
+  w = 1280;
+  h = 720;
+  SDL_Rect usable;
+  if (api().SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    while (w > 640 && (w > usable.w || h > usable.h)) {
+      w -= 160;
+      h -= 90;
+    }
+  }
+}
+
+// Where the window opens, how large and in what state: where the previous instance's
+// window was, in its state, when relaunched (handed is then filled in); else the size the
+// player left it at last time, or w x h, centred.
+uint32_t windowPlace(int ownerW, int ownerH, int& x, int& y, int& w, int& h, HostWindowPlace* handed) {
+  x = SDL_WINDOWPOS_CENTERED;
+  y = SDL_WINDOWPOS_CENTERED;
+  readWindowSize(ownerW, ownerH, w, h);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // A window manager puts the frame where a window asks to be, so the frame is asked for
+  // where the old one was and the picture lands on the old picture to the pixel. The
+  // window stays hidden until the first picture is drawn: the old one is in view until then.
+  HostWindowPlace place;
+  const std::optional<std::string> given = takeOver(kWindowHandoverKey);
+  if (given && parseWindowPlace(*given, place)) {
+    x = place.x - place.frameLeft;
+    y = place.y - place.frameTop;
+    w = place.width;
+    h = place.height;
+    if (place.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    else if (place.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    flags |= SDL_WINDOW_HIDDEN;
+    if (handed) *handed = place;
+  }
+  return flags;
+}
+
+bool desktopWindowSize(int& w, int& h) {
+  int x = 0, y = 0;
+  defaultDesktopSize(w, h);
+  windowPlace(0, 0, x, y, w, h, nullptr);
+  return true;
+}
+
+// The desktop's own screen follows the window's pixel size: never below the size it
+// started at (the pages were laid out for it), and the race is re-laid at once.
+void followWindowSize() {
+  SdlState& s = sdl();
+  const DeviceProfile& p = deviceProfile();
+  if (!p.desktopWindow || !s.renderer) return;
+  int outW = 0, outH = 0;
+  if (api().SDL_GetRendererOutputSize(s.renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
+  int32_t w = 0, h = 0;
+  desktopScreenSize(outW, outH, w, h);
+  if (h < s.startHeight) {
+    w = int32_t(int64_t(w) * s.startHeight / h);
+    h = s.startHeight;
+  }
+  resizeScreen(w, h);
+}
+
 void ensureWindow() {
   SdlState& s = sdl();
   if (s.window) return;
@@ -216,28 +289,16 @@ void ensureWindow() {
   if (api().SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     while (scale > 1 && (p.screenWidth * scale > usable.w || p.screenHeight * scale > usable.h)) --scale;
   }
-  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-  int w = p.screenWidth * scale, h = p.screenHeight * scale;
-  // The size the player left the window at last time.
-  readWindowSize(w, h);
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  // Relaunched: where the previous instance's window was, in its state. A window manager
-  // puts the frame where a window asks to be, so the frame is asked for where the old one
-  // was and the picture lands on the old picture to the pixel. The window stays hidden
-  // until the first picture is drawn: the old one is in view until then.
-  HostWindowPlace place;
-  const std::optional<std::string> handed = takeOver(kWindowHandoverKey);
-  if (handed && parseWindowPlace(*handed, place)) {
-    x = place.x - place.frameLeft;
-    y = place.y - place.frameTop;
-    w = place.width;
-    h = place.height;
-    if (place.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    else if (place.maximized) flags |= SDL_WINDOW_MAXIMIZED;
-    flags |= SDL_WINDOW_HIDDEN;
+  int x = 0, y = 0, w = p.screenWidth * scale, h = p.screenHeight * scale;
+  int ownerW = 0, ownerH = 0;
+  sizeOwner(p, ownerW, ownerH);
+  HostWindowPlace handed;
+  const uint32_t flags = windowPlace(ownerW, ownerH, x, y, w, h, &handed);
+  if (flags & SDL_WINDOW_HIDDEN) {
     s.hiddenUntilDrawn = true;
-    s.windowed = place;
+    s.windowed = handed;
   }
+  s.startHeight = p.screenHeight;
   s.window = api().SDL_CreateWindow(s.pendingTitle.empty() ? "Kestrune" : s.pendingTitle.c_str(), x, y, w, h, flags);
   if (!s.window) return;
   s.renderer = api().SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -246,7 +307,12 @@ void ensureWindow() {
   if (s.renderer) {
     s.screenTexture = api().SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                         p.screenWidth, p.screenHeight);
+    s.textureWidth = p.screenWidth;
+    s.textureHeight = p.screenHeight;
   }
+  // A high-density display or a window manager's own idea of the size: the screen
+  // takes the pixels the window really has.
+  followWindowSize();
   present();
 }
 
@@ -273,7 +339,15 @@ void present() {
     h = raw.height;
   } else if (texture) {
     PixelSurface& screen = screenSurface();
-    api().SDL_UpdateTexture(texture, nullptr, screen.bits, screen.pitch);
+    if (screen.width != s.textureWidth || screen.height != s.textureHeight) {
+      // The screen followed the window to a new size.
+      api().SDL_DestroyTexture(texture);
+      texture = s.screenTexture = api().SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565,
+                                                          SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
+      s.textureWidth = screen.width;
+      s.textureHeight = screen.height;
+    }
+    if (texture) api().SDL_UpdateTexture(texture, nullptr, screen.bits, screen.pitch);
     w = screen.width;
     h = screen.height;
   }
@@ -334,6 +408,7 @@ void pumpEvents() {
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) present();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           rememberWindowedPlace();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) followWindowSize();
         // Kept as soon as the player resizes: the program may leave without a shutdown.
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && s.window) writeWindowSize(s.window);
         break;
@@ -521,6 +596,7 @@ bool create(BackendOps& ops) {
   ops.keepAwake = keepAwake;
   ops.hostWindowPlace = hostWindowPlace;
   ops.revealWindow = revealWindow;
+  ops.desktopWindowSize = desktopWindowSize;
   ops.audio = &sdlAudioBackend();
   return true;
 }

@@ -11,7 +11,7 @@
   X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetCurrentVideoDriver) X(SDL_GetWindowFlags)   \
   X(SDL_GetWindowSize) X(SDL_GetWindowPosition) X(SDL_SetWindowFullscreen) X(SDL_SetWindowTitle)                \
   X(SDL_RestoreWindow) X(SDL_RaiseWindow) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetDisplayUsableBounds) \
-  X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture) X(SDL_UpdateTexture)                         \
+  X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture)                       \
   X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_GetRendererOutputSize) X(SDL_RenderCopy)                    \
   X(SDL_RenderPresent) X(SDL_PollEvent) X(SDL_WaitEventTimeout) X(SDL_ShowMessageBox) X(SDL_DisableScreenSaver)  \
   X(SDL_GameControllerOpen) X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick)                          \
