@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
+#include "menus/MenuSounds.h"
 #include "menus/MessageBoxPage.h"
 #include "menus/ScoreBoard.h"
 #include "menus/pages/MenuPage.h"
@@ -49,7 +50,8 @@ int wrapIndex(int index, int count) {
 
 }  // namespace
 
-MenuCanvas::MenuCanvas(Application* application) : Canvas(u"gamePage", true), application_(application) {
+MenuCanvas::MenuCanvas(Application* application)
+    : Canvas(u"gamePage", true), application_(application), sounds_(std::make_unique<MenuSounds>()) {
   setMouseListener(this);
   menuFolder_ = programFolder() + u"..\\resources\\GUI\\";
 }
@@ -185,6 +187,8 @@ void MenuCanvas::onPageLoaded() {
   }
   menuPage_ = application_ ? &menuPageFor(pageName(), application_->filePrefix()) : &plainMenuPage();
   menuPage_->onLoaded(*this);
+  // Every menu page plays the menu song; one that comes after another lets it play on.
+  sounds_->playSong(menuFolder_);
 }
 
 void MenuCanvas::onPageUnload() {
@@ -509,6 +513,7 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   if (message != os::WM_LBUTTONUP) return;
   Sprite* widget = focusedWidget();
   if (!widget) return;
+  if (widget->widgetKind != kWidgetNone) sounds_->click(menuFolder_);
   if (isMessageBoxShowing(*this)) {
     closeMessageBox(*this, false);
     return;
@@ -534,6 +539,7 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
     setSceneVisible(u"sceneGAPI", false);
   } else if (is(u"rdoSound")) {
     mixer.setEnabled(page_->groupSelection(u"soundEffect") == 0);
+    sounds_->playSong(menuFolder_);
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {

@@ -350,6 +350,20 @@ void Mixer::stop(Sound* sound) {
   unlock();
 }
 
+void Mixer::stopEvery(const Sound* sound) {
+  if (!sound || !sound->hasData()) return;
+  const void* data = sound->dataId();
+  lock();
+  if (sound->isModule) {
+    for (auto& v : music_)
+      if (v->source() == data) v->stop();
+  } else {
+    for (auto& v : samples_)
+      if (v->source() == data) v->stop();
+  }
+  unlock();
+}
+
 void Mixer::pause(Sound* sound) {
   lock();
   if (Voice* v = findVoice(sound)) v->pause();
@@ -374,6 +388,15 @@ Voice* Mixer::voiceOf(Sound* sound) {
   Voice* v = findVoice(sound);
   unlock();
   return v;
+}
+
+int32_t Mixer::songPosition(Sound* module) {
+  if (!module || !module->isModule) return -1;
+  lock();
+  Voice* v = findVoice(module);
+  const int32_t position = v ? static_cast<MusicVoice*>(v)->songPosition() : -1;
+  unlock();
+  return position;
 }
 
 void Mixer::stopAll() {

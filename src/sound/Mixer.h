@@ -115,10 +115,14 @@ class Mixer {
   int play(Sound* sound, uint32_t flags);
   int playLooped(Sound* sound, uint32_t flags);
   void stop(Sound* sound);
+  // Stops every voice playing that sound (a wave may play on several at once).
+  void stopEvery(const Sound* sound);
   void pause(Sound* sound);
   void resume(Sound* sound);
   bool isPlaying(Sound* sound);
   Voice* voiceOf(Sound* sound);
+  // Where a playing module goes on (order * 64 + row, for Voice::setPosition), or -1.
+  int32_t songPosition(Sound* module);
   void stopAll();
   void pauseAll();
   void resumeAll();
@@ -137,6 +141,7 @@ class Mixer {
 
   bool isInitialised() const { return initialised_; }
   uint32_t outputRate() const { return rate_; }
+  bool sixteenBit() const { return sixteenBit_; }
   int musicVoiceCount() const { return musicCount_; }
   int sampleVoiceCount() const { return sampleCount_; }
   int sampleMasterVolume() const { return sampleMaster_; }

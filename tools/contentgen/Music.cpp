@@ -109,6 +109,7 @@ std::vector<Sample> makeInstruments() {
   s[Flute] = cycleSample("flute", 32, {1, 0.25f, 0.12f, 0.03f});                          // soft whistle
   s[Bell] = bellSample();
   s[Bass] = cycleSample("bass", 64, {1, 0.55f, 0.33f, 0.22f, 0.14f, 0.08f});               // round saw
+  s[Bass].volume = 56;  // the downbeat's loudness: every bass note sets its own anyway
   s[Pad] = cycleSample("pad", 32, {1, 0.5f, 0.33f, 0.25f, 0.2f, 0.16f});                   // bright saw
   for (Instrument d : {Kick, Snare, HatClosed, HatOpen}) s[d] = drumSample(d);
   return s;
@@ -575,6 +576,22 @@ bool composeSong(const Song& song, const std::vector<Sample>& instruments, Bytes
     Cell& c = p.cells[0][3];
     c.effect = 0xF, c.param = song.tempo, c.hasEffect = true;
   }
+  // The bass, the loudest part, stands near the middle, a little to the right (8 A0),
+  // across from the lead and the chords on the left with only the drums on the right;
+  // left on its channel's side it would pull the whole song there. Every pattern says so
+  // on the bass's first row without an effect, so a song resumed anywhere has it in place.
+  // A bass note whose set-volume only repeats the sample's own volume gives its place
+  // up as well (the note takes that volume from the sample).
+  for (Pattern& p : patterns)
+    for (int row = 0; row < PatternRows; ++row) {
+      Cell& c = p.cells[row][1];
+      const bool repeatsVolume = c.note >= 0 && c.sample == Bass && c.hasEffect && c.effect == 0xC &&
+                                 c.param == instruments[Bass].volume;
+      if (!c.hasEffect || repeatsVolume) {
+        c.effect = 0x8, c.param = 0xA0, c.hasEffect = true;
+        break;
+      }
+    }
   out = writeModule(song, patterns, order, instruments);
   return true;
 }

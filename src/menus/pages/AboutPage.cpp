@@ -1,5 +1,5 @@
-// The about page ("back"): the title music, and the credits prompt scrolling right to
-// left, coming in again from the right edge once it has left at the left.
+// The about page ("back"): the credits prompt scrolling right to left, coming in again
+// from the right edge once it has left at the left.
 #include <algorithm>
 
 #include "data/Data.h"
@@ -16,10 +16,8 @@ constexpr int kPromptMinStep = 1;  // design units per frame
 class AboutPage : public MenuPage {
  public:
   void onLoaded(MenuCanvas& canvas) const override {
-    playMusic(canvas, u"titleMusic");
     canvas.resume();
   }
-  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
   void onFrame(MenuCanvas& canvas, float frameTime) const override {
     Scene* prompt = canvas.findScene(u"scenePrompt");
     if (!prompt) return;

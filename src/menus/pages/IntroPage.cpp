@@ -1,5 +1,5 @@
 // The intro (main menu): the welcome note unless the player ticked "don't show again",
-// the title movie cycling through its three files, and the title music while it shows.
+// and the title movie cycling through its three files.
 #include "menus/MenuCanvas.h"
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"
@@ -12,10 +12,8 @@ class IntroPage : public MenuPage {
     if (canvas.pageTemplate().getInt(u"chkNoMore", u"status", 0) != 0) canvas.setSceneVisible(u"sceneGAPI", false);
     canvas.renderNow(true);
     canvas.showMovie(0);
-    playMusic(canvas, u"titleMusic");
     canvas.resume();
   }
-  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
 };
 
 }  // namespace
