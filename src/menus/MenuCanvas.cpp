@@ -573,6 +573,8 @@ void MenuCanvas::stepChoice(bool vehicle, int step) {
 
 void MenuCanvas::startRace(bool exercise) {
   suspend();
+  // The song's place goes to the race (and on to the score board after it).
+  songHandover().hold();
   theMixer().stopAll();
   savePlayerName();
   Sprite* name = findSprite(u"sptRealName");

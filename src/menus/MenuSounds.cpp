@@ -1,6 +1,7 @@
 // The menus' shared sounds, loaded from the menu folder on first use through a cache of
 // their own (so the page changes that clear the pages' caches leave them playing). The
-// song's start is logged with the place it starts at ("music", "start"/"resume", place).
+// song's start is logged with the place it starts at ("music", "start"/"resume",
+// "order:row").
 #include "menus/MenuSounds.h"
 
 #include "platform/System.h"
@@ -32,7 +33,7 @@ void MenuSounds::playSong(os::WStringView folder) {
     if (place > 0) voice->setPosition(place);
   }
   songHandover().follow(song);
-  os::logEvent("music", place > 0 ? u"resume" : u"start", os::format(u"%d", int(place > 0 ? place : 0)));
+  os::logEvent("music", place > 0 ? u"resume" : u"start", os::format(u"%d:%d", int(place / 64), int(place % 64)));
 }
 
 void MenuSounds::click(os::WStringView folder) {

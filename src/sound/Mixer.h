@@ -58,6 +58,9 @@ class Voice {
   virtual void setPosition(int32_t position) = 0;
   virtual int32_t getPosition() const = 0;
   virtual int32_t getLength() const = 0;
+  // The part a looping voice repeats, in setPosition's units (a wave's; a module
+  // ignores it). Starting the voice resets it to the whole sound.
+  virtual void setLoopRange(int32_t /*from*/, int32_t /*to*/) {}
 
   bool isFree() const { return stopped_ && !paused_; }
   bool isAudible() const { return !stopped_ && !paused_; }
