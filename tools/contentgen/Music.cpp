@@ -576,20 +576,25 @@ bool composeSong(const Song& song, const std::vector<Sample>& instruments, Bytes
     Cell& c = p.cells[0][3];
     c.effect = 0xF, c.param = song.tempo, c.hasEffect = true;
   }
-  // The bass, the loudest part, stands near the middle, a little to the right (8 A0),
-  // across from the lead and the chords on the left with only the drums on the right;
-  // left on its channel's side it would pull the whole song there. Every pattern says so
-  // on the bass's first row without an effect, so a song resumed anywhere has it in place.
-  // A bass note whose set-volume only repeats the sample's own volume gives its place
-  // up as well (the note takes that volume from the sample).
+  // Where the parts stand (8xx: 0 left, 128 middle, 255 right): the bass and the drums
+  // near the middle, the lead a little left, the chords on their channel's left side.
+  // Left on their channels' sides, the bass and the drums (channels 2 and 4, both on the
+  // right) would pull the whole song there. Every pattern says so on each part's first
+  // row without an effect (a bass note whose set-volume only repeats its sample's volume
+  // gives that up too), so a song resumed anywhere has its parts in place; the notes and
+  // volumes stay exactly as they were.
+  const int placements[4] = {0x40, 0x90, -1, 0xD0};
   for (Pattern& p : patterns)
-    for (int row = 0; row < PatternRows; ++row) {
-      Cell& c = p.cells[row][1];
-      const bool repeatsVolume = c.note >= 0 && c.sample == Bass && c.hasEffect && c.effect == 0xC &&
-                                 c.param == instruments[Bass].volume;
-      if (!c.hasEffect || repeatsVolume) {
-        c.effect = 0x8, c.param = 0xA0, c.hasEffect = true;
-        break;
+    for (int ch = 0; ch < 4; ++ch) {
+      if (placements[ch] < 0) continue;
+      for (int row = 0; row < PatternRows; ++row) {
+        Cell& c = p.cells[row][ch];
+        const bool repeatsVolume = c.note >= 0 && c.sample == Bass && c.hasEffect && c.effect == 0xC &&
+                                   c.param == instruments[Bass].volume;
+        if (!c.hasEffect || repeatsVolume) {
+          c.effect = 0x8, c.param = placements[ch], c.hasEffect = true;
+          break;
+        }
       }
     }
   out = writeModule(song, patterns, order, instruments);
