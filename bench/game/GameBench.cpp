@@ -1,6 +1,8 @@
-// Whole-game figures, each printed with its goal: a race frame (the real GameCanvas on the
-// Yukon with Thunder, after GO, on autopilot) at three screen sizes in frames per second
-// of processor time and in instructions (callgrind), the frames of the race's first
+// Whole-game figures, each printed with its goal: the desktop race frame (the real
+// GameCanvas on the Yukon with Thunder, after GO, on autopilot) at 1920 x 1080 and
+// 2560 x 1440 in wall milliseconds with one and two drawing threads (`game_bench
+// --desktop` prints only these), the race frame at the handheld's three screen sizes in
+// frames per second of processor time and in instructions (callgrind), the frames of the race's first
 // second, a race frame under the finish message box, a menu frame (the intro page), start
 // to the first cover frame, and start with the race argument to the first race frame.
 // Children of this program do the work, one screen size each, so every figure comes from a
@@ -21,6 +23,7 @@
 
 #include "AllocationCounter.h"
 #include "GameTestApp.h"
+#include "engine3d/RasterBands.h"
 #include "menus/MenuCanvas.h"
 #include "menus/Menus.h"
 #include "platform/PngWriter.h"
@@ -143,6 +146,48 @@ int raceChild(int frames) {
               pictureSum(canvas->backBuffer()), allocating, counted, anonymousKiB(), usage.ru_maxrss);
   std::fflush(stdout);
   std::_Exit(0);  // the figures are out; the page's teardown is not part of them
+}
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Child: `frames` race frames after the warm-up, drawn with at most `threads` threads,
+// each timed (frame and presentation, not the pacing nap): the median frame on the wall
+// clock and in the processor time of this (the frame's) thread, the mean processor time
+// of the process (every thread) per frame, and the picture. On a machine whose other
+// work takes the cores, the wall clock counts their turns too; the frame thread's own
+// time is what the frame costs where both cores are free (it waits for the worker only
+// when the worker was held up).
+int frameTimeChild(int frames, int threads) {
+  setRasterThreads(threads);
+  GameCanvas* canvas = startRace(false);
+  if (!canvas) return 1;
+  for (int i = 0; i < 6; ++i) canvas->onTick(1.0f);  // countdown to GO
+  canvas->vehicle()->autopilot = true;
+  for (int i = 0; i < 80; ++i) benchFrame(canvas);
+  std::vector<double> wall, own;
+  wall.reserve(size_t(frames));
+  own.reserve(size_t(frames));
+  double process = 0;
+  for (int i = 0; i < frames; ++i) {
+    os::sleep(25);
+    const double cpu = cpuSeconds(), mine = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    canvas->runFrame();
+    canvas->paint(nullptr);
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    own.push_back(threadCpuMs() - mine);
+    process += (cpuSeconds() - cpu) * 1e3;
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(own.begin(), own.end());
+  std::printf("frames %d wall %.4f own %.4f process %.4f sum %08x\n", frames, wall[wall.size() / 2],
+              own[own.size() / 2], process / frames, pictureSum(canvas->backBuffer()));
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 // Child: the race's first second as the main loop runs it (a frame, then its 1 ms nap),
@@ -282,6 +327,42 @@ double medianWallMs(const std::string& command, int runs) {
   return times[times.size() / 2];
 }
 
+// The desktop race frame drawn with one thread and with two, in turns of one process
+// each (the machine's other work shifts both alike): the medians of the turns' figures
+// and of the two / one ratios. The pictures must be equal.
+void desktopFigures(const char* device, double goalMs) {
+  constexpr int kTurns = 3;
+  const char* keys[3] = {"wall ", "own ", "process "};
+  std::vector<double> one[3], two[3], ratio[3];
+  bool same = true;
+  for (int i = 0; i < kTurns; ++i) {
+    const std::string a = capture(child(device, "--frame-time", 150) + " 1");
+    const std::string b = capture(child(device, "--frame-time", 150) + " 2");
+    const size_t sa = a.find("sum "), sb = b.find("sum ");
+    same = same && sa != std::string::npos && sb != std::string::npos && a.substr(sa, 12) == b.substr(sb, 12);
+    for (int k = 0; k < 3; ++k) {
+      const double x = numberAfter(a, keys[k]), y = numberAfter(b, keys[k]);
+      if (x <= 0 || y <= 0) {
+        std::printf("race frame %s: the race did not run\n", device);
+        return;
+      }
+      one[k].push_back(x);
+      two[k].push_back(y);
+      ratio[k].push_back(y / x);
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("race frame %-9s %5.2f ms of the frame thread's processor time with two threads (goal <= %.0f ms), "
+              "%5.2f ms with one (two / one %.2f); both threads' %5.2f ms a frame (one %5.2f); wall %5.2f ms with "
+              "two, %5.2f with one (two / one %.2f; the machine's other work included); pictures %s\n",
+              device, median(two[1]), goalMs, median(one[1]), median(ratio[1]), median(two[2]), median(one[2]),
+              median(two[0]), median(one[0]), median(ratio[0]), same ? "equal" : "DIFFER");
+  std::fflush(stdout);
+}
+
 void raceFigures(const char* device, double goalMillions, bool callgrind) {
   std::string out = capture(child(device, "--race", 0));
   const double frames = numberAfter(out, "frames "), cpu = numberAfter(out, "cpu ");
@@ -343,6 +424,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--menu") == 0) return menuChild(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "--finish") == 0) return finishChild(std::atoi(argv[2]));
   if (argc >= 2 && std::strcmp(argv[1], "--first-second") == 0) return firstSecondChild();
+  if (argc == 4 && std::strcmp(argv[1], "--frame-time") == 0) return frameTimeChild(std::atoi(argv[2]), std::atoi(argv[3]));
 
   self = argv[0];
   build = KS_BUILD_DIR;
@@ -350,6 +432,11 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) return 1;
   runtime = pattern;
   setenv("KESTRUNE_RUNTIME_DIR", pattern, 1);
+  // `game_bench --desktop`: the desktop race frames alone.
+  const bool desktopOnly = argc == 2 && std::strcmp(argv[1], "--desktop") == 0;
+  desktopFigures("1920x1080", 4.0);
+  desktopFigures("2560x1440", 8.0);
+  if (desktopOnly) return std::system(("rm -rf " + runtime).c_str()) == 0 ? 0 : 1;
   const bool callgrind = haveValgrind() && std::getenv("KS_BENCH_NO_VALGRIND") == nullptr;
   if (!callgrind) std::printf("(valgrind not found: no instruction counts)\n");
 

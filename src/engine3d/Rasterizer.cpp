@@ -122,9 +122,18 @@ using Shade = Rasterizer::Shade;
 // bits, and the masks keep a texel's column and row bits where the offset wants them.
 // The row bits must stay inside 32 bits after that shift; wider textures (row shift and
 // row bits above 16) take the Wide form, which shifts v by a variable amount instead.
+// Where the masks fit 32 bits shifted up as well (narrow textures: the row bits do, and
+// so do the column bits, as a row is at least as long as the texture is wide), x86-64
+// masks first and shifts the joined bits down once: one instruction less a pixel. ARM
+// shifts an operand of its AND for nothing, and its masks would not be immediates.
 template <class P, bool Wide>
 struct TexelAddress {
   static constexpr int kDown = 16 - P::kPixelShift;
+#if defined(__arm__)
+  static constexpr bool kMaskFirst = false;
+#else
+  static constexpr bool kMaskFirst = !Wide;
+#endif
   int rs = 0, vs = 0;
   uint32_t wm, hm;
   explicit TexelAddress(const Shade& s) {
@@ -136,6 +145,10 @@ struct TexelAddress {
       rs = s.rowShift;
       wm = uint32_t(s.wmask) << P::kPixelShift;
       hm = uint32_t(s.hmask) << (rs + P::kPixelShift);
+      if (kMaskFirst) {
+        wm <<= kDown;
+        hm <<= kDown;
+      }
     }
   }
   static bool wide(const Shade& s) { return s.rowShift + s.log2h > 16; }
@@ -143,6 +156,7 @@ struct TexelAddress {
   uint32_t carried(uint32_t v) const { return Wide ? v : v << rs; }
   uint32_t offset(uint32_t u, uint32_t v) const {
     if (Wide) return (((u >> 16) & wm) | ((v >> vs) & hm)) << P::kPixelShift;
+    if (kMaskFirst) return ((u & wm) | (v & hm)) >> kDown;
     return ((u >> kDown) & wm) | ((v >> kDown) & hm);
   }
 };

@@ -228,18 +228,20 @@ void Renderer3D::render(float seconds) {
   }
   startDepth(source);
   raster_.beginFrame(scene_.fog.get());
+  bands_.begin(depthBand_, scene_.fog.get());
 
-  raster_.depthWrite = true;
+  bands_.setDepthWrite(true);
   bool translucentSeen = false;
   for (const Entry& entry : list_) {
     const Material* m = entry.mesh->material;
     if (!translucentSeen && !m->isOpaque()) {
       translucentSeen = true;
-      if (m->detailLevel != 1 && m->detailLevel != 3) raster_.depthWrite = false;
+      if (m->detailLevel != 1 && m->detailLevel != 3) bands_.setDepthWrite(false);
     }
     drawMesh(entry);
   }
-  raster_.depthWrite = true;
+  bands_.finish();
+  bands_.setDepthWrite(true);
   list_.clear();
   if (ownSurface_) host_.presentSurface(*ownSurface_, ox, oy);
 }
@@ -372,13 +374,13 @@ void Renderer3D::drawMesh(const Entry& entry) {
       light0_[c] = fixedOf(world.at(0, c)) >> 5;
       light1_[c] = fixedOf(world.at(1, c)) >> 5;
     }
-    raster_.setLightingRotation(light0_, light1_);
+    bands_.setLightingRotation(light0_, light1_);
   }
   if (material_ != &m) {
-    raster_.setMaterial(m);
+    bands_.setMaterial(m);
     material_ = &m;
   }
-  raster_.setMesh(mesh);
+  bands_.setMesh(mesh);
 
   const int faceCount = int(mesh.faces.size());
   int ranges[2][2] = {{0, faceCount}, {0, 0}};
@@ -452,7 +454,7 @@ void Renderer3D::drawMesh(const Entry& entry) {
         continue;
       }
       face_ = &face;
-      if (faceLighting_) raster_.setFaceNormal(face.nx, face.ny, face.nz);
+      if (faceLighting_) bands_.setFaceNormal(face.nx, face.ny, face.nz);
       if (code == 0)
         drawTriangle(a, b, c);
       else
@@ -611,8 +613,7 @@ void Renderer3D::drawTriangle(MeshVertex& a, MeshVertex& b, MeshVertex& c) {
     hook_->vertex1 = &b;
     hook_->vertex2 = &c;
     if (hook_->correctPerspective()) {
-      raster_.setVertices(&a, &b, &c);
-      raster_.drawPerspectiveTriangle();
+      bands_.draw(a, b, c, true);
       ++stats_.trianglesDrawn;
       return;
     }
@@ -621,8 +622,7 @@ void Renderer3D::drawTriangle(MeshVertex& a, MeshVertex& b, MeshVertex& c) {
     subdivideDraw(a, b, c, 0);
     return;
   }
-  raster_.setVertices(&a, &b, &c);
-  raster_.drawTriangle();
+  bands_.draw(a, b, c, false);
   ++stats_.trianglesDrawn;
 }
 
@@ -666,8 +666,7 @@ void Renderer3D::subdivideDraw(MeshVertex& a, MeshVertex& b, MeshVertex& c, int 
     hook_->depth -= 1;
     return;
   }
-  raster_.setVertices(&a, &b, &c);
-  raster_.drawTriangle();
+  bands_.draw(a, b, c, false);
   ++stats_.trianglesDrawn;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine3d/LightingMap.h"
+#include "engine3d/RasterBands.h"
 #include "engine3d/Rasterizer.h"
 #include "engine3d/RenderHost.h"
 #include "engine3d/RenderPipeline.h"
@@ -50,6 +51,7 @@ class Renderer3D : public RenderPipeline {
   int depthHeight() const { return height_; }
   const LightingMap& lightingMap() const { return lighting_; }
   Rasterizer& rasterizer() { return raster_; }
+  int bandedFrames() const { return bands_.bandedFrames(); }
   bool hasOwnSurface() const { return ownSurface_ != nullptr; }
   Image* ownSurface() const { return ownSurface_.get(); }
 
@@ -115,6 +117,8 @@ class Renderer3D : public RenderPipeline {
   int width_ = 0, height_ = 0;
   LightingMap lighting_;
   Rasterizer raster_;
+  // Big scenes: the frame's triangles recorded and drawn by two threads in bands of rows.
+  RasterBands bands_{raster_};
   std::vector<Entry> list_;
   Statistics stats_;
 

@@ -444,6 +444,14 @@ void SpriteScene::focusFirst() {
   if (best) setFocus(best, true);
 }
 
+namespace {
+
+// Twice the centre of a sprite, so halves stay whole numbers.
+int centreX2(const Sprite& s) { return 2 * s.x + s.width; }
+int centreY2(const Sprite& s) { return 2 * s.y + s.height; }
+
+}  // namespace
+
 void SpriteScene::navigate(uint32_t key, uint32_t message) {
   GuiState& state = guiState();
   if (key == os::VK_RETURN && focusedSprite) {
@@ -452,38 +460,49 @@ void SpriteScene::navigate(uint32_t key, uint32_t message) {
   }
   if (message != os::WM_KEYDOWN || state.tipShown) return;
   if (key != os::VK_LEFT && key != os::VK_RIGHT && key != os::VK_UP && key != os::VK_DOWN) return;
-  int rx = focusedSprite ? focusedSprite->x : 0, ry = focusedSprite ? focusedSprite->y : 0;
-  int threshold = scaleToScreen(10);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    Sprite* best = nullptr;
-    long bestScore = 0;
-    for (PageObject* child : children_) {
-      if (!child->visible || child->type != kPageObjectSprite) continue;
-      auto* s = static_cast<Sprite*>(child);
-      if (s->widgetKind == kWidgetNone || s == focusedSprite) continue;
-      int dx = std::abs(s->x - rx), dy = std::abs(s->y - ry);
-      long score;
-      if (key == os::VK_LEFT || key == os::VK_RIGHT) {
-        if (dy > threshold) continue;
-        if (key == os::VK_LEFT ? !(s->x < rx) : !(s->x > rx)) continue;
-        score = dx;
-      } else {
-        if (dy <= threshold) continue;
-        if (key == os::VK_UP ? !(s->y < ry) : !(s->y > ry)) continue;
-        score = long(dy) * 65536 + dx;
-      }
-      if (!best || score <= bestScore) {  // a later candidate wins a tie
-        best = s;
-        bestScore = score;
-      }
+  const int threshold = scaleToScreen(10);
+  // Widgets of different sizes line up by their middles, not their corners: the nearest
+  // widget in the key's direction, where a step sideways counts twice a step ahead, so
+  // Down keeps to the column and Left and Right to the row.
+  const int fx = focusedSprite ? centreX2(*focusedSprite) : 0, fy = focusedSprite ? centreY2(*focusedSprite) : 0;
+  const bool across = key == os::VK_LEFT || key == os::VK_RIGHT;
+  const bool forward = key == os::VK_RIGHT || key == os::VK_DOWN;
+  Sprite* best = nullptr;
+  long bestScore = 0;
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != kPageObjectSprite) continue;
+    auto* s = static_cast<Sprite*>(child);
+    if (s->widgetKind == kWidgetNone || s == focusedSprite) continue;
+    const int dx = centreX2(*s) - fx, dy = centreY2(*s) - fy;
+    const int ahead = forward ? (across ? dx : dy) : -(across ? dx : dy);
+    const int aside = std::abs(across ? dy : dx);
+    // Left and Right stay in the row; Up and Down leave it.
+    if (across ? (aside > 2 * threshold || ahead <= 0) : ahead <= 2 * threshold) continue;
+    const long score = long(ahead) + 2L * aside;
+    if (!best || score <= bestScore) {  // a later candidate wins a tie
+      best = s;
+      bestScore = score;
     }
-    if (best) {
-      setFocus(best, true);
-      return;
-    }
-    // Past the end of a row the focus wraps to the previous or next row.
-    if (key == os::VK_LEFT) key = os::VK_UP;
-    else if (key == os::VK_RIGHT) key = os::VK_DOWN;
-    else return;
   }
+  if (best) {
+    setFocus(best, true);
+    return;
+  }
+  if (!across) return;
+  // Past the end of a row the focus wraps to the nearest row before or after it, to the
+  // widget there nearest to the one it leaves.
+  const int rx = focusedSprite ? focusedSprite->x : 0, ry = focusedSprite ? focusedSprite->y : 0;
+  for (PageObject* child : children_) {
+    if (!child->visible || child->type != kPageObjectSprite) continue;
+    auto* s = static_cast<Sprite*>(child);
+    if (s->widgetKind == kWidgetNone || s == focusedSprite) continue;
+    const int dy = std::abs(s->y - ry);
+    if (dy <= threshold || (forward ? !(s->y > ry) : !(s->y < ry))) continue;
+    const long score = long(dy) * 65536 + std::abs(s->x - rx);
+    if (!best || score <= bestScore) {
+      best = s;
+      bestScore = score;
+    }
+  }
+  if (best) setFocus(best, true);
 }

@@ -37,7 +37,7 @@ void ScaledPicture::draw(const Image& src, Image& dst, int32_t dx, int32_t dy, i
   // Checking the source at each draw reads its pixels: a picture drawn no larger than its
   // source (the race's progress bar squeezed) gains nothing from being kept, so it takes
   // no memory either.
-  if (int64_t(columns) * rows > kMostKeptPixels || int64_t(dw) * dh <= int64_t(sw) * sh) {
+  if (int64_t(columns) * rows > mostKeptPixels(dst) || int64_t(dw) * dh <= int64_t(sw) * sh) {
     Image::stretchTo(src, dst, dx, dy, dw, dh, sx, sy, sw, sh, false);
     return;
   }

@@ -15,7 +15,14 @@ class ScaledPicture {
  public:
   // Larger pictures are stretched every time: a full-screen panel or a movie kept scaled
   // would cost as much memory as the screen (the race's gauges are a quarter of this).
+  // A destination of more than eight times this (a desktop screen) keeps pictures up to
+  // an eighth of itself: its gauges alone grow past the handheld's limit, and stretching
+  // them every frame cost more than a tenth of a race frame there.
   static constexpr int64_t kMostKeptPixels = 65536;
+  static int64_t mostKeptPixels(const Image& dst) {
+    const int64_t eighth = int64_t(dst.width()) * dst.height() / 8;
+    return eighth > kMostKeptPixels ? eighth : kMostKeptPixels;
+  }
 
   ScaledPicture() = default;
   // A copy keeps nothing: it makes its own picture when it first draws.

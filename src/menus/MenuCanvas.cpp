@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
@@ -16,6 +18,7 @@
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"
 #include "platform/Files.h"
+#include "platform/Handover.h"
 #include "platform/NativeWindows.h"
 #include "platform/System.h"
 #include "platform/Text.h"
@@ -53,6 +56,7 @@ int wrapIndex(int index, int count) {
 MenuCanvas::MenuCanvas(Application* application)
     : Canvas(u"gamePage", true), application_(application), sounds_(std::make_unique<MenuSounds>()) {
   setMouseListener(this);
+  welcomeShown_ = carryWelcomeNote();
   menuFolder_ = programFolder() + u"..\\resources\\GUI\\";
 }
 
@@ -101,6 +105,9 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
   // Space and the action key still press its focused key.
   if (InputPad* pad = page_->inputPad(); pad && pad->takeKey(message, virtualKey)) return;
   if (message == os::WM_CHAR) return;
+  // A player already pressing keys while the curtain opens gets the note now, and the
+  // key goes to it.
+  if (message == os::WM_KEYDOWN && welcomeQueued_) showQueuedWelcomeNote();
   // On the vehicle and track pages Left and Right change the choice itself, as the
   // arrow buttons beside the preview do.
   if ((virtualKey == os::VK_LEFT || virtualKey == os::VK_RIGHT) && pressChoiceArrow(message, virtualKey)) return;
@@ -113,6 +120,12 @@ void MenuCanvas::onKey(uint32_t message, uint32_t virtualKey) {
     return;
   }
   Canvas::onKey(message, virtualKey);
+}
+
+void MenuCanvas::onMouse(uint32_t message, uint32_t keyState, int x, int y, int phase) {
+  // A tap while the curtain opens meets the note too, never the page under it.
+  if (message == os::WM_LBUTTONDOWN && phase == 0 && welcomeQueued_) showQueuedWelcomeNote();
+  Canvas::onMouse(message, keyState, x, y, phase);
 }
 
 bool MenuCanvas::pressChoiceArrow(uint32_t message, uint32_t key) {
@@ -194,6 +207,7 @@ void MenuCanvas::onPageLoaded() {
 void MenuCanvas::onPageUnload() {
   currentPage().onUnload(*this);
   menuPage_ = nullptr;
+  welcomeQueued_ = false;
   // Everything of this page goes now; nothing may point into it any more.
   cover0_ = cover1_ = cover2_ = nullptr;
   releaseVehicle();
@@ -224,7 +238,24 @@ void MenuCanvas::gotoPage(const os::WString& pageName) {
 
 // --- frames -------------------------------------------------------------------------
 
-void MenuCanvas::update(float frameTime) { currentPage().onFrame(*this, frameTime); }
+void MenuCanvas::update(float frameTime) {
+  if (manualWatched_ && os::documentOpenFailed()) {
+    manualWatched_ = false;
+    tellWhereTheManualIs();
+  }
+  currentPage().onFrame(*this, frameTime);
+}
+
+os::WString MenuCanvas::manualFolder() const { return menuFolder_ + u"..\\..\\manual\\"; }
+os::WString MenuCanvas::manualName() const { return application_->filePrefix() + u"index.htm"; }
+
+void MenuCanvas::tellWhereTheManualIs() {
+  const os::WString where = os::fromUtf8(os::hostPath(manualFolder() + manualName()));
+  os::messageBox(application_->handle(),
+                 os::format(translate(u"TXT_MANUAL_WHERE", u"No program could open the manual. It lies at:\n%s").c_str(),
+                            where.c_str()),
+                 u"Manual", os::MB_OK | os::MB_ICONINFORMATION);
+}
 
 void MenuCanvas::afterDraw(float frameTime) {
   curtainMoved_ = animateCurtain(menuFolder_, frameTime);
@@ -266,6 +297,52 @@ bool MenuCanvas::animateCurtain(os::WStringView folder, float frameTime) {
     return true;
   }
   return false;
+}
+
+bool MenuCanvas::curtainOpen() const {
+  if (!cover1_ || !cover2_) return true;
+  return !pendingPage_ && cover2_->x - cover1_->x >= scaleToScreen(3 * (deviceFacts().designWidth / 2));
+}
+
+// --- the welcome note ---------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kWelcomeKey = "welcome";
+constexpr const char* kWelcomeShown = "shown";
+
+}  // namespace
+
+bool MenuCanvas::carryWelcomeNote() {
+  const std::optional<std::string> shown = os::takeOver(kWelcomeKey);
+  if (!shown || *shown != kWelcomeShown) return false;
+  os::handOver(kWelcomeKey, kWelcomeShown);
+  return true;
+}
+
+void MenuCanvas::queueWelcomeNote() {
+  // The note waits hidden while the curtain opens; ticked or seen, it stays away.
+  setSceneVisible(u"sceneGAPI", false);
+  welcomeQueued_ = !welcomeShown_ && findScene(u"sceneGAPI") &&
+                   pageTemplate().getInt(u"chkNoMore", u"status", 0) == 0;
+}
+
+void MenuCanvas::showQueuedWelcomeNote() {
+  if (!welcomeQueued_) return;
+  welcomeQueued_ = false;
+  welcomeShown_ = true;
+  os::handOver(kWelcomeKey, kWelcomeShown);
+  if (cover1_ && cover2_ && !pendingPage_) {
+    // The curtain opens whole at once under the note.
+    const int missing = scaleToScreen(3 * (deviceFacts().designWidth / 2)) - (cover2_->x - cover1_->x);
+    if (missing > 0) {
+      cover1_->x -= (missing + 1) / 2;
+      cover2_->x += missing / 2;
+    }
+  }
+  setSceneVisible(u"sceneGAPI", true);
+  page_->invalidate();
+  reportLayout();
 }
 
 // --- previews -----------------------------------------------------------------------
@@ -543,15 +620,10 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {
-    const os::WString folder = menuFolder_ + u"..\\..\\manual\\", name = application_->filePrefix() + u"index.htm";
-    if (!openDocument(folder, name, u"", os::SW_SHOWNORMAL)) {
-      // Without a program for web pages the button would do nothing: say where it is.
-      const os::WString where = os::fromUtf8(os::hostPath(folder + name));
-      os::messageBox(application_->handle(),
-                     os::format(translate(u"TXT_MANUAL_WHERE", u"No program could open the manual. It lies at:\n%s").c_str(),
-                                where.c_str()),
-                     u"Manual", os::MB_OK | os::MB_ICONINFORMATION);
-    }
+    // Without a program for web pages the button would do nothing: say where it is,
+    // at once, or when the opener gives up (frames watch it).
+    manualWatched_ = openDocument(manualFolder(), manualName(), u"", os::SW_SHOWNORMAL);
+    if (!manualWatched_) tellWhereTheManualIs();
   } else if (is(u"cmdExit")) {
     suspend();
     mixer.stopAll();

@@ -30,6 +30,7 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void onCreate() override;
   void onDestroy() override;
   void onKey(uint32_t message, uint32_t virtualKey) override;
+  void onMouse(uint32_t message, uint32_t keyState, int x, int y, int phase) override;
   void update(float frameTime) override;
   void afterDraw(float frameTime) override;
   void onPageLoaded() override;
@@ -65,6 +66,18 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void setSceneVisible(const char16_t* name, bool visible);
   // The client width measured when the window was created (pixels).
   int createdClientWidth() const { return clientW_; }
+
+  // The welcome note ("sceneGAPI") comes once per start of the game, after the page's
+  // curtain has opened, until "Don't show again" is ticked. The intro page asks for it;
+  // it shows on the first frame with the curtain open, or at once (the curtain opened
+  // whole) when a key comes first, so the key answers the note.
+  void queueWelcomeNote();
+  void showQueuedWelcomeNote();
+  bool welcomeNoteQueued() const { return welcomeQueued_; }
+  bool curtainOpen() const;
+  // Passes "the note was shown in this start" on from the page run before to the next
+  // one (the race process between two menu processes calls it too); true when it was.
+  static bool carryWelcomeNote();
 
   // The button handler (the canvas's mouse listener).
   void onMouseMessage(Window* window, uint32_t message, uint32_t keyState, int x, int y) override;
@@ -105,6 +118,10 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   void replacePicture(MaterialTexture*& slot, Texture* picture);
   void releaseVehicle();
   void releaseMovies();
+  // The manual's folder and file, and the box that tells its place on this computer.
+  os::WString manualFolder() const;
+  os::WString manualName() const;
+  void tellWhereTheManualIs();
 
   Application* application_;
   // Picked from the page's name when a page is loaded in place of the last one, and
@@ -132,6 +149,9 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   Texture* movies_[3] = {};
   Texture* movie_ = nullptr;     // the one now showing
   bool curtainMoved_ = false;
+  bool welcomeShown_ = false;    // in this start of the game, by this run or one before
+  bool welcomeQueued_ = false;   // due once the curtain has opened
+  bool manualWatched_ = false;   // the manual's opener runs: frames ask whether it failed
   // The full widths of the vehicle page's four figure bars (pixels), taken from the
   // page as loaded; 0 until the first figures are shown on it.
   int figureWidths_[4] = {};

@@ -83,9 +83,20 @@ WString gameFromHost(const std::string& path) {
 
 thread_local uint32_t lastError = 0;
 
+// A program started with a watch: the middle process reports through `fd` whether the
+// program ended in failure while it watched; `child` is that middle process, ours to reap.
+struct Watch {
+  int fd = -1;
+  pid_t child = -1;
+};
+
 // Starts argv as a process of its own (not our child to reap): fork twice, report
-// whether exec worked through a close-on-exec pipe.
-bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+// whether exec worked through a close-on-exec pipe. With watchMs, the middle process
+// stays and watches the program that long, and a failed end within it (a desktop opener
+// that found no browser willing to start) is written to the pipe, which is handed back
+// in `watch` for polling instead of being waited for.
+bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                   int watchMs = 0, Watch* watch = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -125,9 +136,30 @@ bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::
       ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
       (void)ignored;
     }
+    for (int waited = 0; grandchild > 0 && waited < watchMs; waited += 20) {
+      int status = 0;
+      pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+      if (done == 0) {
+        realSleepMicroseconds(20000);
+        continue;
+      }
+      if (done == grandchild && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        int error = ENOEXEC;
+        ssize_t ignored = ::write(pipeFds[1], &error, sizeof error);
+        (void)ignored;
+      }
+      break;
+    }
     ::_exit(0);
   }
   ::close(pipeFds[1]);
+  if (watch) {
+    // Polled later: nothing here may wait for the watch to end.
+    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+    watch->fd = pipeFds[0];
+    watch->child = child;
+    return true;
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -141,6 +173,32 @@ bool spawnDetached(const std::vector<std::string>& args, const std::vector<std::
     return false;
   }
   return true;
+}
+
+// The opener of the last document, while its watch lasts.
+Watch& documentWatch() {
+  static Watch watch;
+  return watch;
+}
+
+// Reads what the watch has said so far: true once it reported a failure. A finished
+// watch is closed and its middle process reaped.
+bool pollWatch(Watch& watch) {
+  if (watch.fd < 0) return false;
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(watch.fd, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (n < 0 && errno == EAGAIN) return false;  // still watching
+  ::close(watch.fd);
+  watch.fd = -1;
+  if (watch.child > 0) {
+    int status = 0;
+    while (::waitpid(watch.child, &status, 0) < 0 && errno == EINTR) {
+    }
+    watch.child = -1;
+  }
+  return n == ssize_t(sizeof error);
 }
 
 int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
@@ -337,15 +395,26 @@ int messageBox(HWND, WStringView text, WStringView caption, uint32_t type) {
 
 bool openDocument(WStringView path, WStringView parameters) {
   logEvent("document", path, parameters);
+  Watch& watch = documentWatch();
+  pollWatch(watch);  // an older opener's watch is over for us
+  if (watch.fd >= 0) {
+    ::close(watch.fd);
+    watch.fd = -1;
+  }
   if (backendIsHeadless()) return true;
   std::string target = toUtf8(path);
   if (target.find("://") == std::string::npos) target = hostFromGame(path);
-  for (const char* dir : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open"}) {
-    if (::access(dir, X_OK) == 0) return spawnDetached({dir, target});
+  // The opener ends soon with an error when no browser will start (none installed, or
+  // each refuses to run as root); documentOpenFailed tells, while frames go on.
+  constexpr int kOpenerWatchMs = 10000;
+  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open", "/bin/xdg-open", "/usr/bin/sensible-browser"}) {
+    if (::access(opener, X_OK) == 0) return spawnDetached({opener, target}, {}, kOpenerWatchMs, &watch);
   }
   setLastError(ENOENT);
   return false;
 }
+
+bool documentOpenFailed() { return pollWatch(documentWatch()); }
 
 void systemIdleTimerReset() { detail::backend().keepAwake(); }
 

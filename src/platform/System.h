@@ -45,8 +45,13 @@ WString commandLine();
 int messageBox(HWND owner, WStringView text, WStringView caption, uint32_t type);
 
 // Opens a document (or folder, or web address) with the desktop's handler (xdg-open,
-// not waited for). Logged as the event "document"; headless runs open nothing.
+// else sensible-browser), not waited for; false when there is none to start. Logged as
+// the event "document"; headless runs open nothing.
 bool openDocument(WStringView path, WStringView parameters);
+// True (once) when the handler of the last openDocument has since ended in failure, in
+// its first seconds: no browser would start (none there, or each refuses to run as
+// root). Poll it from frames; false while it runs, after it worked, and headless.
+bool documentOpenFailed();
 
 void systemIdleTimerReset();
 

@@ -427,7 +427,7 @@ void GameCanvas::stageFinished() {
 }
 
 void GameCanvas::restartPlayback(float time) {
-  FadeTransition fade(2.0f, 10, 0x000000);
+  FadeTransition fade(2.0f, 10, kReplayFadeColour);
   runTransition(&fade, false, false);
   scenery_.invalidate();
   chooseView(0);

@@ -150,6 +150,11 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   // The camera and scenery window step (public for tests that drive a page without frames).
   void cameraStep(float dt);
 
+  // The replay begins (and begins again) after the race picture has faded to black: the
+  // film cut every player knows for "that was live, now the recording", with no tint the
+  // winter tracks do not have, and the same black as the pause between pages.
+  static constexpr uint32_t kReplayFadeColour = 0x000000;
+
   // Rescue: the car put back on the middle of the road at the section it last passed,
   // facing the race direction, at rest, with kRescuePenalty seconds on the race clock. R,
   // a gamepad's Y or a tap on the hint; only while the player's race runs (no countdown,

@@ -20,8 +20,9 @@ void FadeTransition::run(Canvas* canvas, bool reverse, bool redraw) {
       canvas->drawScenes();
       overlay.setAmount(counter * 255 / steps);
     } else {
-      // Each pass moves what is already on the back buffer a step further.
-      overlay.setAmount(640 / steps);
+      // Each pass moves what is already on the back buffer a step further; the last
+      // lands on the colour itself, so the fade ends on it whatever the picture was.
+      overlay.setAmount(pass == steps ? 256 : 640 / steps);
     }
     canvas->paint(nullptr);
     uint32_t spent = os::getTickCount() - passEnd;

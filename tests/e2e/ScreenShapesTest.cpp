@@ -205,8 +205,17 @@ TEST_P(ScreenShapes, EveryPageFitsAndTheStylusReachesARace) {
     ASSERT_EQ(run.ctl({"tap", std::to_string(page.left + o->x + o->w / 2), std::to_string(page.top + o->y + o->h / 2)}),
               0);
   };
-  // The intro page is photographed with its welcome note and once more without it.
+  // The intro page is photographed with its welcome note and once more without it. The
+  // note comes once the curtain has opened (first visit of a start only), and the page
+  // reports its objects again then.
   auto closeWelcome = [&] {
+    settle(500);
+    std::vector<Layout> all = layouts(run);
+    for (size_t i = seen; i < all.size(); ++i)
+      if (all[i].page.find("KS.intro.properties") != std::string::npos) {
+        page = all[i];
+        seen = i + 1;
+      }
     if (const Object* ok = page.find("btnCloseGAPIMsg"); ok && ok->shown) {
       tap("btnCloseGAPIMsg");
       settle(300);

@@ -161,19 +161,27 @@ TEST(ScaledPicture, ServesDestinationsOfOtherSizes) {
   EXPECT_TRUE(picture.lastDrawKept());
 }
 
-// A picture larger than the most kept is stretched at every draw, the same pixels.
-TEST(ScaledPicture, ALargePictureIsNotKept) {
-  Image src(10, 10, true), plain(320, 240, true), kept(320, 240, true);
-  paintSource(src, 0xFF00FF);
-  src.setTransparentColour(0xFF00FF);
-  ScaledPicture picture;
-  for (int draw = 0; draw < 3; ++draw) {
-    paintBackground(plain);
-    paintBackground(kept);
-    Image::stretchTo(src, plain, 0, -10, 300, 230, -1, -1, -1, -1, false);
-    picture.draw(src, kept, 0, -10, 300, 230, -1, -1, -1, -1);
-    ASSERT_EQ(differing(plain, kept), 0) << "draw " << draw;
-    EXPECT_FALSE(picture.lastDrawKept());
+// A picture larger than the most kept is stretched at every draw, the same pixels; a
+// desktop-sized destination keeps pictures up to an eighth of itself, so the same one is
+// kept there from its second draw.
+TEST(ScaledPicture, ALargePictureIsKeptOnlyOnABigDestination) {
+  struct Case {
+    int width, height;
+    bool kept;
+  };
+  for (const Case& c : {Case{320, 240, false}, Case{1280, 800, true}}) {
+    Image src(10, 10, true), plain(c.width, c.height, true), kept(c.width, c.height, true);
+    paintSource(src, 0xFF00FF);
+    src.setTransparentColour(0xFF00FF);
+    ScaledPicture picture;
+    for (int draw = 0; draw < 3; ++draw) {
+      paintBackground(plain);
+      paintBackground(kept);
+      Image::stretchTo(src, plain, 0, -10, 300, 230, -1, -1, -1, -1, false);
+      picture.draw(src, kept, 0, -10, 300, 230, -1, -1, -1, -1);
+      ASSERT_EQ(differing(plain, kept), 0) << c.width << " draw " << draw;
+      EXPECT_EQ(picture.lastDrawKept(), c.kept && draw > 0) << c.width << " draw " << draw;
+    }
   }
 }
 

@@ -235,6 +235,33 @@ TEST_F(RacePage, PortraitChaseViewHasNoOffsetAndFramesDrawALitScene) {
   EXPECT_GT(colours.size(), 200u);
 }
 
+TEST_F(RacePage, TheReplayBeginsOnBlack) {
+  // Whatever the race showed (the views look at sky, snow, trees or the car), the fade
+  // before the replay ends on one colour, black, over the whole picture.
+  struct Case {
+    int view;
+    int framesBefore;
+  } cases[] = {{0, 10}, {3, 40}, {6, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    canvas->chooseView(c.view);
+    frames(c.framesBefore);
+    Image* picture = canvas->backBuffer();
+    ASSERT_NE(picture, nullptr);
+    std::set<uint32_t> before, after;
+    for (int y = 0; y < picture->height(); y += 3)
+      for (int x = 0; x < picture->width(); x += 3) before.insert(picture->getPixel(x, y));
+    ASSERT_GT(before.size(), 50u) << "a race picture to fade";
+    const uint32_t start = os::getTickCount();
+    canvas->restartPlayback(0);
+    EXPECT_GE(os::getTickCount() - start, 2000u);  // a fade the player sees, not a cut
+    for (int y = 0; y < picture->height(); ++y)
+      for (int x = 0; x < picture->width(); ++x) after.insert(picture->getPixel(x, y));
+    EXPECT_EQ(after, std::set<uint32_t>{0x000000u});
+    EXPECT_EQ(GameCanvas::kReplayFadeColour, 0x000000u);
+  }
+}
+
 }  // namespace
 
 namespace {

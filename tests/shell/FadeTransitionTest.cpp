@@ -46,6 +46,34 @@ TEST(FadeTransition, FadeOutWithoutRedrawEndsBlackAfterTwentyOnePasses) {
   delete owner;  // and the canvas with it
 }
 
+TEST(FadeTransition, TheFadeEndsExactlyOnItsColourFromAnyPicture) {
+  // Each pass moves a step of the way, rounding down: towards a colour brighter in some
+  // channel than the picture, small steps would never arrive. The last pass lands.
+  struct Case {
+    uint32_t picture, colour;
+  } cases[] = {
+      {0xFFFFFF, 0x000000}, {0x3A7BD5, 0x000000}, {0x000000, 0x0A1630},
+      {0xFFFFFF, 0x0A1630}, {0x000000, 0xFFFFFF}, {0x0A1630, 0x0A1630},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    Window* owner = makeOwner();
+    auto* canvas = new Painted(true);
+    ASSERT_TRUE(owner->addChildAt(canvas, 0, 0, 32, 24));
+    Image* buffer = canvas->backBuffer();
+    buffer->fill(c.picture, 0, 0, 32, 24);
+    buffer->fill(0x808080, 0, 0, 8, 8);  // a second colour in the picture
+    FadeTransition fade(2.0f, 10, c.colour);
+    canvas->runTransition(&fade, false, false);
+    Image expected(1, 1, true);
+    expected.fill(c.colour, 0, 0, 1, 1);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(buffer->getPixel(x, y), expected.getPixel(0, 0)) << x << "," << y;
+    owner->destroy();
+    delete owner;
+  }
+}
+
 TEST(FadeTransition, CanvasWithoutBackBufferIsLeftAlone) {
   Window* owner = makeOwner();
   auto* canvas = new Painted(false);

@@ -319,14 +319,14 @@ Raster messageBox() {
   return r;
 }
 
+// The well the message text sits in: a calm, slightly sunken field with a thin frost
+// edge, darker than the box so the white text reads on it, with nothing drawn behind
+// the letters (a pattern there would fight them).
 Raster messageGrid() {
   Raster r(180, 58);
-  for (int x = 0; x <= 180; x += 12) r.fillRect(float(x), 0, 1, 58, rgb(pal::Ice, 0.55f));
-  for (int y = 0; y <= 58; y += 12) r.fillRect(0, float(y), 180, 1, rgb(pal::Ice, 0.55f));
-  r.hardenAlpha(0.3f);
-  for (int y = 0; y < 58; ++y)
-    for (int x = 0; x < 180; ++x)
-      if (r.at(x, y).a > 0) r.at(x, y) = rgb(0x2A4C80);
+  r.fillRoundRect(0, 0, 180, 58, 5, rgb(0x122650));
+  r.strokeRoundRect(0.5f, 0.5f, 179, 57, 5, 1.0f, rgb(0x3A5F95));
+  r.hardenAlpha(0.5f);
   return r;
 }
 
@@ -413,7 +413,10 @@ bool makeGuiArt(Content& c) {
        addStill(c, "btnNextBright.gif", arrowButton(28, true, true), true) &&
        addStill(c, "check.gif", checkBox(false), true) && addStill(c, "checkBright.gif", checkBox(true), true) &&
        addStill(c, "checkWide.gif", checkBox(false, 96), true) &&
-       addStill(c, "checkWideBright.gif", checkBox(true, 96), true);
+       addStill(c, "checkWideBright.gif", checkBox(true, 96), true) &&
+       // For a longer label ("Don't show again"), so the focus frame goes round all of it.
+       addStill(c, "checkLong.gif", checkBox(false, 118), true) &&
+       addStill(c, "checkLongBright.gif", checkBox(true, 118), true);
   ok = ok && addStill(c, "inputpad.gif", inputPad(), false) && addStill(c, "btn.gif", keyCap(18, 18, true), true) &&
        addStill(c, "btnBig.gif", keyCap(40, 20, false), true);
   const char* padNames[5] = {"btnLeft.gif", "btnUp.gif", "btnRight.gif", "btnDown.gif", "btnEnter.gif"};

@@ -1,5 +1,7 @@
 // The about page ("back"): the credits prompt scrolling right to left, coming in again
-// from the right edge once it has left at the left.
+// from the right once it has left at the left. A buffered prompt scene is a window the
+// text scrolls through (nothing shows outside it, so the ticker stays inside the page's
+// panel); a plain one moves itself across the whole screen.
 #include <algorithm>
 
 #include "data/Data.h"
@@ -22,6 +24,16 @@ class AboutPage : public MenuPage {
     Scene* prompt = canvas.findScene(u"scenePrompt");
     if (!prompt) return;
     float step = std::max(float(scaleToScreen(kPromptSpeed)) * frameTime, float(scaleToScreen(kPromptMinStep)));
+    if (prompt->buffered) {
+      for (PageObject* child : prompt->children()) {
+        if (child->type != kPageObjectSprite) continue;
+        auto* text = static_cast<Sprite*>(child);
+        text->x -= int(step);
+        if (text->x + text->width < 0) text->x = prompt->width;
+      }
+      prompt->rerender();
+      return;
+    }
     prompt->x -= int(step);
     if (prompt->x + prompt->width < 0) {
       const int edge = canvas.createdClientWidth();

@@ -1,5 +1,6 @@
-// The intro (main menu): the welcome note unless the player ticked "don't show again",
-// and the title movie cycling through its three files.
+// The intro (main menu): the welcome note once per start of the game (unless the player
+// ticked "don't show again") once the curtain has opened, and the title movie cycling
+// through its three files.
 #include "menus/MenuCanvas.h"
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"
@@ -9,10 +10,13 @@ namespace {
 class IntroPage : public MenuPage {
  public:
   void onLoaded(MenuCanvas& canvas) const override {
-    if (canvas.pageTemplate().getInt(u"chkNoMore", u"status", 0) != 0) canvas.setSceneVisible(u"sceneGAPI", false);
+    canvas.queueWelcomeNote();
     canvas.renderNow(true);
     canvas.showMovie(0);
     canvas.resume();
+  }
+  void onFrame(MenuCanvas& canvas, float /*frameTime*/) const override {
+    if (canvas.welcomeNoteQueued() && canvas.curtainOpen()) canvas.showQueuedWelcomeNote();
   }
 };
 

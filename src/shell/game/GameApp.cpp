@@ -25,6 +25,8 @@ GameApp::GameApp(const char16_t* title) : Application(title, u"KS.") {
 }
 
 Canvas* GameApp::createRaceCanvas(Application* owner, bool backBuffer) {
+  // The race lies between two menu runs of one start: what they share passes through.
+  MenuCanvas::carryWelcomeNote();
   return makeRaceCanvas(*owner, backBuffer, std::make_unique<MessageBoxPrompts>(*owner));
 }
 
