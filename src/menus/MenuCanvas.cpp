@@ -12,6 +12,7 @@
 #include "data/Data.h"
 #include "engine3d/Engine3D.h"
 #include "gui/Gui.h"
+#include "menus/MenuSounds.h"
 #include "menus/MessageBoxPage.h"
 #include "menus/ScoreBoard.h"
 #include "menus/pages/MenuPage.h"
@@ -52,7 +53,8 @@ int wrapIndex(int index, int count) {
 
 }  // namespace
 
-MenuCanvas::MenuCanvas(Application* application) : Canvas(u"gamePage", true), application_(application) {
+MenuCanvas::MenuCanvas(Application* application)
+    : Canvas(u"gamePage", true), application_(application), sounds_(std::make_unique<MenuSounds>()) {
   setMouseListener(this);
   welcomeShown_ = carryWelcomeNote();
   menuFolder_ = programFolder() + u"..\\resources\\GUI\\";
@@ -198,6 +200,8 @@ void MenuCanvas::onPageLoaded() {
   }
   menuPage_ = application_ ? &menuPageFor(pageName(), application_->filePrefix()) : &plainMenuPage();
   menuPage_->onLoaded(*this);
+  // Every menu page plays the menu song; one that comes after another lets it play on.
+  sounds_->playSong(menuFolder_);
 }
 
 void MenuCanvas::onPageUnload() {
@@ -586,6 +590,7 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
   if (message != os::WM_LBUTTONUP) return;
   Sprite* widget = focusedWidget();
   if (!widget) return;
+  if (widget->widgetKind != kWidgetNone) sounds_->click(menuFolder_);
   if (isMessageBoxShowing(*this)) {
     closeMessageBox(*this, false);
     return;
@@ -611,6 +616,7 @@ void MenuCanvas::onMouseMessage(Window* /*window*/, uint32_t message, uint32_t k
     setSceneVisible(u"sceneGAPI", false);
   } else if (is(u"rdoSound")) {
     mixer.setEnabled(page_->groupSelection(u"soundEffect") == 0);
+    sounds_->playSong(menuFolder_);
   } else if (is(u"cmdRace") || is(u"cmdExercise")) {
     startRace(is(u"cmdExercise"));
   } else if (is(u"cmdManual")) {
@@ -639,6 +645,8 @@ void MenuCanvas::stepChoice(bool vehicle, int step) {
 
 void MenuCanvas::startRace(bool exercise) {
   suspend();
+  // The song's place goes to the race (and on to the score board after it).
+  songHandover().hold();
   theMixer().stopAll();
   savePlayerName();
   Sprite* name = findSprite(u"sptRealName");

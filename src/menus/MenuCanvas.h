@@ -16,6 +16,7 @@
 class Application;
 class Group3D;
 class MenuPage;
+class MenuSounds;
 class Scene3DPage;
 class Sound;
 class Sprite;
@@ -126,6 +127,8 @@ class MenuCanvas : public Canvas, public MouseListener, public TextureFrameListe
   // Picked from the page's name when a page is loaded in place of the last one, and
   // dropped when it goes; a template merged over the page (the message box) keeps it.
   const MenuPage* menuPage_ = nullptr;
+  // The song and the button click, shared by every page and kept across page changes.
+  std::unique_ptr<MenuSounds> sounds_;
   SplitFaces faceHook_;
   int clientW_ = 0, clientH_ = 0;
   Sprite* cover0_ = nullptr;

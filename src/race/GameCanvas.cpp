@@ -239,6 +239,7 @@ void GameCanvas::startMotor() {
   // of the sample's length for each speedometer band.
   motorVoice_ = -1;
   motorBand_ = 0;
+  motorLoopBand_ = -1;
   if (motor_ == nullptr) return;
   const int id = theMixer().playLooped(motor_, kPlayAnyVoice);
   if (id < 0 || id < theMixer().musicVoiceCount()) return;
@@ -422,6 +423,12 @@ void GameCanvas::afterDraw(float dt) {
     if (Voice* voice = theMixer().voice(motorVoice_)) {
       const int b = std::clamp(speedFrame_, 0, 9);
       const int lo = motorBand_ * b / 10, hi = motorBand_ * (b + 1) / 10;
+      // The voice itself loops the band, to the sample: waiting for a frame to notice the
+      // end would add a piece of the next band to every turn, a hum and an offset.
+      if (b != motorLoopBand_) {
+        voice->setLoopRange(lo, hi);
+        motorLoopBand_ = b;
+      }
       const int position = voice->getPosition();
       if (position < lo || position > hi) voice->setPosition(lo);
     }

@@ -231,6 +231,7 @@ class GameCanvas : public Canvas, public VehicleHost, public ReplayHost, public 
   int speedFrame_ = 0;
   int motorVoice_ = -1;
   int motorBand_ = 0;
+  int motorLoopBand_ = -1;  // the band the motor's voice loops, -1 before the first
   float smoothed_ = 0;
   int canvasWidth_ = 0, canvasHeight_ = 0;
   // Where the page put each HUD object, on the HUD's size as loaded (design pixels).

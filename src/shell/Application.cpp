@@ -144,6 +144,7 @@ bool Application::startSystem() {
         os::backendIsHeadless());
     theMixer().init(os::waveOutOpen, quality.rate, quality.bits, quality.stereo, 1, 16);
   }
+  songHandover().takeOver();
   int width = device.screenWidth, height = device.screenHeight;
   int x = (os::getSystemMetrics(os::SM_CXSCREEN) - width) / 2;
   int y = (os::getSystemMetrics(os::SM_CYSCREEN) - height) / 2;
@@ -241,6 +242,7 @@ void Application::relaunch(os::HWND mainWindow, os::WStringView commandLine) {
   os::handOver("predecessor", handle);
   state.relaunching = true;
   os::logEvent("relaunch", commandLine);
+  songHandover().handOver();
   if (!os::createProcess(module, commandLine)) {
     // Nothing would ever end this instance: say so and leave instead of waiting forever.
     os::messageBox(mainWindow, u"The game could not be restarted.", u"Error", os::MB_OK | os::MB_ICONEXCLAMATION);

@@ -74,6 +74,8 @@ void SampleVoice::setUp(const WaveSample& sound) {
   // 24.8 positions hold up to 2^24 frames (35 minutes at 8 kHz); longer data is cut.
   uint32_t frames = sound.length > 0xFFFFFFu ? 0xFFFFFFu : sound.length;
   end_ = frames << 8;
+  loopFrom_ = 0;
+  loopTo_ = end_;
   loop_ = sound.loop;
   panning_ = std::clamp(sound.panning, 0, 255);
   setVolume(sound.volume);
@@ -82,6 +84,17 @@ void SampleVoice::setUp(const WaveSample& sound) {
 void SampleVoice::setPosition(int32_t position) {
   mixer_->lock();
   position_ = uint32_t(position < 0 ? 0 : position) << unitShift();
+  mixer_->unlock();
+}
+
+void SampleVoice::setLoopRange(int32_t from, int32_t to) {
+  mixer_->lock();
+  const uint32_t a = std::min(uint32_t(from < 0 ? 0 : from) << unitShift(), end_);
+  const uint32_t b = std::min(uint32_t(to < 0 ? 0 : to) << unitShift(), end_);
+  if (a < b) {
+    loopFrom_ = a;
+    loopTo_ = b;
+  }
   mixer_->unlock();
 }
 
@@ -104,7 +117,7 @@ void SampleVoice::mix(int32_t& left, int32_t& right, bool stereoOut, uint32_t ou
     changed_ = false;
     step_ = uint32_t((uint64_t(frequency_) << 16) / (uint64_t(outputRate) << 8));
   }
-  if (loop_ && position_ >= end_ && end_ > 0) position_ -= end_;
+  if (loop_ && position_ >= loopTo_ && loopTo_ > loopFrom_) position_ -= loopTo_ - loopFrom_;
   if (position_ >= end_) {
     if (!loop_) stop();
     return;
@@ -350,6 +363,20 @@ void Mixer::stop(Sound* sound) {
   unlock();
 }
 
+void Mixer::stopEvery(const Sound* sound) {
+  if (!sound || !sound->hasData()) return;
+  const void* data = sound->dataId();
+  lock();
+  if (sound->isModule) {
+    for (auto& v : music_)
+      if (v->source() == data) v->stop();
+  } else {
+    for (auto& v : samples_)
+      if (v->source() == data) v->stop();
+  }
+  unlock();
+}
+
 void Mixer::pause(Sound* sound) {
   lock();
   if (Voice* v = findVoice(sound)) v->pause();
@@ -374,6 +401,15 @@ Voice* Mixer::voiceOf(Sound* sound) {
   Voice* v = findVoice(sound);
   unlock();
   return v;
+}
+
+int32_t Mixer::songPosition(Sound* module) {
+  if (!module || !module->isModule) return -1;
+  lock();
+  Voice* v = findVoice(module);
+  const int32_t position = v ? static_cast<MusicVoice*>(v)->songPosition() : -1;
+  unlock();
+  return position;
 }
 
 void Mixer::stopAll() {

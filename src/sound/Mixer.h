@@ -58,6 +58,9 @@ class Voice {
   virtual void setPosition(int32_t position) = 0;
   virtual int32_t getPosition() const = 0;
   virtual int32_t getLength() const = 0;
+  // The part a looping voice repeats, in setPosition's units (a wave's; a module
+  // ignores it). Starting the voice resets it to the whole sound.
+  virtual void setLoopRange(int32_t /*from*/, int32_t /*to*/) {}
 
   bool isFree() const { return stopped_ && !paused_; }
   bool isAudible() const { return !stopped_ && !paused_; }
@@ -115,10 +118,14 @@ class Mixer {
   int play(Sound* sound, uint32_t flags);
   int playLooped(Sound* sound, uint32_t flags);
   void stop(Sound* sound);
+  // Stops every voice playing that sound (a wave may play on several at once).
+  void stopEvery(const Sound* sound);
   void pause(Sound* sound);
   void resume(Sound* sound);
   bool isPlaying(Sound* sound);
   Voice* voiceOf(Sound* sound);
+  // Where a playing module goes on (order * 64 + row, for Voice::setPosition), or -1.
+  int32_t songPosition(Sound* module);
   void stopAll();
   void pauseAll();
   void resumeAll();
@@ -137,6 +144,7 @@ class Mixer {
 
   bool isInitialised() const { return initialised_; }
   uint32_t outputRate() const { return rate_; }
+  bool sixteenBit() const { return sixteenBit_; }
   int musicVoiceCount() const { return musicCount_; }
   int sampleVoiceCount() const { return sampleCount_; }
   int sampleMasterVolume() const { return sampleMaster_; }

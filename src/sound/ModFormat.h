@@ -47,7 +47,7 @@ enum class Effect : uint8_t {
   TonePortamentoVolumeSlide = 0x5,  // goes on sliding to the note, plus a volume slide
   VibratoVolumeSlide = 0x6,         // goes on with the vibrato, plus a volume slide
   Tremolo = 0x7,                    // not played
-  SetPanning = 0x8,                 // not played
+  SetPanning = 0x8,                 // the channel's place: 0 left, 128 centre, 255 right
   SampleOffset = 0x9,               // start the sample parameter * 256 bytes in
   VolumeSlide = 0xA,                // x up or y down each tick
   PositionJump = 0xB,               // continue at that order after the row

@@ -69,8 +69,27 @@ void MusicVoice::setPosition(int32_t position) {
     ending_ = false;
     tickCounter_ = speed_;  // read the new row on the next sample
     sampleCounter_ = 0;
+    placeChannelsUpTo(rowOffset_);
   }
   mixer_->unlock();
+}
+
+void MusicVoice::placeChannelsUpTo(int rowOffset) {
+  // A song states where its parts stand once, near the top of each pattern; a jump into
+  // the middle of one must not leave them at their default side until the next.
+  const int channels = layout_.channels;
+  const uint8_t* pattern = layout_.patternData + 4 * size_t(currentPattern_) * channels * mod::kRows;
+  for (int offset = 0; offset < rowOffset; ++offset) {
+    const mod::Note note = mod::readNote(pattern + 4 * offset);
+    if (note.effect == mod::Effect::SetPanning) channels_[offset % channels].placement = note.param;
+  }
+}
+
+int32_t MusicVoice::songPosition() const {
+  mixer_->lock();
+  int32_t value = layout_.channels ? orderPosition_ * mod::kRows + rowOffset_ / layout_.channels : 0;
+  mixer_->unlock();
+  return value;
 }
 
 int32_t MusicVoice::getPosition() const {
@@ -175,8 +194,10 @@ void MusicVoice::startEffect(ModChannel& ch, const mod::Note& note, int finetune
     case Effect::SetSpeed:
       setSpeedOrTempo(ch.param);
       break;
-    case Effect::Tremolo:
     case Effect::SetPanning:
+      ch.placement = ch.param;
+      break;
+    case Effect::Tremolo:
       break;
   }
 }
@@ -435,6 +456,8 @@ void MusicVoice::renderStep(int32_t& left, int32_t& right, bool stereoOut) {
     tickCounter_ = 0;
   }
 
+  // The separation narrows every placement towards the centre alike: a side channel sits
+  // at 64 + x or 192 - x, a placed one that share of its way from the centre.
   const int separationX = ((255 - panning_) * 64) >> 8;
   for (int c = 0; c < channels; ++c) {
     ModChannel& ch = channels_[c];
@@ -446,7 +469,8 @@ void MusicVoice::renderStep(int32_t& left, int32_t& right, bool stereoOut) {
     const int32_t v = info.data[ch.position >> 12];
     const int32_t e = ch.effectiveVolume;
     if (stereoOut) {
-      ch.panning = (c & 1) ? 192 - separationX : 64 + separationX;
+      ch.panning = ch.placement < 0 ? ((c & 1) ? 192 - separationX : 64 + separationX)
+                                    : 128 + (((ch.placement - 128) * (64 - separationX)) >> 7);
       const int32_t r = (e * ch.panning) >> 8;
       left += (e - r) * 2 * v;
       right += r * 2 * v;

@@ -21,6 +21,7 @@ struct ModChannel {
   int param = 0, x = 0, y = 0;  // the parameter byte and its high and low nibble
   uint32_t position = 0;  // 20.12 byte offset in the sample
   int panning = 128;
+  int placement = -1;     // the module's 8xx: 0 left .. 128 centre .. 255 right; -1 = by channel number
   int slideAmount = 0;    // volume slide per tick
   int slidePeriod = 0;
   int portaTarget = 0, portaSpeed = 0;
@@ -36,10 +37,14 @@ struct ModChannel {
 
 class MusicVoice : public Voice {
  public:
-  // order * 64 + row; setPosition moves playback there under the lock.
+  // order * 64 + row; setPosition moves playback there under the lock, with the
+  // placements the pattern set up to that row.
   void setPosition(int32_t position) override;
   int32_t getPosition() const override;  // current pattern * 64 + row
   int32_t getLength() const override;    // song length * 64
+  // Where the song goes on: order * 64 + the next row to play; setPosition of it
+  // resumes the song there (getPosition names the pattern, not the order).
+  int32_t songPosition() const;
   void setPanning(int separation) override;  // stereo separation of the channels
 
   bool setUp(const ModuleMusic& sound);  // caller holds the lock; false: not playable
@@ -68,6 +73,8 @@ class MusicVoice : public Voice {
   void loopPattern(ModChannel& ch);
   void setSpeedOrTempo(int param);
   void advance();
+  // The 8xx placements of the current pattern's rows before the row offset.
+  void placeChannelsUpTo(int rowOffset);
   // An effect's work on every tick of its row but the first.
   void tickEffects(ModChannel& ch);
   void tickArpeggio(ModChannel& ch);

@@ -15,6 +15,8 @@ class SampleVoice : public Voice {
   void setPosition(int32_t position) override;
   int32_t getPosition() const override;
   int32_t getLength() const override;
+  // Sample-exact: the voice comes back to from at to, wherever its owner looks next.
+  void setLoopRange(int32_t from, int32_t to) override;
 
   void setUp(const WaveSample& sound);  // caller holds the lock
   // Adds this voice's next output sample to left/right (stereo) or left (mono).
@@ -29,6 +31,7 @@ class SampleVoice : public Voice {
   uint32_t step_ = 0;      // 24.8 source frames per output sample
   uint32_t position_ = 0;  // 24.8 source frame index
   uint32_t end_ = 0;       // frame count << 8
+  uint32_t loopFrom_ = 0, loopTo_ = 0;  // the looped part, 24.8 (0 and end_ unless set)
   bool eightBit_ = true;
   bool stereo_ = false;
 };

@@ -40,7 +40,11 @@ Sound* SoundCache::get(os::WStringView folder, os::WStringView name) {
 
   const os::WString path = soundPath(folder, key);
   std::vector<uint8_t> file;
-  if (!readSoundFile(path, file)) {
+  // The desktop's 16-bit output gets the finer copy of an effect where there is one;
+  // the handheld's 8-bit output keeps the file named.
+  const bool finer = wave && mixer_ && mixer_->isInitialised() && mixer_->sixteenBit() &&
+                     readSoundFile(soundPath(folder, desktopVariantName(key)), file);
+  if (!finer && !readSoundFile(path, file)) {
     lastResult_ = kSoundNotFound;
     if (reporter_) reporter_(path);
   } else if (wave) {
@@ -54,8 +58,16 @@ Sound* SoundCache::get(os::WStringView folder, os::WStringView name) {
 }
 
 void SoundCache::clear() {
-  if (mixer_) mixer_->stopAll();
+  if (mixer_)
+    for (const auto& entry : sounds_) mixer_->stopEvery(entry.second.get());
   sounds_.clear();
+}
+
+os::WString desktopVariantName(os::WStringView name) {
+  const size_t dot = name.rfind(u'.');
+  const size_t slash = name.find_last_of(u"\\/");
+  if (dot == os::WStringView::npos || (slash != os::WStringView::npos && dot < slash)) return os::WString(name) + u"_hq";
+  return os::WString(name.substr(0, dot)) + u"_hq" + os::WString(name.substr(dot));
 }
 
 Sound* createSoundObject(SoundCache& cache, os::WStringView pageFolder, os::WStringView src) {

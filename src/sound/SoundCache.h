@@ -1,7 +1,9 @@
 // The page's sound cache: sound objects by lower-cased file name, so names differing
 // only in case share one object. A ".wav" name makes a WaveSample, a ".mod" name a
 // ModuleMusic; a missing file is reported once (a message box in the game) and leaves a
-// silent object. Clearing stops every voice first, so no voice plays freed data.
+// silent object. Clearing stops the voices playing its sounds first, so no voice plays
+// freed data (sounds of other owners, such as the menus' song, play on). With 16-bit
+// output a wave "name.wav" is read from "name_hq.wav" where the content has one.
 #pragma once
 
 #include <map>
@@ -38,6 +40,9 @@ class SoundCache {
   bool lastHit_ = false;
   int lastResult_ = 0;
 };
+
+// The name of an effect's copy for 16-bit output: "_hq" before the extension.
+os::WString desktopVariantName(os::WStringView name);
 
 // The message the game shows for a missing sound or music file.
 os::WString missingSoundMessage(os::WStringView fullPath);

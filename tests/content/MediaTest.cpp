@@ -13,6 +13,7 @@
 #include <set>
 
 #include "TreeHelpers.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -220,7 +221,8 @@ TEST(ContentMedia, EveryWaveHasAPlayableHeaderAndLength) {
   const Case cases[] = {{"GUI/motor.wav", 5.0f, 5.2f},    {"GUI/bang.wav", 0.2f, 1.0f},
                         {"GUI/brake.wav", 0.3f, 1.5f},    {"GUI/screech.wav", 0.3f, 1.5f},
                         {"GUI/whistle0.wav", 0.1f, 0.6f}, {"GUI/whistle1.wav", 0.4f, 1.5f},
-                        {"GUI/transit.wav", 0.05f, 0.5f}};
+                        {"GUI/transit.wav", 0.05f, 0.5f}, {"GUI/click.wav", 0.01f, 0.1f},
+                        {"GUI/motor_hq.wav", 5.0f, 5.2f}};
   for (const Case& c : cases) {
     Bytes data;
     ASSERT_TRUE(readBytes(resourcesDir() + c.file, data)) << c.file;
@@ -244,8 +246,10 @@ TEST(ContentMedia, EveryWaveHasAPlayableHeaderAndLength) {
 // back to the band start at its end: each band must loop without a click, and the bands
 // must sound faster from 0 to 9.
 TEST(ContentMedia, MotorBandsLoopSeamlesslyAndRiseInPitch) {
+ for (const char* file : {"GUI/motor.wav", "GUI/motor_hq.wav"}) {
+  SCOPED_TRACE(file);
   Bytes data;
-  ASSERT_TRUE(readBytes(resourcesDir() + "GUI/motor.wav", data));
+  ASSERT_TRUE(readBytes(resourcesDir() + file, data));
   Wave w;
   std::string error;
   ASSERT_TRUE(readWave(data, w, error)) << error;
@@ -264,6 +268,68 @@ TEST(ContentMedia, MotorBandsLoopSeamlesslyAndRiseInPitch) {
     EXPECT_LT(p, lastPeriod) << "band " << b << " is not faster than the band below";
     lastPeriod = p;
   }
+ }
+}
+
+namespace {
+
+struct Level {
+  double dcPercent[2] = {};  // mean of each channel, % of full scale
+  double rmsDb[2] = {};      // dBFS
+  size_t levels = 0;         // distinct values of the left channel
+};
+
+// What the mixer sends the device at desktop quality while it plays one sound looped.
+Level desktopOutput(Sound& sound, double seconds) {
+  Mixer mixer;
+  mixer.initOffline(44100, 16, true, 1, 16);
+  mixer.playLooped(&sound, kPlayAnyVoice);
+  std::vector<int16_t> out(size_t(seconds * 44100) * 2);
+  mixer.render(reinterpret_cast<uint8_t*>(out.data()), uint32_t(out.size() * 2));
+  Level l;
+  std::set<int16_t> seen;
+  for (int c = 0; c < 2; ++c) {
+    double sum = 0, squares = 0;
+    for (size_t i = size_t(c); i < out.size(); i += 2) {
+      sum += out[i];
+      squares += double(out[i]) * out[i];
+      if (c == 0) seen.insert(out[i]);
+    }
+    const double n = double(out.size() / 2);
+    l.dcPercent[c] = 100 * sum / n / 32768;
+    l.rmsDb[c] = 10 * std::log10(squares / n / (32768.0 * 32768.0));
+  }
+  l.levels = seen.size();
+  return l;
+}
+
+}  // namespace
+
+// The desktop plays the engine's 16-bit copy: no DC, and more than the 256 steps an
+// 8-bit recording has, at a level that sits under the music (about -17 dBFS).
+TEST(ContentMedia, TheDesktopEngineIsCentredAndFine) {
+  EXPECT_EQ(desktopVariantName(u"motor.wav"), u"motor_hq.wav");
+  Bytes data;
+  ASSERT_TRUE(readBytes(resourcesDir() + "GUI/motor_hq.wav", data));
+  WaveSample motor;
+  ASSERT_EQ(motor.loadFromMemory(data.data(), data.size()), kSoundLoaded);
+  // One pass of the whole file (44100 / 22050 output samples per frame).
+  const Level l = desktopOutput(motor, double(motor.length) / motor.rate);
+  EXPECT_LT(std::fabs(l.dcPercent[0]), 0.1);
+  EXPECT_GT(l.levels, 4096u);
+  EXPECT_GT(l.rmsDb[0], -30.0);
+  EXPECT_LT(l.rmsDb[0], -16.0);
+}
+
+// The menu song's two sides over its first minute: within 1 dB of each other.
+TEST(ContentMedia, TheMenuSongIsBalanced) {
+  Bytes data;
+  ASSERT_TRUE(readBytes(resourcesDir() + "GUI/titlemusic.mod", data));
+  ModuleMusic song;
+  ASSERT_EQ(song.loadFromMemory(data.data(), data.size()), kSoundLoaded);
+  const Level l = desktopOutput(song, 60);
+  EXPECT_LT(std::fabs(l.rmsDb[0] - l.rmsDb[1]), 1.0) << l.rmsDb[0] << " / " << l.rmsDb[1];
+  EXPECT_GT(std::min(l.rmsDb[0], l.rmsDb[1]), -22.0);
 }
 
 TEST(ContentMedia, EveryModulePlaysForAMinuteInLibopenmpt) {

@@ -351,18 +351,25 @@ TEST(Keys, AKeyboardPlayerRacesUnderTheirOwnNameToTheScoreBoard) {
     EXPECT_EQ(l.channels, 2);
     EXPECT_EQ(l.bits, 16);
     EXPECT_GT(l.stretches, 10u);
-    if (capture == menusCapture) {
-      // Music only on the intro page (two seconds); the cover and the choice pages are quiet.
-      EXPECT_GE(l.audible, 10u);
-      EXPECT_LT(l.audible, l.stretches);
-    } else {
-      // The race (motor, whistles, music) and the last page (its music) sound throughout.
-      EXPECT_GT(l.audible * 2, l.stretches);
-    }
+    // The menu song from the cover on, the race (motor, whistles, music), the score board
+    // (the menu song again): sound throughout.
+    EXPECT_GT(l.audible * 2, l.stretches);
     panned = panned || l.leftRightDiffer;
     // Kept beside the pictures, to be listened to.
     fs::copy_file(capture, shots + fs::path(capture).filename().string(), fs::copy_options::overwrite_existing);
     std::printf("[ NOTE ] %s: %zu of %zu tenths of a second audible\n", capture.c_str(), l.audible, l.stretches);
   }
   EXPECT_TRUE(panned);
+
+  // The menu song went on where the menus left it: the menus handed its place to the
+  // race, the race handed the same on, and the score board resumed it there.
+  std::vector<std::string> handed, resumed;
+  for (auto& e : run.eventsNamed("music")) {
+    if (e.size() > 2 && e[1] == "handover") handed.push_back(e[2]);
+    if (e.size() > 2 && e[1] == "resume") resumed.push_back(e[2]);
+  }
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_NE(handed[0], "0:0");
+  EXPECT_EQ(handed[1], handed[0]);
+  EXPECT_EQ(resumed, std::vector<std::string>{handed[0]});
 }

@@ -105,6 +105,22 @@ TEST_F(OfflineMixer, LoopingVoiceWrapsExactlyAtItsEnd) {
   EXPECT_TRUE(mixer.isPlaying(&ramp));
 }
 
+// A loop range repeats frames 4..6 exactly (the race's engine bands), whatever comes
+// after them; a new start plays the whole sound again.
+TEST_F(OfflineMixer, LoopRangeRepeatsItsFramesExactly) {
+  WaveSample ramp = makeRamp(10);
+  const int id = mixer.playLooped(&ramp, kPlayAnyVoice);
+  ASSERT_GE(id, 1);
+  mixer.voice(id)->setLoopRange(4, 7);
+  mixer.voice(id)->setPosition(4);
+  auto out = render16(mixer, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(out[size_t(i)], 1280 * (4 + i % 3 + 1)) << "sample " << i;
+  mixer.stopAll();
+  ASSERT_EQ(mixer.playLooped(&ramp, kPlayAnyVoice), id);
+  out = render16(mixer, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(out[size_t(i)], 1280 * (i % 10 + 1)) << "restarted, sample " << i;
+}
+
 TEST_F(OfflineMixer, NonLoopingVoiceStopsAndIsFreeForTheNextPlay) {
   WaveSample ramp = makeRamp(10);
   const int id = mixer.play(&ramp, kPlayAnyVoice);

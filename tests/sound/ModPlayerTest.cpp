@@ -311,6 +311,39 @@ TEST_F(Replay, ChannelsMixInStereoBySeparation) {
   }
 }
 
+// A module places a channel with 8xx (0 left, 128 centre, 255 right), narrowed by the
+// separation like the default sides; a jump into a pattern takes the placements of
+// the rows before it.
+TEST_F(Replay, ChannelsStandWhereTheModulePlacesThem) {
+  Mixer stereo;
+  ASSERT_EQ(stereo.initOffline(8000, 16, true, 1, 8), kSoundOk);
+  struct Case {
+    int placement, separation;
+    bool jumpIn;  // start at row 8, past the placement on row 0
+    int left, right;  // e - r and r of e = 64, times 2 * 100
+  };
+  const Case cases[] = {
+      {0x80, 255, false, 32, 32}, {0xA0, 255, false, 28, 36}, {0x00, 255, false, 48, 16},
+      {0xFF, 255, false, 17, 47}, {0xA0, 0, false, 32, 32},   {0xA0, 255, true, 28, 36},
+  };
+  for (const Case& c : cases) {
+    ModBuilder b;
+    b.squareSample(1, 64);
+    b.note(0, 0, 0, 1, C2, 0x8, c.placement);
+    b.note(0, 8, 0, 1, C2);
+    ModuleMusic m = load(b);
+    m.setPanning(c.separation);
+    ASSERT_EQ(stereo.play(&m, kPlayAnyVoice), 0);
+    if (c.jumpIn) stereo.voice(0)->setPosition(8);
+    std::vector<int16_t> out(2);
+    stereo.render(reinterpret_cast<uint8_t*>(out.data()), 4);
+    SCOPED_TRACE(testing::Message() << "placement " << c.placement << " separation " << c.separation);
+    EXPECT_EQ(std::abs(out[0]), c.left * 2 * 100);
+    EXPECT_EQ(std::abs(out[1]), c.right * 2 * 100);
+    stereo.stopAll();
+  }
+}
+
 TEST_F(Replay, SetPositionMovesToOrderAndRow) {
   ModBuilder b;
   b.orders = {2, 0, 1};
@@ -320,6 +353,7 @@ TEST_F(Replay, SetPositionMovesToOrderAndRow) {
   step();
   voice->setPosition(1 * 64 + 20);  // order 1 = pattern 0, row 20
   EXPECT_EQ(voice->getPosition(), 20);
+  EXPECT_EQ(voice->songPosition(), 1 * 64 + 20);  // the order, where getPosition names the pattern
   voice->setPosition(3 * 64);  // past the song: ignored
   EXPECT_EQ(voice->getPosition(), 20);
   step();

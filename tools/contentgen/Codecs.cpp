@@ -430,6 +430,28 @@ Bytes encodeWav8(const std::vector<float>& samples, int rate) {
   return b;
 }
 
+Bytes encodeWav16(const std::vector<float>& samples, int rate) {
+  Bytes b;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t n = uint32_t(samples.size()) * 2;
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put(36 + n, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2);                   // PCM
+  put(1, 2);                   // mono
+  put(uint32_t(rate), 4);
+  put(uint32_t(rate) * 2, 4);  // bytes per second
+  put(2, 2);                   // block align
+  put(16, 2);                  // bits
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put(n, 4);
+  for (float s : samples) put(uint32_t(uint16_t(int16_t(std::clamp(int(std::lround(s * 32767)), -32767, 32767)))), 2);
+  return b;
+}
+
 bool writeFileAtomic(const std::string& path, const Bytes& data, std::string& error) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);

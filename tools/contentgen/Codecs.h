@@ -29,6 +29,8 @@ bool encodeJpeg(const Raster& image, int quality, Bytes& out, std::string& error
 Bytes encodePng(const Raster& image, bool alpha = false);
 // Unsigned 8-bit mono PCM at the given rate; samples are -1..1 and are clipped.
 Bytes encodeWav8(const std::vector<float>& samples, int rate);
+// Mono 16-bit signed PCM, samples in -1..1.
+Bytes encodeWav16(const std::vector<float>& samples, int rate);
 
 // Decoded picture frames (alpha 0 where the GIF is transparent) for sheets and checks.
 struct DecodedFrame {

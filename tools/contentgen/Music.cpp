@@ -109,6 +109,7 @@ std::vector<Sample> makeInstruments() {
   s[Flute] = cycleSample("flute", 32, {1, 0.25f, 0.12f, 0.03f});                          // soft whistle
   s[Bell] = bellSample();
   s[Bass] = cycleSample("bass", 64, {1, 0.55f, 0.33f, 0.22f, 0.14f, 0.08f});               // round saw
+  s[Bass].volume = 56;  // the downbeat's loudness: every bass note sets its own anyway
   s[Pad] = cycleSample("pad", 32, {1, 0.5f, 0.33f, 0.25f, 0.2f, 0.16f});                   // bright saw
   for (Instrument d : {Kick, Snare, HatClosed, HatOpen}) s[d] = drumSample(d);
   return s;
@@ -575,6 +576,27 @@ bool composeSong(const Song& song, const std::vector<Sample>& instruments, Bytes
     Cell& c = p.cells[0][3];
     c.effect = 0xF, c.param = song.tempo, c.hasEffect = true;
   }
+  // Where the parts stand (8xx: 0 left, 128 middle, 255 right): the bass and the drums
+  // near the middle, the lead a little left, the chords on their channel's left side.
+  // Left on their channels' sides, the bass and the drums (channels 2 and 4, both on the
+  // right) would pull the whole song there. Every pattern says so on each part's first
+  // row without an effect (a bass note whose set-volume only repeats its sample's volume
+  // gives that up too), so a song resumed anywhere has its parts in place; the notes and
+  // volumes stay exactly as they were.
+  const int placements[4] = {0x40, 0x90, -1, 0xD0};
+  for (Pattern& p : patterns)
+    for (int ch = 0; ch < 4; ++ch) {
+      if (placements[ch] < 0) continue;
+      for (int row = 0; row < PatternRows; ++row) {
+        Cell& c = p.cells[row][ch];
+        const bool repeatsVolume = c.note >= 0 && c.sample == Bass && c.hasEffect && c.effect == 0xC &&
+                                   c.param == instruments[Bass].volume;
+        if (!c.hasEffect || repeatsVolume) {
+          c.effect = 0x8, c.param = placements[ch], c.hasEffect = true;
+          break;
+        }
+      }
+    }
   out = writeModule(song, patterns, order, instruments);
   return true;
 }

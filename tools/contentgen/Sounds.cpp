@@ -1,6 +1,8 @@
-// The sound effects, synthesised at 8000 Hz in 8-bit mono (the mixer's own format, so
-// nothing is resampled): the engine loop with ten speed bands, landing bang, brake
-// scrape, tyre screech, countdown and start beeps and the menu "transit" blip.
+// The sound effects, synthesised at 8000 Hz in 8-bit mono (the handheld mixer's own
+// format, so nothing is resampled): the engine loop with ten speed bands, landing bang,
+// brake scrape, tyre screech, countdown and start beeps, the menu "transit" blip and the
+// button click. The engine, heard all race long, also comes as a 22050 Hz 16-bit copy
+// without DC ("_hq"), which the desktop's 16-bit output plays instead.
 #include <cmath>
 #include <cstdio>
 
@@ -14,7 +16,7 @@ const float TwoPi = 6.28318531f;
 // One-pole low-pass, for shaping noise.
 struct LowPass {
   float a, y = 0;
-  explicit LowPass(float cutoffHz) : a(1 - std::exp(-TwoPi * cutoffHz / Rate)) {}
+  explicit LowPass(float cutoffHz, int rate = Rate) : a(1 - std::exp(-TwoPi * cutoffHz / float(rate))) {}
   float operator()(float x) { return y += a * (x - y); }
 };
 
@@ -38,12 +40,12 @@ void normalise(std::vector<float>& v, float peak) {
 // band is 0.5 s holding a whole number of two-revolution cycles, so looping a band is
 // seamless, and the band frequencies rise like revs. The file is 102% of the ten bands:
 // the tail continues the top band for the moment the game overshoots its end.
-std::vector<float> motor() {
-  const int bandLen = Rate / 2;
+std::vector<float> motor(int rate = Rate) {
+  const int bandLen = rate / 2;
   const int total = bandLen * 10 * 102 / 100;
   std::vector<float> out(static_cast<size_t>(total));
   Noise noise(42);
-  LowPass hiss(900);
+  LowPass hiss(900, rate);
   for (int i = 0; i < total; ++i) {
     int band = std::min(9, i / bandLen);
     int local = i - band * bandLen;
@@ -64,6 +66,37 @@ std::vector<float> motor() {
     out[size_t(i)] = 0.7f * pulse + rumble * (0.6f - band * 0.03f) + whine + exhaust;
   }
   normalise(out, 0.85f);
+  return out;
+}
+
+// The engine for 16-bit output: each band (and the tail, which continues the top band)
+// loses its own mean, so the lumpy firing pulses leave no DC; a band still loops onto
+// itself without a step.
+std::vector<float> motorWithoutDc(int rate) {
+  std::vector<float> out = motor(rate);
+  const size_t bandLen = size_t(rate / 2);
+  for (size_t start = 0; start < out.size(); start += bandLen) {
+    const size_t band = std::min<size_t>(9, start / bandLen);
+    const size_t from = band * bandLen, to = from + bandLen;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += out[i];
+    const float mean = float(sum / double(bandLen));
+    for (size_t i = start; i < std::min(out.size(), start + bandLen); ++i) out[i] -= mean;
+  }
+  normalise(out, 0.85f);
+  return out;
+}
+
+// The button click: a 25 ms knock, bright at first and quickly gone.
+std::vector<float> click() {
+  std::vector<float> out(size_t(Rate * 25 / 1000));
+  Noise noise(5);
+  LowPass lp(2500);
+  for (size_t i = 0; i < out.size(); ++i) {
+    float t = float(i) / Rate;
+    out[i] = std::exp(-t * 260) * (std::sin(TwoPi * 1600 * t) + 0.6f * lp(noise()));
+  }
+  normalise(out, 0.6f);
   return out;
 }
 
@@ -157,5 +190,7 @@ bool makeSounds(Content& c) {
   c.resources["GUI/whistle0.wav"] = encodeWav8(beep(880.0f, 0.3f), Rate);
   c.resources["GUI/whistle1.wav"] = encodeWav8(beep(1318.5f, 0.9f), Rate);
   c.resources["GUI/transit.wav"] = encodeWav8(transit(), Rate);
+  c.resources["GUI/click.wav"] = encodeWav8(click(), Rate);
+  c.resources["GUI/motor_hq.wav"] = encodeWav16(motorWithoutDc(22050), 22050);
   return true;
 }

@@ -1,7 +1,7 @@
-// The about page ("back"): the title music, and the credits prompt scrolling right to
-// left, coming in again from the right once it has left at the left. A buffered prompt
-// scene is a window the text scrolls through (nothing shows outside it, so the ticker
-// stays inside the page's panel); a plain one moves itself across the whole screen.
+// The about page ("back"): the credits prompt scrolling right to left, coming in again
+// from the right once it has left at the left. A buffered prompt scene is a window the
+// text scrolls through (nothing shows outside it, so the ticker stays inside the page's
+// panel); a plain one moves itself across the whole screen.
 #include <algorithm>
 
 #include "data/Data.h"
@@ -18,10 +18,8 @@ constexpr int kPromptMinStep = 1;  // design units per frame
 class AboutPage : public MenuPage {
  public:
   void onLoaded(MenuCanvas& canvas) const override {
-    playMusic(canvas, u"titleMusic");
     canvas.resume();
   }
-  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
   void onFrame(MenuCanvas& canvas, float frameTime) const override {
     Scene* prompt = canvas.findScene(u"scenePrompt");
     if (!prompt) return;

@@ -1,5 +1,6 @@
-// The cover (title page): it only shows the version line. It plays no music and runs
-// no frames, so the title art stands still until the start link is pressed.
+// The cover (title page): it only shows the version line (the menu song plays, as on
+// every menu page). It runs no frames, so the title art stands still until the start
+// link is pressed.
 #include "menus/MenuCanvas.h"
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"

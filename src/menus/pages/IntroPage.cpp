@@ -1,6 +1,6 @@
 // The intro (main menu): the welcome note once per start of the game (unless the player
-// ticked "don't show again") once the curtain has opened, the title movie cycling
-// through its three files, and the title music while it shows.
+// ticked "don't show again") once the curtain has opened, and the title movie cycling
+// through its three files.
 #include "menus/MenuCanvas.h"
 #include "menus/pages/MenuPage.h"
 #include "menus/pages/MenuPageTable.h"
@@ -13,10 +13,8 @@ class IntroPage : public MenuPage {
     canvas.queueWelcomeNote();
     canvas.renderNow(true);
     canvas.showMovie(0);
-    playMusic(canvas, u"titleMusic");
     canvas.resume();
   }
-  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
   void onFrame(MenuCanvas& canvas, float /*frameTime*/) const override {
     if (canvas.welcomeNoteQueued() && canvas.curtainOpen()) canvas.showQueuedWelcomeNote();
   }

@@ -27,10 +27,6 @@ class MenuPage {
   virtual const ChoiceArrows* choiceArrows() const { return nullptr; }
 
  protected:
-  // Starts the page's named sound looped (music), when the page has it.
-  static void playMusic(MenuCanvas& canvas, const char16_t* soundName);
-  // Stops every sound the page started.
-  static void stopMusic();
   // A stored choice brought into 0 .. count - 1.
   static int clampIndex(int index, int count);
 };

@@ -1,5 +1,5 @@
 // The score board page: the board is filled from the score list when the page comes,
-// with its own music while it shows.
+// while the menu song plays on.
 #include "menus/MenuCanvas.h"
 #include "menus/ScoreBoard.h"
 #include "menus/pages/MenuPage.h"
@@ -13,10 +13,8 @@ class ScoreBoardPage : public MenuPage {
     fillScoreBoard(
         canvas, canvas.application()->filePrefix(),
         [](void* self, float t) { return static_cast<MenuCanvas*>(self)->speedValue(t); }, &canvas);
-    playMusic(canvas, u"scoreboard");
     canvas.resume();
   }
-  void onUnload(MenuCanvas& /*canvas*/) const override { stopMusic(); }
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The track menu: the stored choice read back and shown with its icon and name, Left
-// and Right step through the tracks, and leaving stops the page's sounds and writes
-// the choice back.
+// and Right step through the tracks, and leaving writes the choice back.
 #include "gui/Gui.h"
 #include "menus/MenuCanvas.h"
 #include "menus/pages/MenuPage.h"
@@ -21,7 +20,6 @@ class TrackPage : public MenuPage {
   }
 
   void onUnload(MenuCanvas& canvas) const override {
-    stopMusic();
     canvas.pageTemplate().set(u"sceneSelected", os::format(u"%d", canvas.levelIndex()));
     canvas.savePage();
   }
