@@ -1,6 +1,6 @@
 // Default file reader and message sink of the model loader: the resource layer (a loose
-// file first, then the mounted archives) and the platform's modal message boxes, which
-// the headless backend answers and logs. Tests replace either through the setters.
+// file first, then the mounted archives; the desktop set's copy first when that set is in
+// use) and the platform's modal message boxes, which the headless backend answers and logs. Tests replace either through the setters.
 #include "engine3d/ModelHost.h"
 
 #include "data/Data.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-bool defaultReader(os::WStringView path, std::vector<uint8_t>& out) { return loadResource(path, out); }
+bool defaultReader(os::WStringView path, std::vector<uint8_t>& out) { return loadSetResource(path, out); }
 
 int defaultSink(os::WStringView text, os::WStringView caption, uint32_t type) {
   return os::messageBox(0, text, caption, type);

@@ -9,4 +9,5 @@
 #include "image/Gif.h"
 #include "image/Image.h"
 #include "image/ImageMessages.h"
+#include "image/PictureSetScale.h"
 #include "image/ScaledPicture.h"

@@ -112,15 +112,15 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
   }
 }
 
-void prepareSky(Image& sky, uint32_t background, uint32_t haze) {
+void prepareSky(Image& sky, uint32_t background, uint32_t haze, int rowScale) {
   if (!sky.valid()) return;
   const int w = sky.width(), h = sky.height();
-  sky.fill(background, 0, std::max(0, h - 10), w, std::min(10, h), false);
+  sky.fill(background, 0, std::max(0, h - 10 * rowScale), w, std::min(10 * rowScale, h), false);
   const int hr = (haze >> 16) & 255, hg = (haze >> 8) & 255, hb = haze & 255;
-  for (int m = 0; m < 20; ++m) {
-    const int y = h - 20 + m;
+  for (int m = 0; m < 20 * rowScale; ++m) {
+    const int y = h - 20 * rowScale + m;
     if (y < 0) continue;
-    const int v = 10 - m;
+    const int v = 10 - m / rowScale;
     const int a = 255 - std::abs(v) * 25;
     for (int x = 0; x < w; ++x) {
       // getPixel widens 5-6-5 pixels to 8 bits per channel; setPixel narrows them back.
@@ -394,8 +394,12 @@ bool RaceTrack::loadTrackModel(const TrackSources& sources) {
 void RaceTrack::loadSky(const os::WString& folder) {
   sky = std::make_unique<Image>(folder + u"Skydome.jpg", true);
   if (!sky->valid()) return;
-  prepareSky(*sky, bkgColour, hazeColour);
-  const int32_t sw = scaleToScreen(sky->width()), sh = scaleToScreen(sky->height());
+  // The sky is drawn by its pixel size: a desktop-set sky (a larger copy of the handheld
+  // one) gets its ground rows and haze band at that scale and is laid out at the
+  // handheld's size, only sharper.
+  const int32_t setScale = pictureSetScale(folder + u"Skydome.jpg", *sky);
+  prepareSky(*sky, bkgColour, hazeColour, setScale);
+  const int32_t sw = scaleToScreen(sky->width() / setScale), sh = scaleToScreen(sky->height() / setScale);
   if (sw == sky->width() && sh == sky->height()) return;
   auto scaled = std::make_unique<Image>(sw, sh, true);
   if (!scaled->valid()) return;

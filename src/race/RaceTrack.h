@@ -140,5 +140,6 @@ uint32_t parseRaceColour(os::WStringView text);
 // Multiplies every channel by the ambient colour (c * a >> 8); key-coloured pixels keep
 // their colour when keepKey is set. Nothing happens for 0xFFFFFF.
 void tintPicture(Image& picture, uint32_t ambient, bool keepKey);
-// The sky picture's bottom rows: background fill and haze blend.
-void prepareSky(Image& sky, uint32_t background, uint32_t haze);
+// The sky picture's bottom rows: background fill and haze blend, rowScale pixel rows to
+// each row of the handheld sky (a desktop-set sky is two or four times its size).
+void prepareSky(Image& sky, uint32_t background, uint32_t haze, int rowScale = 1);

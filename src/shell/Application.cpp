@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "data/Data.h"
 #include "gui/Gui.h"
@@ -134,6 +135,13 @@ bool Application::startSystem() {
   const DeviceFacts& device = deviceFacts();
   state.startupScreenWidth = device.screenWidth;
   state.startupScreenHeight = device.screenHeight;
+  // A monitor-sized screen reads the desktop's larger pictures and shaped vehicles;
+  // KESTRUNE_ART_SET=desktop or handheld overrides the choice (the benchmarks measure the
+  // desktop set's cost at the handheld's own size).
+  const char* artSet = std::getenv("KESTRUNE_ART_SET");
+  const bool forced = artSet != nullptr && (std::strcmp(artSet, "desktop") == 0 || std::strcmp(artSet, "handheld") == 0);
+  setDesktopSetActive(forced ? std::strcmp(artSet, "desktop") == 0
+                             : screenWantsDesktopSet(device.screenWidth, device.screenHeight));
   // One music voice and sixteen effect voices, at the handheld's 8 kHz 8-bit mono or the
   // desktop's quality (the options page's setting, or KESTRUNE_AUDIO_RATE).
   {

@@ -1,10 +1,12 @@
 // The resource layer over archives built here with minizip's writer: mount order,
-// path forms, case rules, extracted copies and the private temporary folder.
+// path forms, case rules, extracted copies, the private temporary folder and the choice
+// between the handheld and the desktop picture set.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include "DataTestSupport.h"
+#include "data/ResourceSet.h"
 #include "data/Resources.h"
 #include "data/TemplateFile.h"
 
@@ -272,5 +274,40 @@ TEST_F(ResourcesTest, EntriesAreFoundBehindLeadingBytesAndBeforeTrailingOnes) {
     for (int i : {0, 17, 39})
       EXPECT_EQ(loaded(rootGame() + os::format(u"scenes\\File%d.TXT", i)), "content " + std::to_string(i)) << c.before.size();
     EXPECT_EQ(loaded(rootGame() + u"scenes\\file40.txt"), "<none>");
+  }
+}
+
+// The desktop set: chosen above the largest handheld screens; its file lies in a "desktop"
+// folder beside the handheld one, found loose or in an archive, and a missing one falls
+// back to the handheld file. Switched off, only handheld files are read.
+TEST_F(ResourcesTest, DesktopSetReadsItsOwnFileOrTheHandheldOne) {
+  const struct {
+    int width, height;
+    bool desktop;
+  } screens[] = {{240, 320, false}, {480, 640, false}, {640, 480, false}, {800, 480, false},
+                 {800, 600, false}, {801, 480, true},  {480, 641, true},  {1920, 1080, true}};
+  for (const auto& s : screens) EXPECT_EQ(screenWantsDesktopSet(s.width, s.height), s.desktop) << s.width << "x" << s.height;
+  EXPECT_EQ(desktopSetPath(u"..\\resources\\scenes\\Yukon\\track.jpg"), u"..\\resources\\scenes\\Yukon\\desktop\\track.jpg");
+  EXPECT_EQ(desktopSetPath(u"/x/vehicle/Thunder.3ds"), u"/x/vehicle/desktop/Thunder.3ds");
+  EXPECT_EQ(desktopSetPath(u"sky.jpg"), u"desktop\\sky.jpg");
+
+  writeText(root / "scenes" / "Yukon" / "track.jpg", "small road");
+  writeText(root / "scenes" / "Yukon" / "desktop" / "track.jpg", "big road");
+  writeText(root / "scenes" / "Yukon" / "Skydome.jpg", "small sky");
+  ASSERT_TRUE(writeZip(root / "KS.resources.zip", {{"scenes/Yukon/banner.jpg", "small banner"},
+                                                   {"scenes/Yukon/desktop/banner.jpg", "big banner"}}));
+  ASSERT_TRUE(writeZip(root / "GUI" / "KS.GUI.zip", {{"btn.gif", "button"}}));
+  mountBoth();
+  auto read = [&](const char16_t* name) {
+    std::vector<uint8_t> bytes;
+    if (!loadSetResource(rootGame() + u"scenes\\Yukon\\" + name, bytes)) return std::string("<none>");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  for (bool desktop : {true, false}) {
+    setDesktopSetActive(desktop);
+    EXPECT_EQ(read(u"track.jpg"), desktop ? "big road" : "small road");
+    EXPECT_EQ(read(u"banner.jpg"), desktop ? "big banner" : "small banner");
+    EXPECT_EQ(read(u"Skydome.jpg"), "small sky");
+    EXPECT_EQ(read(u"woodsband.gif"), "<none>");
   }
 }

@@ -174,6 +174,11 @@ TEST(Track, SkyBottomRowsTakeBackgroundThenHaze) {
   EXPECT_EQ(red(25), (255 * 130) >> 8);           // m = 5
   EXPECT_EQ(red(30), 16 + ((239 * 255) >> 8));    // m = 10, filled row: strongest haze
   EXPECT_EQ(red(39), 16 + ((239 * 30) >> 8));     // m = 19, filled row
+  // A desktop-set sky, twice the size, gets the same rows, each twice.
+  Image big(8, 80, false);
+  big.clear(0x000000);
+  prepareSky(big, 0x102030, 0xFFFFFF, 2);
+  for (int y = 0; y < 80; ++y) EXPECT_EQ(big.getPixel(3, y), sky.getPixel(3, y / 2)) << y;
 }
 
 TEST(Track, ColourTextsAndTint) {

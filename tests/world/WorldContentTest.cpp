@@ -173,10 +173,14 @@ TEST(TrackMesh, LapAtTopSpeedTakesOneToTwoMinutes) {
   }
 }
 
+// Both sets: the handheld vehicles and the desktop's shaped ones.
 TEST(Vehicles, NamedPartsAndWheelsOnTheGroundAtRideHeight) {
-  for (const char* name : Vehicles) {
-    SCOPED_TRACE(name);
-    std::string path = resources() + "vehicle/" + name + ".3ds";
+  std::vector<std::string> models;
+  for (const char* set : {"vehicle/", "vehicle/desktop/"})
+    for (const char* name : Vehicles) models.push_back(set + std::string(name) + ".3ds");
+  for (const std::string& model3ds : models) {
+    SCOPED_TRACE(model3ds);
+    std::string path = resources() + model3ds;
     Lib3ds theirs(path);
     ASSERT_NE(theirs.file, nullptr);
     for (const char* mesh : {"body", "flwheel", "frwheel", "rlwheel", "rrwheel", "dummy"})
@@ -238,6 +242,11 @@ TEST(WorldFiles, EveryModelLoadsWithLib3dsAndTheGameLoaderAndItsMapsExist) {
     }
     EXPECT_EQ(ours->meshes.size(), meshes);
     std::string folder = fs::relative(entry.path().parent_path(), resources()).generic_string();
+    // A desktop set's model is read under its handheld name, so its maps are found in
+    // the handheld folder (and from there in the desktop folder when the set has them).
+    const std::string desktop = "/desktop";
+    if (folder.size() > desktop.size() && folder.compare(folder.size() - desktop.size(), desktop.size(), desktop) == 0)
+      folder.resize(folder.size() - desktop.size());
     for (Lib3dsMaterial* mat = theirs.file->materials; mat; mat = mat->next) {
       if (mat->texture1_map.name[0]) {
         EXPECT_TRUE(fs::exists(resources() + resolve(folder, mat->texture1_map.name))) << mat->texture1_map.name;

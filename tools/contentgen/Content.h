@@ -19,6 +19,11 @@ struct Content {
   bool addJpeg(const std::string& path, const Raster& image, int quality = 88);
 };
 
+// The desktop set's folder for the files of a folder ("scenes/Alberta/" ->
+// "scenes/Alberta/desktop/"): the game reads a picture or model there first when it draws
+// at a monitor's size, else the handheld file of the same name.
+inline std::string desktopFolder(const std::string& folder) { return folder + "desktop/"; }
+
 // The eight tracks and their folders; the game's built-in list has the same order.
 extern const char* const TrackNames[8];
 

@@ -16,8 +16,9 @@ enum Column { Log, Snow, Rock, DarkWood, Steel, RedPaint, Yellow, Green, Columns
 const int ColumnColour[Columns] = {0x8A5A34, 0xF2F6FC, 0x6E747E, 0x4A3222, 0x9AA4B0, 0xC23028, 0xF0B830, 0x2C5A3C};
 constexpr int Rows = 8;
 
-Raster propsAtlas() {
-  const int W = 128, H = 128, cw = W / Columns, ch = H / Rows;
+// k, here and below, is the design scale: 1 for the handheld set, 2 or 4 for the desktop's.
+Raster propsAtlas(int k) {
+  const int W = 128 * k, H = 128 * k, cw = W / Columns, ch = H / Rows;
   Raster r(W, H);
   for (int col = 0; col < Columns; ++col)
     for (int row = 0; row < Rows; ++row) {
@@ -25,8 +26,8 @@ Raster propsAtlas() {
       for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) {
           Rgba c = rgb(ColumnColour[col]);
-          float n = hashUnit(x + col * 97, y + row * 31, 5) * 0.08f - 0.04f;
-          if (col == Log) n += (y % 4 == 0 ? -0.12f : 0);
+          float n = hashUnit(x / k + col * 97, y / k + row * 31, 5) * 0.08f - 0.04f;
+          if (col == Log) n += ((y / k) % 4 == 0 ? -0.12f : 0);
           if (col == Snow) c = mix(c, rgb(0xB4C8E4), row / 10.0f);
           c = {std::clamp(c.r * shade + n, 0.0f, 1.0f), std::clamp(c.g * shade + n, 0.0f, 1.0f),
                std::clamp(c.b * shade + n, 0.0f, 1.0f), 1};
@@ -151,9 +152,10 @@ WorldModel sign() {
 // ------------------------------------------------------------------ pictures
 
 // A conifer: tiers of drooping branches, snow on their upper edges.
-Raster conifer(uint32_t seed, bool snowy, int needle) {
+Raster conifer(uint32_t seed, bool snowy, int needle, int k) {
   const int W = 64, H = 128;
-  Raster r(W, H);
+  Raster r(W * k, H * k);
+  r.setDesignScale(float(k));
   float cx = W / 2.0f;
   r.fillRect(cx - 2.5f, H - 18, 5, 18, rgb(0x4A3020));
   int tiers = 7;
@@ -169,7 +171,7 @@ Raster conifer(uint32_t seed, bool snowy, int needle) {
       float lower = bottom + sag * dx * dx - 3 * std::fabs(std::sin(x * 0.9f + t));
       return y > edge - 2 && y < lower;
     }, [&](float x, float y) {
-      float shade = 0.85f + 0.3f * hashUnit(int(x), int(y), seed) - 0.25f * ((x - cx) / half + 1) / 2;
+      float shade = 0.85f + 0.3f * hashUnit(int(x * k), int(y * k), seed) - 0.25f * ((x - cx) / half + 1) / 2;
       return Rgba{body.r * shade, body.g * shade, body.b * shade, 1};
     });
     if (snowy)
@@ -184,9 +186,10 @@ Raster conifer(uint32_t seed, bool snowy, int needle) {
   return r;
 }
 
-Raster birch(uint32_t seed) {
+Raster birch(uint32_t seed, int k) {
   const int W = 64, H = 128;
-  Raster r(W, H);
+  Raster r(W * k, H * k);
+  r.setDesignScale(float(k));
   float cx = W / 2.0f;
   // Bare crown: thin branches, then the white trunk with dark marks.
   Rng rng(seed);
@@ -203,8 +206,9 @@ Raster birch(uint32_t seed) {
   return r;
 }
 
-Raster snowman() {
-  Raster r(64, 64);
+Raster snowman(int k) {
+  Raster r(64 * k, 64 * k);
+  r.setDesignScale(float(k));
   r.fillEllipse(32, 48, 15, 14, rgb(0xF4F8FE));
   r.fillEllipse(32, 27, 11, 10, rgb(0xF8FAFE));
   r.fillEllipse(32, 11, 8, 8, rgb(0xFFFFFF));
@@ -221,8 +225,9 @@ Raster snowman() {
   return r;
 }
 
-Raster board(const char* text, int colour, int textColour) {
-  Raster r(128, 64);
+Raster board(const char* text, int colour, int textColour, int k) {
+  Raster r(128 * k, 64 * k);
+  r.setDesignScale(float(k));
   r.fillRect(14, 40, 5, 24, rgb(0x5A5E66));
   r.fillRect(109, 40, 5, 24, rgb(0x5A5E66));
   r.fillRoundRect(2, 4, 124, 40, 4, rgb(0x1A1E26));
@@ -230,46 +235,61 @@ Raster board(const char* text, int colour, int textColour) {
   r.fillRect(4, 4, 120, 4, rgb(0xF4F8FE));  // snow on the top edge
   TextStyle t;
   t.face = Face::SansNarrowBold;
-  t.pixelHeight = 24;
+  t.pixelHeight = 24.0f * k;
   t.fill = rgb(textColour);
-  drawTextCentered(r, 64, 25, text, t);
+  drawTextCentered(r, 64.0f * k, 25.0f * k, text, t);
   r.hardenAlpha();
   return r;
 }
 
 // A gate's banner: chequered ends and white text on red, the text narrowed until it fits
 // between the chequers.
-Raster gateBanner(const char* text) {
-  Raster r(256, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 256; ++x) {
-      bool chequer = ((x / 8) + (y / 8)) & 1;
-      bool edge = x < 32 || x >= 224;
+Raster gateBanner(const char* text, int k) {
+  Raster r(256 * k, 64 * k);
+  r.setDesignScale(float(k));
+  for (int y = 0; y < 64 * k; ++y)
+    for (int x = 0; x < 256 * k; ++x) {
+      bool chequer = ((x / k / 8) + (y / k / 8)) & 1;
+      bool edge = x / k < 32 || x / k >= 224;
       r.at(x, y) = edge ? (chequer ? rgb(0x101010) : rgb(0xFFFFFF)) : rgb(0xE0383B);
     }
   r.verticalGradient(0, 64, rgb(0xFFFFFF, 0.0f), rgb(0x000000, 0.0f));
-  for (int y = 0; y < 64; ++y)
-    for (int x = 32; x < 224; ++x) r.at(x, y) = mix(rgb(0xF04A40), rgb(0xA81E22), y / 64.0f);
+  for (int y = 0; y < 64 * k; ++y)
+    for (int x = 32 * k; x < 224 * k; ++x) r.at(x, y) = mix(rgb(0xF04A40), rgb(0xA81E22), y / float(k) / 64.0f);
   TextStyle t;
   t.face = Face::SansBold;
-  t.pixelHeight = 30;
+  t.pixelHeight = 30.0f * k;
   t.fill = rgb(0xFFFFFF);
   t.shadow = rgb(0, 0.5f);
-  if (textWidth(text, t) > 184) t.face = Face::SansNarrowBold;
-  while (t.pixelHeight > 16 && textWidth(text, t) > 184) t.pixelHeight -= 1;
-  drawTextCentered(r, 128, 32, text, t);
+  t.shadowDx = t.shadowDy = k;
+  if (textWidth(text, t) > 184.0f * k) t.face = Face::SansNarrowBold;
+  while (t.pixelHeight > 16.0f * k && textWidth(text, t) > 184.0f * k) t.pixelHeight -= float(k);
+  drawTextCentered(r, 128.0f * k, 32.0f * k, text, t);
   return r;
 }
 
-Raster checkpointBanner() { return gateBanner("CHECKPOINT"); }
+Raster checkpointBanner(int k) { return gateBanner("CHECKPOINT", k); }
 
 // The line's own banner, so the gate over it reads as the start and the finish.
-Raster finishBanner() { return gateBanner("START / FINISH"); }
+Raster finishBanner(int k) { return gateBanner("START / FINISH", k); }
+
+Raster genericBanner(int k) {
+  Raster r(256 * k, 64 * k);
+  r.setDesignScale(float(k));
+  r.verticalGradient(0, 64, rgb(0x2B4C7E), rgb(0x14284F));
+  TextStyle t;
+  t.face = Face::SansNarrowBold;
+  t.pixelHeight = 30.0f * k;
+  t.fill = rgb(0xFFFFFF);
+  drawTextCentered(r, 128.0f * k, 32.0f * k, "KESTRUNE", t);
+  return r;
+}
 
 // Wheel: studded winter tyre around a five-spoke rim; blur turns the spokes about the hub.
-Raster wheel(float blurDegrees) {
+Raster wheel(float blurDegrees, int k) {
   const int S = 64;
-  Raster r(S, S, rgb(0x16181C));
+  const float fk = float(k);
+  Raster r(S * k, S * k, rgb(0x16181C));
   auto sample = [&](float x, float y) -> Rgba {
     float dx = x - S / 2.0f, dy = y - S / 2.0f;
     float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
@@ -289,9 +309,9 @@ Raster wheel(float blurDegrees) {
     if (spoke > 0.36f) return mix(rgb(0xD4DAE2), rgb(0x8C94A0), (d - 5) / 14);
     return rgb(0x2A2E34);
   };
-  for (int y = 0; y < S; ++y)
-    for (int x = 0; x < S; ++x) {
-      float dx = x + 0.5f - S / 2.0f, dy = y + 0.5f - S / 2.0f;
+  for (int y = 0; y < S * k; ++y)
+    for (int x = 0; x < S * k; ++x) {
+      float dx = (x + 0.5f) / fk - S / 2.0f, dy = (y + 0.5f) / fk - S / 2.0f;
       float d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
       float rr = 0, gg = 0, bb = 0;
       const int taps = 12;
@@ -350,38 +370,40 @@ bool makeWorldCommon(Content& c) {
   // span the road at each checkpoint; the line's gate shows finish.jpg instead.
   WorldModel arch = gate(12, 9, 3, "banner", "checkpoint.jpg");
   addModel(c, "scenes/common/checkpoint.3DS", arch);
-  if (!c.addJpeg("scenes/common/checkpoint.jpg", checkpointBanner(), 90) ||
-      !c.addJpeg("scenes/common/finish.jpg", finishBanner(), 90))
+  if (!c.addJpeg("scenes/common/checkpoint.jpg", checkpointBanner(1), 90) ||
+      !c.addJpeg("scenes/common/finish.jpg", finishBanner(1), 90))
     return false;
   WorldModel banner = gate(13, 8, 2, "panel", "banner.jpg");
   addModel(c, "scenes/common/banner.3ds", banner);
-  Raster generic(256, 64);
-  {
-    generic.verticalGradient(0, 64, rgb(0x2B4C7E), rgb(0x14284F));
-    TextStyle t;
-    t.face = Face::SansNarrowBold;
-    t.pixelHeight = 30;
-    t.fill = rgb(0xFFFFFF);
-    drawTextCentered(generic, 128, 32, "KESTRUNE", t);
-  }
-  if (!c.addJpeg("scenes/common/banner.jpg", generic, 90)) return false;
+  if (!c.addJpeg("scenes/common/banner.jpg", genericBanner(1), 90)) return false;
   addModel(c, "scenes/common/cabin.3ds", cabin());
   addModel(c, "scenes/common/rock.3ds", rock());
   addModel(c, "scenes/common/sign.3ds", sign());
-  if (!c.addJpeg("scenes/common/props.jpg", propsAtlas(), 92)) return false;
   GifOptions keyed;
   keyed.transparent = true;
-  if (!c.addGif("scenes/common/pine.gif", {conifer(3, true, 0x1E4A38)}, keyed) ||
-      !c.addGif("scenes/common/spruce.gif", {conifer(7, true, 0x173D33)}, keyed) ||
-      !c.addGif("scenes/common/birch.gif", {birch(9)}, keyed) || !c.addGif("scenes/common/snowman.gif", {snowman()}, keyed) ||
-      !c.addGif("scenes/common/board1.gif", {board("KESTRUNE", 0x2B4C7E, 0xFFB03A)}, keyed) ||
-      !c.addGif("scenes/common/board2.gif", {board("DADUZE", 0xE0383B, 0xFFFFFF)}, keyed))
-    return false;
-  // The vehicles' shared pictures.
   GifOptions plain;
-  if (!c.addGif("vehicle/common/wheel0.gif", {wheel(0)}, plain) || !c.addGif("vehicle/common/wheel1.gif", {wheel(30)}, plain) ||
-      !c.addGif("vehicle/common/wheel2.gif", {wheel(75)}, plain))
-    return false;
+  // Every picture once per set: the handheld's (k = 1) and, in the desktop folder, the
+  // desktop's at four times the size (banners and the props atlas at twice).
+  for (int k : {1, 4}) {
+    const std::string common = k == 1 ? "scenes/common/" : desktopFolder("scenes/common/");
+    const std::string wheels = k == 1 ? "vehicle/common/" : desktopFolder("vehicle/common/");
+    const int half = k == 1 ? 1 : 2;
+    if (k > 1 && (!c.addJpeg(common + "checkpoint.jpg", checkpointBanner(half), 90) ||
+                  !c.addJpeg(common + "finish.jpg", finishBanner(half), 90) ||
+                  !c.addJpeg(common + "banner.jpg", genericBanner(half), 90)))
+      return false;
+    if (!c.addJpeg(common + "props.jpg", propsAtlas(half), 92)) return false;
+    if (!c.addGif(common + "pine.gif", {conifer(3, true, 0x1E4A38, k)}, keyed) ||
+        !c.addGif(common + "spruce.gif", {conifer(7, true, 0x173D33, k)}, keyed) ||
+        !c.addGif(common + "birch.gif", {birch(9, k)}, keyed) || !c.addGif(common + "snowman.gif", {snowman(k)}, keyed) ||
+        !c.addGif(common + "board1.gif", {board("KESTRUNE", 0x2B4C7E, 0xFFB03A, k)}, keyed) ||
+        !c.addGif(common + "board2.gif", {board("DADUZE", 0xE0383B, 0xFFFFFF, k)}, keyed))
+      return false;
+    // The vehicles' shared pictures.
+    if (!c.addGif(wheels + "wheel0.gif", {wheel(0, k)}, plain) || !c.addGif(wheels + "wheel1.gif", {wheel(30, k)}, plain) ||
+        !c.addGif(wheels + "wheel2.gif", {wheel(75, k)}, plain))
+      return false;
+  }
   if (!c.addJpeg("vehicle/common/shadow.jpg", shadowPicture(), 92)) return false;
   for (int i = 1; i <= 3; ++i)
     if (!c.addJpeg("vehicle/common/smoke" + std::to_string(i) + ".jpg", smokeAtlas(uint32_t(i) * 11), 92)) return false;

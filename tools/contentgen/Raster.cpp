@@ -32,15 +32,16 @@ void Raster::fill(Rgba c) { std::fill(px_.begin(), px_.end(), c); }
 
 void Raster::fillShape(float x0, float y0, float x1, float y1, const std::function<bool(float, float)>& in,
                        const std::function<Rgba(float, float)>& paint) {
-  int ix0 = std::max(0, int(std::floor(x0))), iy0 = std::max(0, int(std::floor(y0)));
-  int ix1 = std::min(w_ - 1, int(std::ceil(x1))), iy1 = std::min(h_ - 1, int(std::ceil(y1)));
+  const float s = s_;
+  int ix0 = std::max(0, int(std::floor(x0 * s))), iy0 = std::max(0, int(std::floor(y0 * s)));
+  int ix1 = std::min(w_ - 1, int(std::ceil(x1 * s))), iy1 = std::min(h_ - 1, int(std::ceil(y1 * s)));
   for (int y = iy0; y <= iy1; ++y)
     for (int x = ix0; x <= ix1; ++x) {
       int hits = 0;
       for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
-          if (in(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4)) ++hits;
-      if (hits) blend(x, y, paint(x + 0.5f, y + 0.5f), hits / 16.0f);
+          if (in((x + (sx + 0.5f) / 4) / s, (y + (sy + 0.5f) / 4) / s)) ++hits;
+      if (hits) blend(x, y, paint((x + 0.5f) / s, (y + 0.5f) / s), hits / 16.0f);
     }
 }
 
@@ -129,7 +130,7 @@ void Raster::strokeLine(float x0, float y0, float x1, float y1, float t, Rgba c)
 
 void Raster::verticalGradient(float y0, float y1, Rgba top, Rgba bottom) {
   for (int y = 0; y < h_; ++y) {
-    float t = std::clamp((y + 0.5f - y0) / (y1 - y0), 0.0f, 1.0f);
+    float t = std::clamp(((y + 0.5f) / s_ - y0) / (y1 - y0), 0.0f, 1.0f);
     Rgba c = mix(top, bottom, t);
     for (int x = 0; x < w_; ++x) blend(x, y, c);
   }

@@ -1,6 +1,7 @@
 // Floating-point RGBA canvas the generator paints on, with anti-aliased shape filling by
 // 4x4 supersampling, gradients, value noise and straight-alpha compositing. Slow but
-// simple; pictures are small (at most a 240 x 320 page), so clarity wins over speed.
+// simple; pictures are small (at most a 240 x 320 page, or a desktop texture of 2048 x 512),
+// so clarity wins over speed.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,12 @@ class Raster {
   Rgba& at(int x, int y) { return px_[size_t(y) * w_ + x]; }
   const Rgba& at(int x, int y) const { return px_[size_t(y) * w_ + x]; }
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
+  // The shape primitives below take design units, scale pixels each, and hand their
+  // paint functions design positions too: a picture drawn once at its handheld size is
+  // drawn again at scale 2 or 4 for the desktop set with the same code. blend, at, draw
+  // and the per-pixel loops of the callers stay in pixels.
+  void setDesignScale(float scale) { s_ = scale; }
+  float designScale() const { return s_; }
 
   // Paints colour c over pixel (x, y) with the given coverage (0..1).
   void blend(int x, int y, Rgba c, float coverage = 1.0f);
@@ -54,6 +61,7 @@ class Raster {
 
  private:
   int w_ = 0, h_ = 0;
+  float s_ = 1.0f;
   std::vector<Rgba> px_;
 };
 

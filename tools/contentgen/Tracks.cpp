@@ -110,8 +110,9 @@ PartMesh trackMesh(const std::vector<Section>& s) {
 
 // ---------------------------------------------------------------- pictures
 
-Raster trackTexture(const Look& l, uint32_t seed) {
-  const int W = 256, H = 256;
+// k is the design scale: 1 for the handheld set, 2 or 4 for the desktop set.
+Raster trackTexture(const Look& l, uint32_t seed, int k) {
+  const int W = 256 * k, H = 256 * k;
   Raster r(W, H);
   Rgba road = mix(rgb(l.road), rgb(0x8A96A8), 0.35f), snow = rgb(0xF4F8FE), shadowSnow = rgb(0xC4D4EA),
        packed = mix(road, rgb(0x6E7A8E), 0.35f);
@@ -144,6 +145,8 @@ Raster trackTexture(const Look& l, uint32_t seed) {
         c = mix(snow, shadowSnow, std::clamp((drift - 0.45f) * 1.6f, 0.0f, 0.6f));
         if (hashUnit(x, y, seed + 21) > 0.985f) c = rgb(0xFFFFFF);
       }
+      // The desktop's magnified road gets a grain finer than the handheld's texels.
+      if (k > 1) c = mix(c, rgb(d < 0.125f ? 0x56627A : 0xFFFFFF), std::max(0.0f, fbm(u * 160, v * 160, seed + 31, 2) - 0.55f) * 0.5f);
       c.a = 1;
       r.at(x, y) = c;
     }
@@ -151,13 +154,15 @@ Raster trackTexture(const Look& l, uint32_t seed) {
 }
 
 // The sky panorama wraps: everything is painted from functions periodic in x.
-Raster skyPicture(const Look& l, uint32_t seed) {
-  const int W = 512, H = 128;
-  Raster r(W, H);
+// Painted in design units of the handheld's 512 x 128 picture; k pixels each.
+Raster skyPicture(const Look& l, uint32_t seed, int k) {
+  const int W = 512, H = 128, PW = W * k, PH = H * k;
+  const float fk = float(k);
+  Raster r(PW, PH);
   const float horizon = 104;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      float t = std::clamp(y / horizon, 0.0f, 1.0f);
+  for (int y = 0; y < PH; ++y)
+    for (int x = 0; x < PW; ++x) {
+      float t = std::clamp(y / fk / horizon, 0.0f, 1.0f);
       Rgba c = mix(rgb(l.skyTop), rgb(l.skyHorizon), std::pow(t, 1.4f));
       c.a = 1;
       r.at(x, y) = c;
@@ -165,14 +170,15 @@ Raster skyPicture(const Look& l, uint32_t seed) {
   float sunX = 140 + (seed % 5) * 40;
   if (l.night) {
     for (int i = 0; i < 420; ++i) {
-      int sx = int(hashUnit(i, 1, seed) * W), sy = int(hashUnit(i, 2, seed) * horizon * 0.8f);
-      r.blend(sx, sy, rgb(0xFFFFFF), 0.3f + 0.7f * hashUnit(i, 3, seed) * (1 - sy / horizon));
+      int sx = int(hashUnit(i, 1, seed) * W * fk), sy = int(hashUnit(i, 2, seed) * horizon * 0.8f * fk);
+      r.blend(sx, sy, rgb(0xFFFFFF), 0.3f + 0.7f * hashUnit(i, 3, seed) * (1 - sy / fk / horizon));
     }
-    for (int y = 0; y < int(horizon); ++y)
-      for (int x = 0; x < W; ++x) {
-        float t = float(x) / W;
+    for (int y = 0; y < int(horizon * fk); ++y)
+      for (int x = 0; x < PW; ++x) {
+        const float X = x / fk, Y = y / fk;
+        float t = X / W;
         float centre = 30 + 14 * std::sin(t * 4 * float(M_PI) + 1) + 8 * std::sin(t * 10 * float(M_PI));
-        float d = (y - centre) / (y < centre ? 26.0f : 7.0f);
+        float d = (Y - centre) / (Y < centre ? 26.0f : 7.0f);
         float band = std::exp(-d * d);
         float rays = 0.5f + 0.5f * std::sin(t * 2 * float(M_PI) * 60 + 6 * loopFbm(t, 3, seed, 2));
         float a = band * rays * (0.35f + 0.5f * loopFbm(t, 4, seed + 3, 2));
@@ -180,19 +186,20 @@ Raster skyPicture(const Look& l, uint32_t seed) {
       }
   }
   if (l.sun)
-    for (int y = 0; y < H; ++y)
+    for (int y = 0; y < PH; ++y)
       for (int dx = -W; dx <= W; dx += W)
-        for (int x = 0; x < W; ++x) {
-          float d = std::hypot(x - sunX - dx, y - 34.0f);
+        for (int x = 0; x < PW; ++x) {
+          float d = std::hypot(x / fk - sunX - dx, y / fk - 34.0f);
           if (d < 60) r.blend(x, y, rgb(0xFFF6DC), std::clamp(0.6f * std::exp(-d * d / 400) + (d < 7 ? 1.0f : 0.0f), 0.0f, 1.0f));
         }
   if (l.clouds > 0)
-    for (int y = 0; y < int(horizon); ++y)
-      for (int x = 0; x < W; ++x) {
-        float t = float(x) / W;
-        float n = loopFbm(t, 4, seed + 40, 4, y * 0.14f);
-        float a = std::clamp((n - (0.62f - 0.25f * l.clouds)) * 3.0f, 0.0f, 0.9f) * (0.5f + 0.5f * y / horizon);
-        float lightTop = std::clamp((loopFbm(t, 4, seed + 40, 4, y * 0.14f - 0.5f) - n) * 4 + 0.5f, 0.0f, 1.0f);
+    for (int y = 0; y < int(horizon * fk); ++y)
+      for (int x = 0; x < PW; ++x) {
+        const float X = x / fk, Y = y / fk;
+        float t = X / W;
+        float n = loopFbm(t, 4, seed + 40, 4, Y * 0.14f);
+        float a = std::clamp((n - (0.62f - 0.25f * l.clouds)) * 3.0f, 0.0f, 0.9f) * (0.5f + 0.5f * Y / horizon);
+        float lightTop = std::clamp((loopFbm(t, 4, seed + 40, 4, Y * 0.14f - 0.5f) - n) * 4 + 0.5f, 0.0f, 1.0f);
         if (a > 0) r.blend(x, y, mix(rgb(0x9AA8BC), rgb(0xF8FAFE), lightTop), a);
       }
   // Two mountain ranges: peaks at hashed places around the circle, lit from the left.
@@ -206,47 +213,52 @@ Raster skyPicture(const Look& l, uint32_t seed) {
     Rgba snowLit = rgb(l.night ? 0xB8C8E8 : 0xF6FAFF), snowShade = rgb(l.night ? 0x6A7CA8 : 0xB8C8DE);
     if (layer == 0) lit = mix(lit, rgb(l.skyHorizon), 0.35f), shade = mix(shade, rgb(l.skyHorizon), 0.35f),
                     snowLit = mix(snowLit, rgb(l.skyHorizon), 0.35f), snowShade = mix(snowShade, rgb(l.skyHorizon), 0.35f);
-    for (int x = 0; x < W; ++x) {
+    for (int x = 0; x < PW; ++x) {
+      const float X = x / fk;
       float best = -1e9f, peakX = 0, peakH = 0;
       for (int k = 0; k < peaks; ++k) {
         float px = (k + 0.15f + 0.7f * hashUnit(k, 1, s)) * W / peaks;
         float ph = height * (0.45f + 0.55f * hashUnit(k, 2, s));
         float slope = 0.8f + 0.7f * hashUnit(k, 3, s);
-        float dxp = x - px;
+        float dxp = X - px;
         if (dxp > W / 2) dxp -= W;
         if (dxp < -W / 2) dxp += W;
         float v = ph - std::fabs(dxp) * slope;
         if (v > best) best = v, peakX = dxp, peakH = ph;
       }
-      best += (loopFbm(float(x) / W, 24, s + 3, 3) - 0.5f) * height * 0.2f;
+      best += (loopFbm(X / W, 24, s + 3, 3) - 0.5f) * height * 0.2f;
       best = std::max(best, height * 0.08f + 2);
       float top = base - best;
       bool litSide = peakX > 0;  // the point lies right of its peak's top: away from the light
       litSide = !litSide;
-      float snowLine = base - peakH * (0.55f + 0.15f * loopFbm(float(x) / W, 30, s + 4, 2));
-      for (int y = std::max(0, int(top)); y < H; ++y) {
-        bool snowy = y < snowLine || fbm(x * 0.2f, y * 0.08f, s + 9, 3) > 0.6f + (y - snowLine) * 0.01f;
+      float snowLine = base - peakH * (0.55f + 0.15f * loopFbm(X / W, 30, s + 4, 2));
+      const float topPixel = top * fk;
+      for (int y = std::max(0, int(topPixel)); y < PH; ++y) {
+        const float Y = y / fk;
+        bool snowy = Y < snowLine || fbm(X * 0.2f, Y * 0.08f, s + 9, 3) > 0.6f + (Y - snowLine) * 0.01f;
         Rgba c = snowy ? (litSide ? snowLit : snowShade) : (litSide ? lit : shade);
-        float cov = y == int(top) ? 1 - (top - std::floor(top)) : 1;
+        float cov = y == int(topPixel) ? 1 - (topPixel - std::floor(topPixel)) : 1;
         r.blend(x, y, c, cov);
       }
     }
   }
   // Far forest edge and the snowfield at the bottom, into the haze.
-  for (int x = 0; x < W; ++x) {
-    float t = float(x) / W;
-    float treeTop = horizon + 6 - 8 * loopFbm(t, 60, seed + 70, 2) - 3 * std::max(0.0f, std::sin(x * 1.7f));
-    for (int y = int(treeTop); y < H; ++y) r.blend(x, y, mix(rgb(pal::Pine), rgb(l.haze), l.night ? 0.55f : 0.45f), 1);
+  for (int x = 0; x < PW; ++x) {
+    const float X = x / fk;
+    float t = X / W;
+    float treeTop = horizon + 6 - 8 * loopFbm(t, 60, seed + 70, 2) - 3 * std::max(0.0f, std::sin(X * 1.7f));
+    for (int y = int(treeTop * fk); y < PH; ++y) r.blend(x, y, mix(rgb(pal::Pine), rgb(l.haze), l.night ? 0.55f : 0.45f), 1);
   }
-  for (int y = int(horizon) + 10; y < H; ++y)
-    for (int x = 0; x < W; ++x) r.blend(x, y, mix(rgb(0xF0F6FC), rgb(l.haze), 0.5f), 1);
+  for (int y = int(horizon * fk) + 10 * k; y < PH; ++y)
+    for (int x = 0; x < PW; ++x) r.blend(x, y, mix(rgb(0xF0F6FC), rgb(l.haze), 0.5f), 1);
   return r;
 }
 
 // Woods band: a dense row of snowy pines on a transparent sky, mirrored every section.
-Raster woodsBand(const Look& l, uint32_t seed) {
+Raster woodsBand(const Look& l, uint32_t seed, int k) {
   const int W = 128, H = 64;
-  Raster r(W, H);
+  Raster r(W * k, H * k);
+  r.setDesignScale(float(k));
   Rgba dark = rgb(l.night ? 0x0C2420 : 0x143A30), mid = rgb(l.night ? 0x1A3A34 : 0x1F5242);
   Rgba snow = rgb(l.night ? 0x9CB0D0 : 0xEAF2FA);
   for (int row = 0; row < 3; ++row) {
@@ -274,21 +286,23 @@ Raster woodsBand(const Look& l, uint32_t seed) {
 }
 
 // Guard rail: a steel beam with reflectors on posts over a snow bank; opaque.
-Raster guardRail(const Look& l) {
+Raster guardRail(const Look& l, int k) {
   const int W = 64, H = 16;
-  Raster r(W, H, rgb(0xEEF3FA));
+  Raster r(W * k, H * k, rgb(0xEEF3FA));
+  r.setDesignScale(float(k));
   r.verticalGradient(0, 7, rgb(0xDDE3EA), rgb(0x7D8896));
   r.fillRect(0, 2, W, 1, rgb(0xF6F8FA));
   r.fillRect(0, 6, W, 1, rgb(0x5A6472));
   for (int px : {0, W - 4}) r.fillRect(float(px), 0, 4, H, rgb(0x4A5260));
   r.fillRect(W / 2 - 3, 3, 6, 2, rgb(l.night ? 0xFF5020 : 0xE03A20));
-  for (int y = 7; y < H; ++y)
-    for (int x = 4; x < W - 4; ++x) r.at(x, y) = mix(rgb(0xF4F8FE), rgb(0xC4D2E6), (y - 7) / 9.0f * 0.6f);
+  for (int y = 7 * k; y < H * k; ++y)
+    for (int x = 4 * k; x < (W - 4) * k; ++x) r.at(x, y) = mix(rgb(0xF4F8FE), rgb(0xC4D2E6), (y / float(k) - 7) / 9.0f * 0.6f);
   return r;
 }
 
-Raster bannerPicture(const Look& l) {
-  Raster r(256, 64, rgb(l.bannerColour));
+Raster bannerPicture(const Look& l, int k) {
+  Raster r(256 * k, 64 * k, rgb(l.bannerColour));
+  r.setDesignScale(float(k));
   r.verticalGradient(0, 64, mix(rgb(l.bannerColour), rgb(0xFFFFFF), 0.25f), mix(rgb(l.bannerColour), rgb(0), 0.25f));
   r.fillRect(0, 0, 256, 5, rgb(0xF4F8FE));
   r.fillRect(0, 59, 256, 5, rgb(0xF4F8FE));
@@ -296,10 +310,11 @@ Raster bannerPicture(const Look& l) {
     for (int i = 0; i < 2; ++i) paintSnowflake(r, i ? 232.0f : 24.0f, 32, 14, 2, rgb(0xFFFFFF, 0.9f));
   TextStyle t;
   t.face = Face::SansNarrowBold;
-  t.pixelHeight = std::string(l.banner).size() > 10 ? 30.0f : 34.0f;
+  t.pixelHeight = (std::string(l.banner).size() > 10 ? 30.0f : 34.0f) * k;
   t.fill = rgb(0xFFFFFF);
   t.shadow = rgb(0x000000, 0.5f);
-  drawTextCentered(r, 128, 32, l.banner, t);
+  t.shadowDx = t.shadowDy = k;
+  drawTextCentered(r, 128.0f * k, 32.0f * k, l.banner, t);
   return r;
 }
 
@@ -461,13 +476,21 @@ bool makeTracks(Content& c) {
     model.materials.push_back({"track", 0xFFFFFF, "track.jpg", false});
     model.meshes.push_back(trackMesh(s));
     addModel(c, dir + "track.3ds", model);
-    if (!c.addJpeg(dir + "track.jpg", trackTexture(l, def.seed), 90) || !c.addJpeg(dir + "Skydome.jpg", skyPicture(l, def.seed), 90) ||
-        !c.addJpeg(dir + "banner.jpg", bannerPicture(l), 90))
+    if (!c.addJpeg(dir + "track.jpg", trackTexture(l, def.seed, 1), 90) || !c.addJpeg(dir + "Skydome.jpg", skyPicture(l, def.seed, 1), 90) ||
+        !c.addJpeg(dir + "banner.jpg", bannerPicture(l, 1), 90))
       return false;
     GifOptions keyed;
     keyed.transparent = true;
-    if (l.woods && !c.addGif(dir + "woodsband.gif", {woodsBand(l, def.seed)}, keyed)) return false;
-    if (l.rail && !c.addGif(dir + "guardrail.gif", {guardRail(l)}, GifOptions{})) return false;
+    if (l.woods && !c.addGif(dir + "woodsband.gif", {woodsBand(l, def.seed, 1)}, keyed)) return false;
+    if (l.rail && !c.addGif(dir + "guardrail.gif", {guardRail(l, 1)}, GifOptions{})) return false;
+    // The desktop set (ResourceSet in the game): the same pictures at four times the size
+    // (the banner at twice), in the folder "desktop" beside them.
+    const std::string big = desktopFolder(dir);
+    if (!c.addJpeg(big + "track.jpg", trackTexture(l, def.seed, 4), 90) || !c.addJpeg(big + "Skydome.jpg", skyPicture(l, def.seed, 4), 90) ||
+        !c.addJpeg(big + "banner.jpg", bannerPicture(l, 2), 90))
+      return false;
+    if (l.woods && !c.addGif(big + "woodsband.gif", {woodsBand(l, def.seed, 4)}, keyed)) return false;
+    if (l.rail && !c.addGif(big + "guardrail.gif", {guardRail(l, 4)}, GifOptions{})) return false;
     std::string text = trackTemplate(l, int(i)) + trackAbout(int(i), lap);
     c.resources[dir + "track.properties"] = Bytes(text.begin(), text.end());
     if (!c.addGif(std::string("scenes/") + def.folder + "_icon.gif", {trackIcon(s, l, def.seed)}, GifOptions{})) return false;

@@ -3,7 +3,10 @@
 // "dummy" box that fixes every vehicle's scale and origin, so that after the game's
 // normalization the wheels touch the ground at the ride height it derives from the body.
 // The body texture is a blueprint atlas (side, top, front and rear views with the livery
-// and baked light), which is also the vehicle's picture file.
+// and baked light), which is also the vehicle's picture file. The desktop set gets each
+// vehicle again with shape: a rounded body swept through many more cross-sections, lamps,
+// and wheels with a tyre shoulder, a recessed rim and a hub, fitted into exactly the
+// handheld model's boxes, so both drive alike; its picture is four times the size.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -233,7 +236,141 @@ PartMesh wheelMesh(const char* name, V3 centre, float radius, float halfWidth) {
   return m;
 }
 
-WorldModel vehicleModel(const VehicleDef& d) {
+// The desktop wheel: a tyre with rounded shoulders, on the outer side a sidewall, a rim
+// set into the tyre and a hub cap standing out of it; a plain disc inside. Triangles are
+// turned to face along the direction each part is seen from. 200 triangles.
+PartMesh shapedWheel(const char* name, V3 centre, float radius, float halfWidth) {
+  PartMesh m;
+  m.name = name;
+  m.material = "wheel";
+  const int sides = 16;  // a multiple of four: the tread reaches exactly radius up and down
+  const float out = centre.x < 0 ? -1.0f : 1.0f;
+  auto face = [&](int a, int b, int c, V3 dir) {
+    V3 n = cross(m.pos[size_t(b)] - m.pos[size_t(a)], m.pos[size_t(c)] - m.pos[size_t(a)]);
+    if (dot(n, dir) < 0) m.triangle(a, c, b);
+    else m.triangle(a, b, c);
+  };
+  auto at = [&](float x, float rad, int s) {
+    float a = 2 * float(M_PI) * s / sides;
+    return V3{centre.x + x, centre.y + std::sin(a) * rad, centre.z + std::cos(a) * rad};
+  };
+  // Picture coordinates of a point at picture radius rho (0.49 is the tyre's edge).
+  auto capUv = [&](int s, float rho, float side) -> std::array<float, 2> {
+    float a = 2 * float(M_PI) * s / sides;
+    return {0.5f + rho * std::cos(a) * side, 0.5f - rho * std::sin(a)};
+  };
+  // Tread: four rings across the width, the outer two pulled in for the shoulders.
+  const float ringX[4] = {-halfWidth, -halfWidth + 0.05f, halfWidth - 0.05f, halfWidth};
+  const float ringR[4] = {0.9f * radius, radius, radius, 0.9f * radius};
+  const float ringV[4] = {0.03f, 0.05f, 0.10f, 0.12f};
+  std::vector<int> ring[4];
+  for (int k = 0; k < 4; ++k)
+    for (int s = 0; s <= sides; ++s) ring[k].push_back(m.vertex(at(ringX[k], ringR[k], s), 0.3f + 0.4f * s / sides, ringV[k]));
+  for (int k = 0; k < 3; ++k)
+    for (int s = 0; s < sides; ++s) {
+      int a = ring[k][size_t(s)], b = ring[k][size_t(s) + 1], c = ring[k + 1][size_t(s) + 1], d = ring[k + 1][size_t(s)];
+      V3 dir = (m.pos[size_t(a)] + m.pos[size_t(c)]) * 0.5f - V3{m.pos[size_t(a)].x, centre.y, centre.z};
+      face(a, b, c, dir);
+      face(a, c, d, dir);
+    }
+  // Outer side: sidewall annulus, the rim's well, the rim and the hub.
+  const float xo = out * halfWidth, xr = out * (halfWidth - 0.06f);
+  const float rimR = 0.62f * radius;
+  const V3 outward{out, 0, 0};
+  std::vector<int> wallOut, wallIn, wellOut, wellIn, rim;
+  for (int s = 0; s < sides; ++s) {
+    wallOut.push_back(m.vertex(at(xo, 0.9f * radius, s), capUv(s, 0.47f, out)[0], capUv(s, 0.47f, out)[1]));
+    wallIn.push_back(m.vertex(at(xo, rimR, s), capUv(s, 0.33f, out)[0], capUv(s, 0.33f, out)[1]));
+    wellOut.push_back(m.vertex(at(xo, rimR, s), capUv(s, 0.32f, out)[0], capUv(s, 0.32f, out)[1]));
+    wellIn.push_back(m.vertex(at(xr, rimR, s), capUv(s, 0.31f, out)[0], capUv(s, 0.31f, out)[1]));
+    rim.push_back(m.vertex(at(xr, rimR, s), capUv(s, 0.30f, out)[0], capUv(s, 0.30f, out)[1]));
+  }
+  const int hubBase = int(m.pos.size());
+  const int hubSides = 8;
+  for (int s = 0; s < hubSides; ++s) {
+    float a = 2 * float(M_PI) * s / hubSides;
+    m.vertex({centre.x + xr, centre.y + std::sin(a) * 0.16f * radius, centre.z + std::cos(a) * 0.16f * radius},
+             0.5f + 0.06f * std::cos(a) * out, 0.5f - 0.06f * std::sin(a));
+  }
+  const int hubTip = m.vertex({centre.x + out * (halfWidth + 0.03f), centre.y, centre.z}, 0.5f, 0.5f);
+  const int rimCentre = m.vertex({centre.x + xr, centre.y, centre.z}, 0.5f, 0.5f);
+  for (int s = 0; s < sides; ++s) {
+    size_t i = size_t(s), j = size_t((s + 1) % sides);
+    face(wallOut[i], wallOut[j], wallIn[j], outward);
+    face(wallOut[i], wallIn[j], wallIn[i], outward);
+    V3 inward = V3{0, centre.y, centre.z} - V3{0, m.pos[wellOut[i]].y, m.pos[wellOut[i]].z};
+    face(wellOut[i], wellOut[j], wellIn[j], inward);
+    face(wellOut[i], wellIn[j], wellIn[i], inward);
+    face(rimCentre, rim[i], rim[j], outward);
+  }
+  for (int s = 0; s < hubSides; ++s) {
+    int a = hubBase + s, b = hubBase + (s + 1) % hubSides;
+    V3 dir = (m.pos[size_t(a)] + m.pos[size_t(b)]) * 0.5f - V3{centre.x + xr - out, centre.y, centre.z};
+    face(hubTip, a, b, dir);
+  }
+  // Inner side: a flat disc of the tyre picture.
+  const float xi = -out * halfWidth;
+  int c = m.vertex({centre.x + xi, centre.y, centre.z}, 0.5f, 0.5f);
+  std::vector<int> disc;
+  for (int s = 0; s < sides; ++s) disc.push_back(m.vertex(at(xi, 0.9f * radius, s), capUv(s, 0.47f, -out)[0], capUv(s, 0.47f, -out)[1]));
+  for (int s = 0; s < sides; ++s) face(c, disc[size_t(s)], disc[size_t((s + 1) % sides)], V3{-out, 0, 0});
+  return m;
+}
+
+// A rounded cross-section for the desktop body: a curved sill below the belt line, the
+// glass house leaning in above it and a crowned roof; 18 points, right side first.
+std::vector<V3> roundedRing(const Station& s) {
+  float b = s.bottom, by = s.beltY, bw = s.beltW, ty = s.topY, tw = s.topW;
+  float sill = b + (by - b) * 0.3f;
+  auto lerp = [](float p, float q, float t) { return p + (q - p) * t; };
+  std::vector<std::array<float, 2>> half = {
+      {0.80f * bw, b},
+      {0.95f * bw, lerp(b, sill, 0.55f)},
+      {bw, sill},
+      {bw, lerp(sill, by, 0.7f)},
+      {0.985f * bw, by},
+      {lerp(bw, tw, 0.12f), lerp(by, ty, 0.15f)},
+      {lerp(bw, tw, 0.9f), lerp(by, ty, 0.82f)},
+      {0.86f * tw, lerp(by, ty, 0.96f)},
+      {0.45f * tw, ty},
+  };
+  std::vector<V3> ring;
+  for (const auto& p : half) ring.push_back({p[0], p[1], s.z});
+  for (auto it = half.rbegin(); it != half.rend(); ++it) ring.push_back({-(*it)[0], (*it)[1], s.z});
+  return ring;
+}
+
+// The stations with three more in every gap, on a Catmull-Rom curve through them, so the
+// body's lines run smoothly from nose to tail.
+std::vector<Station> smoothStations(const std::vector<Station>& st) {
+  std::vector<Station> out;
+  const size_t n = st.size();
+  auto field = [&](size_t i, float Station::*f) { return st[std::min(i, n - 1)].*f; };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    for (int step = 0; step < 4; ++step) {
+      float t = step / 4.0f, t2 = t * t, t3 = t2 * t;
+      Station s{};
+      for (float Station::*f : {&Station::z, &Station::bottom, &Station::beltY, &Station::beltW, &Station::topY, &Station::topW}) {
+        float p0 = field(i == 0 ? 0 : i - 1, f), p1 = field(i, f), p2 = field(i + 1, f), p3 = field(i + 2, f);
+        s.*f = 0.5f * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 + (-p0 + 3 * p1 - 3 * p2 + p3) * t3);
+      }
+      out.push_back(s);
+    }
+  }
+  out.push_back(st.back());
+  return out;
+}
+
+// The ring pulled towards its middle and moved along the length: the rounded nose and tail.
+std::vector<V3> bevelled(std::vector<V3> ring, float shrink, float dz) {
+  V3 c;
+  for (V3 p : ring) c = c + p;
+  c = c * (1.0f / ring.size());
+  for (V3& p : ring) p = V3{c.x + (p.x - c.x) * shrink, c.y + (p.y - c.y) * shrink, p.z + dz};
+  return ring;
+}
+
+WorldModel vehicleModel(const VehicleDef& d, bool shaped) {
   WorldModel m;
   m.materials.push_back({"body", d.paint, d.name + std::string(".jpg"), false});
   m.materials.push_back({"wheel", 0x202020, "common\\wheel0.gif", false});
@@ -246,46 +383,94 @@ WorldModel vehicleModel(const VehicleDef& d) {
   float roofY = 0, backZ = d.stations.back().z, frontZ = d.stations.front().z;
   for (const Station& s : d.stations) roofY = std::max(roofY, s.topY);
   float hw = d.stations[2].beltW;
-  if (d.extras & Wing) {
-    box(body, {-0.14f - hw * 0.7f, 0.9f, backZ + 0.05f}, {-hw * 0.7f, 1.25f, backZ + 0.3f});
-    box(body, {hw * 0.7f, 0.9f, backZ + 0.05f}, {hw * 0.7f + 0.14f, 1.25f, backZ + 0.3f});
-    box(body, {-hw * 0.95f, 1.25f, backZ - 0.05f}, {hw * 0.95f, 1.33f, backZ + 0.4f});
-  }
-  if (d.extras & LightBar) {
-    float z = d.windowFrom - 0.15f;
-    box(body, {-0.6f, roofY, z - 0.12f}, {0.6f, roofY + 0.16f, z + 0.12f});
-  }
-  if (d.extras & Scoop) {
-    float z = (d.stations[1].z + d.stations[2].z) / 2;
-    box(body, {-0.22f, d.stations[2].topY - 0.02f, z - 0.35f}, {0.22f, d.stations[2].topY + 0.14f, z + 0.2f});
-  }
-  if (d.extras & BullBar) {
-    box(body, {-hw * 0.85f, d.stations[0].bottom, frontZ + 0.05f}, {hw * 0.85f, d.stations[0].bottom + 0.12f, frontZ + 0.18f});
-    box(body, {-hw * 0.85f, d.stations[0].bottom + 0.35f, frontZ + 0.05f}, {hw * 0.85f, d.stations[0].bottom + 0.45f, frontZ + 0.18f});
-    for (float x : {-0.45f, 0.45f}) box(body, {x - 0.05f, d.stations[0].bottom, frontZ + 0.05f}, {x + 0.05f, d.stations[0].bottom + 0.55f, frontZ + 0.18f});
-  }
-  if (d.extras & RoofRack) {
-    for (float x : {-0.7f, 0.7f}) box(body, {x - 0.05f, roofY, d.windowTo + 0.2f}, {x + 0.05f, roofY + 0.14f, d.windowFrom - 0.2f});
-    box(body, {-0.7f, roofY + 0.14f, -0.9f}, {0.7f, roofY + 0.18f, -0.75f});
-    box(body, {-0.7f, roofY + 0.14f, 0.0f}, {0.7f, roofY + 0.18f, 0.15f});
-  }
-  if (d.extras & RollCage) {
-    for (float x : {-0.62f, 0.62f}) {
-      box(body, {x - 0.05f, 1.0f, 0.1f}, {x + 0.05f, 1.62f, 0.2f});
-      box(body, {x - 0.05f, 1.0f, -0.9f}, {x + 0.05f, 1.62f, -0.8f});
-      box(body, {x - 0.05f, 1.56f, -0.9f}, {x + 0.05f, 1.64f, 0.2f});
+  // Wings, bars, racks and cages: the same on both sets' bodies.
+  auto addExtras = [&](PartMesh& body) {
+    if (d.extras & Wing) {
+      box(body, {-0.14f - hw * 0.7f, 0.9f, backZ + 0.05f}, {-hw * 0.7f, 1.25f, backZ + 0.3f});
+      box(body, {hw * 0.7f, 0.9f, backZ + 0.05f}, {hw * 0.7f + 0.14f, 1.25f, backZ + 0.3f});
+      box(body, {-hw * 0.95f, 1.25f, backZ - 0.05f}, {hw * 0.95f, 1.33f, backZ + 0.4f});
     }
-    box(body, {-0.62f, 1.56f, 0.1f}, {0.62f, 1.64f, 0.2f});
-    box(body, {-0.62f, 1.56f, -0.9f}, {0.62f, 1.64f, -0.8f});
+    if (d.extras & LightBar) {
+      float z = d.windowFrom - 0.15f;
+      box(body, {-0.6f, roofY, z - 0.12f}, {0.6f, roofY + 0.16f, z + 0.12f});
+    }
+    if (d.extras & Scoop) {
+      float z = (d.stations[1].z + d.stations[2].z) / 2;
+      box(body, {-0.22f, d.stations[2].topY - 0.02f, z - 0.35f}, {0.22f, d.stations[2].topY + 0.14f, z + 0.2f});
+    }
+    if (d.extras & BullBar) {
+      box(body, {-hw * 0.85f, d.stations[0].bottom, frontZ + 0.05f}, {hw * 0.85f, d.stations[0].bottom + 0.12f, frontZ + 0.18f});
+      box(body, {-hw * 0.85f, d.stations[0].bottom + 0.35f, frontZ + 0.05f}, {hw * 0.85f, d.stations[0].bottom + 0.45f, frontZ + 0.18f});
+      for (float x : {-0.45f, 0.45f}) box(body, {x - 0.05f, d.stations[0].bottom, frontZ + 0.05f}, {x + 0.05f, d.stations[0].bottom + 0.55f, frontZ + 0.18f});
+    }
+    if (d.extras & RoofRack) {
+      for (float x : {-0.7f, 0.7f}) box(body, {x - 0.05f, roofY, d.windowTo + 0.2f}, {x + 0.05f, roofY + 0.14f, d.windowFrom - 0.2f});
+      box(body, {-0.7f, roofY + 0.14f, -0.9f}, {0.7f, roofY + 0.18f, -0.75f});
+      box(body, {-0.7f, roofY + 0.14f, 0.0f}, {0.7f, roofY + 0.18f, 0.15f});
+    }
+    if (d.extras & RollCage) {
+      for (float x : {-0.62f, 0.62f}) {
+        box(body, {x - 0.05f, 1.0f, 0.1f}, {x + 0.05f, 1.62f, 0.2f});
+        box(body, {x - 0.05f, 1.0f, -0.9f}, {x + 0.05f, 1.62f, -0.8f});
+        box(body, {x - 0.05f, 1.56f, -0.9f}, {x + 0.05f, 1.64f, 0.2f});
+      }
+      box(body, {-0.62f, 1.56f, 0.1f}, {0.62f, 1.64f, 0.2f});
+      box(body, {-0.62f, 1.56f, -0.9f}, {0.62f, 1.64f, -0.8f});
+    }
+  };
+  addExtras(body);
+  // The handheld body's box: the shaped body is fitted into it, so the game derives the
+  // same size, ride height and wheel scale from either.
+  Extent fit;
+  for (V3 p : body.pos) fit.add(p);
+  if (shaped) {
+    body.pos.clear();
+    body.uv.clear();
+    body.tri.clear();
+    std::vector<std::vector<V3>> round;
+    for (const Station& s : smoothStations(d.stations)) round.push_back(roundedRing(s));
+    round.insert(round.begin(), bevelled(round.front(), 0.78f, 0.07f));
+    round.insert(round.begin(), bevelled(round[1], 0.45f, 0.1f));
+    round.push_back(bevelled(round.back(), 0.8f, -0.06f));
+    round.push_back(bevelled(round[round.size() - 2], 0.5f, -0.08f));
+    loft(body, round, true, true, true);
+    // Head lamps and tail lamps stand out of the ends (the picture paints them).
+    const Station &nose = d.stations.front(), &tail = d.stations.back();
+    for (float side : {-1.0f, 1.0f}) {
+      float xn = side * nose.beltW * 0.62f, xt = side * tail.beltW * 0.66f;
+      box(body, {xn - 0.13f, nose.beltY - 0.17f, nose.z - 0.02f}, {xn + 0.13f, nose.beltY - 0.03f, nose.z + 0.04f});
+      box(body, {xt - 0.12f, tail.beltY - 0.16f, tail.z - 0.04f}, {xt + 0.12f, tail.beltY - 0.04f, tail.z + 0.02f});
+    }
+    addExtras(body);
   }
   Extent e;
   for (V3 p : body.pos) e.add(p);
+  if (shaped) {
+    // Stretch the shaped body onto the handheld box, axis by axis.
+    auto onto = [](float v, float lo, float hi, float toLo, float toHi) { return toLo + (v - lo) / (hi - lo) * (toHi - toLo); };
+    for (V3& p : body.pos)
+      p = {onto(p.x, e.lo.x, e.hi.x, fit.lo.x, fit.hi.x), onto(p.y, e.lo.y, e.hi.y, fit.lo.y, fit.hi.y),
+           onto(p.z, e.lo.z, e.hi.z, fit.lo.z, fit.hi.z)};
+    e = fit;
+  }
   m.meshes.push_back(projectBody(body, e));
   float r = d.wheelRadius, hwid = d.wheelWidth / 2;
-  m.meshes.push_back(wheelMesh("flwheel", {-d.trackHalf, r, d.axleFront}, r, hwid));
-  m.meshes.push_back(wheelMesh("frwheel", {d.trackHalf, r, d.axleFront}, r, hwid));
-  m.meshes.push_back(wheelMesh("rlwheel", {-d.trackHalf, r, d.axleRear}, r, hwid));
-  m.meshes.push_back(wheelMesh("rrwheel", {d.trackHalf, r, d.axleRear}, r, hwid));
+  if (shaped) {
+    // The handheld wheel's fourteen sides never reach straight up: the shaped wheel's
+    // radius is the height they do reach, so the game's wheel scale stays the same.
+    float reach = 0;
+    for (int s = 0; s <= 14; ++s) reach = std::max(reach, std::sin(2 * float(M_PI) * s / 14));
+    float rr = r * reach;
+    m.meshes.push_back(shapedWheel("flwheel", {-d.trackHalf, r, d.axleFront}, rr, hwid));
+    m.meshes.push_back(shapedWheel("frwheel", {d.trackHalf, r, d.axleFront}, rr, hwid));
+    m.meshes.push_back(shapedWheel("rlwheel", {-d.trackHalf, r, d.axleRear}, rr, hwid));
+    m.meshes.push_back(shapedWheel("rrwheel", {d.trackHalf, r, d.axleRear}, rr, hwid));
+  } else {
+    m.meshes.push_back(wheelMesh("flwheel", {-d.trackHalf, r, d.axleFront}, r, hwid));
+    m.meshes.push_back(wheelMesh("frwheel", {d.trackHalf, r, d.axleFront}, r, hwid));
+    m.meshes.push_back(wheelMesh("rlwheel", {-d.trackHalf, r, d.axleRear}, r, hwid));
+    m.meshes.push_back(wheelMesh("rrwheel", {d.trackHalf, r, d.axleRear}, r, hwid));
+  }
   // The dummy fixes the normalization box: 5.2 units long for every vehicle, centred at
   // 0.6 of the body's height above the ground (the game's ride height).
   float bodyH = e.hi.y - e.lo.y;
@@ -313,8 +498,10 @@ float stationAt(const VehicleDef& d, float z, float Station::*field) {
   return s.back().*field;
 }
 
-Raster bodyPicture(const VehicleDef& d, const WorldModel& model) {
-  const int W = 256, H = 256;
+// k is the design scale: 1 for the handheld's 256 x 256 picture, 4 for the desktop's.
+Raster bodyPicture(const VehicleDef& d, const WorldModel& model, int k) {
+  const int W = 256 * k, H = 256 * k;
+  const float fk = float(k);
   Raster r(W, H, rgb(d.paint));
   Extent e;
   for (const PartMesh& m : model.meshes)
@@ -343,7 +530,7 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model) {
           if (std::fabs(h - mid) < 0.05f || std::fabs(h - mid - 0.12f) < 0.03f) c = accent;
           break;
         case 1:  // spots
-          if (h < belt && fbm(x * 0.18f, y * 0.18f, 5, 2) > 0.64f) c = mix(accent, c, 0.1f);
+          if (h < belt && fbm(x / fk * 0.18f, y / fk * 0.18f, 5, 2) > 0.64f) c = mix(accent, c, 0.1f);
           break;
         case 2: {  // flames from the nose
           float flame = (z - e.lo.z) / (e.hi.z - e.lo.z);
@@ -389,7 +576,7 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model) {
       }
       if ((d.livery == 0 || d.livery == 5) && std::fabs(std::fabs(xx) - 0.16f) < 0.07f) c = accent;
       if (d.livery == 4 && !roof && std::fabs(xx) < 0.25f) c = accent;
-      if (d.livery == 1 && fbm(x * 0.2f, y * 0.2f, 9, 2) > 0.66f) c = accent;
+      if (d.livery == 1 && fbm(x / fk * 0.2f, y / fk * 0.2f, 9, 2) > 0.66f) c = accent;
       c.a = 1;
       r.at(x, y) = c;
     }
@@ -432,9 +619,13 @@ Bytes handlingFile(const VehicleDef& d) {
 
 bool makeVehicles(Content& c) {
   for (const VehicleDef& d : vehicleDefs()) {
-    WorldModel m = vehicleModel(d);
+    WorldModel m = vehicleModel(d, false);
     addModel(c, std::string("vehicle/") + d.name + ".3ds", m);
-    if (!c.addJpeg(std::string("vehicle/") + d.name + ".jpg", bodyPicture(d, m), 90)) return false;
+    if (!c.addJpeg(std::string("vehicle/") + d.name + ".jpg", bodyPicture(d, m, 1), 90)) return false;
+    // The desktop set: the shaped model and its picture at four times the size.
+    WorldModel shaped = vehicleModel(d, true);
+    addModel(c, desktopFolder("vehicle/") + d.name + ".3ds", shaped);
+    if (!c.addJpeg(desktopFolder("vehicle/") + d.name + ".jpg", bodyPicture(d, shaped, 4), 90)) return false;
     c.resources[std::string("vehicle/") + d.name + ".properties"] = handlingFile(d);
   }
   return true;
