@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the libraries the game links (zlib, minizip, libjpeg-turbo, FreeType) for
 # WebAssembly with emscripten, from Debian's own source packages, into SYSROOT (include/,
-# lib/, lib/pkgconfig/). Each library is rebuilt only when its pinned version or this
-# script changed; the unpacked sources stay in SYSROOT.src beside it.
+# lib/, lib/pkgconfig/). Each library is rebuilt only when its pinned version or
+# its recipe's revision (RECIPES) changed; the unpacked sources stay in SYSROOT.src beside it.
 # Usage: sysroot.sh SYSROOT
 set -eu
 
@@ -11,14 +11,14 @@ mkdir -p "$sysroot"
 sysroot=$(cd "$sysroot" && pwd)
 sources="$sysroot.src"
 mkdir -p "$sources" "$sysroot/include" "$sysroot/lib/pkgconfig"
-script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
-script_sum=$(sha256sum "$script" | cut -c1-16)
 
 # The source versions, pinned to the release (the security suite's zlib source is not
 # always on the mirror while its binary is).
 ZLIB=zlib=1:1.2.13.dfsg-1
 JPEG=libjpeg-turbo=1:2.1.5-2
 FREETYPE=freetype=2.12.1+dfsg-5+deb12u4
+# Raise a library's revision when its recipe below changes.
+RECIPES="zlib:1 minizip:1 jpeg:1 freetype:2"
 
 # A 64-bit CMake type-size probe runs the wasm it built; node 20 refuses the flag
 # emscripten 3.1.6 would give it, and its fetch breaks emscripten's file loading.
@@ -52,8 +52,9 @@ fetch() {
 }
 
 # fresh NAME KEY: true when NAME must be (re)built; done_with NAME KEY records it.
-fresh() { [ "$(cat "$sysroot/.built-$1" 2>/dev/null)" != "$2 $script_sum" ]; }
-done_with() { echo "$2 $script_sum" > "$sysroot/.built-$1"; }
+recipe() { for r in $RECIPES; do [ "${r%%:*}" = "$1" ] && echo "${r#*:}"; done; }
+fresh() { [ "$(cat "$sysroot/.built-$1" 2>/dev/null)" != "$2 $(recipe "$1")" ]; }
+done_with() { echo "$2 $(recipe "$1")" > "$sysroot/.built-$1"; }
 timed() {
   start=$(date +%s)
   "$@"
@@ -115,12 +116,13 @@ build_jpeg() {
   rm -rf "$sysroot/build-jpeg"
 }
 
+# Against the sysroot's zlib: its own copy of inflate would clash with it at the link.
 build_freetype() {
   src=$(fetch "$FREETYPE")
   rm -rf "$sysroot/build-freetype"
   emcmake cmake -S "$src" -B "$sysroot/build-freetype" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" \
-    -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+    -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_FIND_ROOT_PATH="$sysroot" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$node_emulator" >/dev/null
   cmake --build "$sysroot/build-freetype" -j2 >/dev/null
   cmake --install "$sysroot/build-freetype" >/dev/null
