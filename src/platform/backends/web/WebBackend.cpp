@@ -247,6 +247,12 @@ int messageBox(WStringView text, WStringView caption, uint32_t type, int) {
   return answer;
 }
 
+// Sound needs the mixer to be fed from the page's one thread; until it is, the page is
+// silent and the game's sound reports a device it cannot open.
+void* noAudioStart(const WaveFormat&, AudioPull, void*) { return nullptr; }
+void noAudioStop(void*) {}
+const AudioBackend kSilentAudio = {"web", noAudioStart, noAudioStop};
+
 bool create(BackendOps& ops) {
   ops.init = init;
   ops.pumpEvents = pumpEvents;
@@ -254,7 +260,7 @@ bool create(BackendOps& ops) {
   ops.present = present;
   ops.setTitle = setTitle;
   ops.messageBox = messageBox;
-  ops.audio = &headlessAudioBackend();
+  ops.audio = &kSilentAudio;
   return true;
 }
 
