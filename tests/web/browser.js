@@ -55,18 +55,64 @@ async function main() {
     page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
     page.on('dialog', (d) => { log.push(`dialog: ${d.message()}`); d.accept(); });
     await page.setViewport({ width: 480, height: 640 });
-    await page.goto(base + '?env=KESTRUNE_EVENTS=/tmp/events', { waitUntil: 'load' });
-    await page.waitForFunction(() => {
-      const c = document.getElementById('screen');
-      return c && document.getElementById('status').style.display === 'none';
-    }, { timeout: 60000 });
-    await sleep(3000);
+    const events = () => page.evaluate(() => {
+      try { return FS.readFile('/tmp/events', { encoding: 'utf8' }); } catch (e) { return ''; }
+    });
+    // Waits for an event line that matches (its fields joined by tabs); false after timeout.
+    const waitForEvent = async (pattern, seconds) => {
+      for (let waited = 0; waited < seconds * 1000; waited += 250) {
+        if ((await events()).split('\n').some((line) => pattern.test(line))) return true;
+        await sleep(250);
+      }
+      return false;
+    };
+    const key = async (name) => { await page.keyboard.press(name); await sleep(150); };
+    const shot = (name) => page.screenshot({ path: path.join(outFolder, `web-${name}.png`) });
+    const started = () => page.waitForFunction(() => document.getElementById('status').style.display === 'none',
+                                               { timeout: 60000 });
+    const address = base + '?env=KESTRUNE_EVENTS=/tmp/events&env=KESTRUNE_DEVICE=240x320&env=KESTRUNE_SEED=1';
+
+    // The title page, drawn into the canvas at the handheld's size.
+    await page.goto(address, { waitUntil: 'load' });
+    await started();
+    check(await waitForEvent(/^page\t.*KS\.cover/, 60), 'the title page is loaded');
+    await sleep(1000);
     const title = await canvasSummary(page);
-    await page.screenshot({ path: path.join(outFolder, 'web-title.png') });
-    check(title.colours > 20, `the title page is drawn (${title.width}x${title.height}, ${title.colours} colours)`);
-    const events = await page.evaluate(() => { try { return FS.readFile('/tmp/events', { encoding: 'utf8' }); } catch (e) { return ''; } });
-    console.log(events);
-    console.log(log.join('\n'));
+    await shot('1-title');
+    check(title.width === 240 && title.height === 320 && title.colours > 20,
+          `the title page is drawn (${title.width}x${title.height}, ${title.colours} colours)`);
+
+    // By keys through the menus to a race, every page in this one page's process.
+    await key('Enter');  // "Click to start"
+    check(await waitForEvent(/^page\t.*KS\.intro/, 30), 'Enter opens the intro page');
+    await key('Enter');  // the welcome note's OK
+    await sleep(1000);
+    await key('Enter');  // "Race"
+    check(await waitForEvent(/^page\t.*KS\.VehicleMenu/, 30), 'the vehicle menu');
+    await key('Enter');
+    check(await waitForEvent(/^page\t.*KS\.TrackMenu/, 30), 'the track menu');
+    await key('Enter');
+    check(await waitForEvent(/^page\t.*KS\.PlayerMenu/, 30), 'the player menu');
+    await sleep(1500);  // the curtain opens
+    await key('Enter');  // the name box opens the on-screen keyboard
+    await sleep(300);
+    for (const letter of ['KeyZ', 'KeyO', 'KeyE']) await key(letter);
+    await key('Enter');  // accepts; the focus moves on to "Race!"
+    await sleep(300);
+    await key('Enter');  // "Race!"
+    check(await waitForEvent(/^relaunch\tARG:race \/Level:0, Racer:0,PlayerName:zoe, useOpenGL:0$/, 30),
+          'the race is started with the desktop\'s command line');
+    check(await waitForEvent(/^race\tgo/, 120), 'the race runs in the same page and counts down to GO');
+    await page.keyboard.down('ArrowUp');
+    await sleep(3000);
+    await page.keyboard.up('ArrowUp');
+    await shot('2-race');
+    const race = await canvasSummary(page);
+    check(race.colours > 20, `the race is drawn (${race.colours} colours)`);
+    const lines = (await events()).split('\n');
+    check(lines.filter((l) => l.startsWith('exit\t')).length === 1, 'the menu run ended before the race run');
+    fs.writeFileSync(path.join(outFolder, 'web-events.txt'), lines.join('\n'));
+    if (failed) console.log(log.join('\n'));
   } finally {
     await browser.close();
     server.close();
