@@ -112,6 +112,31 @@ async function main() {
     const lines = (await events()).split('\n');
     check(lines.filter((l) => l.startsWith('exit\t')).length === 1, 'the menu run ended before the race run');
     fs.writeFileSync(path.join(outFolder, 'web-events.txt'), lines.join('\n'));
+
+    // The player's files (the name typed above lives in a changed template) are kept in
+    // IndexedDB: after the page's next save and a reload they are there again, whole.
+    const playerFiles = () => page.evaluate(() => {
+      const found = {};
+      const walk = (folder) => {
+        for (const name of FS.readdir(folder)) {
+          if (name === '.' || name === '..') continue;
+          const full = folder + '/' + name;
+          if (FS.isDir(FS.stat(full).mode)) walk(full);
+          else found[full] = FS.readFile(full, { encoding: 'utf8' });
+        }
+      };
+      walk('/player');
+      return found;
+    });
+    const before = await playerFiles();
+    await sleep(3000);
+    await page.reload({ waitUntil: 'load' });
+    await started();
+    const after = await playerFiles();
+    const names = Object.keys(before).sort();
+    check(names.length > 0 && JSON.stringify(names) === JSON.stringify(Object.keys(after).sort()) &&
+          names.every((n) => before[n] === after[n]),
+          `the player's files come back from IndexedDB after a reload (${names.map((n) => path.basename(n)).join(', ')})`);
     if (failed) console.log(log.join('\n'));
   } finally {
     await browser.close();
