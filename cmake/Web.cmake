@@ -9,7 +9,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/kestrune-installed "")
 target_link_options(game PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=1048576
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  -sASSERTIONS=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ENV,addRunDependency,removeRunDependency
   "SHELL:--preload-file ${CMAKE_BINARY_DIR}/kestrune-installed@/kestrune/kestrune-installed"
   "SHELL:--preload-file ${KS_WEB_CONTENT}/resources@/kestrune/resources"

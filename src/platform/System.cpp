@@ -30,6 +30,7 @@
 #include "platform/Handover.h"
 #include "platform/PageRuns.h"
 #include "platform/ProcessLink.h"
+#include "platform/Threads.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -193,9 +194,9 @@ uint32_t getTickCount() {
 
 void sleep(uint32_t milliseconds) {
 #ifdef __EMSCRIPTEN__
-  // The page's one thread gives the browser its turn (drawing, input, other tabs); the
-  // browser's timers are too coarse for a virtual clock to be worth having here.
-  emscripten_sleep(milliseconds);
+  // The page's one thread gives the browser its turn (drawing, input, other tabs) and
+  // the other threads theirs; the browser's timers are too coarse for a virtual clock.
+  threadSleep(milliseconds);
   return;
 #endif
   Clock& c = clock();

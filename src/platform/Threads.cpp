@@ -74,13 +74,6 @@ bool waitUntil(std::condition_variable& cv, Lock& lock, uint32_t timeoutMs, Read
 
 Thread* createThread(ThreadProc proc, void* arg, bool createSuspended) {
   if (!proc) return nullptr;
-#ifdef __EMSCRIPTEN__
-  // The browser build is one thread (no shared memory between workers is asked of the
-  // page); callers see a thread that cannot be created.
-  (void)arg;
-  (void)createSuspended;
-  return nullptr;
-#endif
   Thread* thread = new Thread;
   thread->proc = proc;
   thread->arg = arg;

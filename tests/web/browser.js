@@ -87,6 +87,13 @@ async function main() {
     check(await waitForEvent(/^page\t.*KS\.intro/, 30), 'Enter opens the intro page');
     await key('Enter');  // the welcome note's OK
     await sleep(1000);
+    // The title music plays through Web Audio since the first key.
+    const sound = await page.evaluate(() => {
+      const audio = Module.kestruneAudio;
+      return audio ? { state: audio.context.state, rate: audio.context.sampleRate, peak: audio.peak } : null;
+    });
+    check(sound !== null && sound.state === 'running' && sound.peak > 0.02,
+          `the music plays (${sound ? `${sound.state} at ${sound.rate} Hz, peak ${sound.peak.toFixed(3)}` : 'no sound'})`);
     await key('Enter');  // "Race"
     check(await waitForEvent(/^page\t.*KS\.VehicleMenu/, 30), 'the vehicle menu');
     await key('Enter');
@@ -104,7 +111,11 @@ async function main() {
           'the race is started with the desktop\'s command line');
     check(await waitForEvent(/^race\tgo/, 120), 'the race runs in the same page and counts down to GO');
     await page.keyboard.down('ArrowUp');
+    const framesBefore = await page.evaluate(() => Module.kestruneFrames);
+    const startedAt = Date.now();
     await sleep(3000);
+    const shown = (await page.evaluate(() => Module.kestruneFrames)) - framesBefore;
+    console.log(`     race frames shown: ${(shown * 1000 / (Date.now() - startedAt)).toFixed(1)} a second`);
     await page.keyboard.up('ArrowUp');
     await shot('2-race');
     const race = await canvasSummary(page);

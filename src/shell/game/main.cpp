@@ -4,7 +4,7 @@
 // application object and fresh shell state.
 #include "platform/PageRuns.h"
 #include "platform/System.h"
-#include "shell/ShellState.h"
+#include "shell/Shell.h"
 #include "shell/game/GameApp.h"
 
 int main() {

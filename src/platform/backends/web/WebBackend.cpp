@@ -13,6 +13,7 @@
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Screen.h"
+#include "platform/Threads.h"
 
 // clang-format off
 EM_JS(void, ks_web_show, (const uint8_t* rgb, int width, int height), {
@@ -34,6 +35,7 @@ EM_JS(void, ks_web_show, (const uint8_t* rgb, int width, int height), {
     out[i * 4 + 3] = 255;
   }
   context.putImageData(image, 0, 0);
+  Module.kestruneFrames = (Module.kestruneFrames || 0) + 1;  // frames shown, for a look from outside
 });
 
 // Where a page point (client coordinates) falls on the canvas's pixels; false outside.
@@ -59,6 +61,48 @@ EM_JS(int, ks_web_box, (const char* text, const char* caption, int buttons), {
   var yes = confirm(message);
   if (buttons === 4) return yes ? 6 : 7;
   return yes ? (buttons === 3 ? 6 : 1) : 2;
+});
+// Sound: a Web Audio script node at the device's own rate pulls the bytes the wave-out
+// queue holds (ks_web_audio_fill) and plays them; browsers allow it to start only after
+// the player's first click, touch or key, so the context is resumed then.
+EM_JS(int, ks_web_audio_open, (int rate, int channels, int bits), {
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  var context;
+  try { context = new Context({ sampleRate: rate }); } catch (e) { return 0; }
+  var frames = rate <= 16000 ? 1024 : rate <= 32000 ? 2048 : 4096;
+  var node = context.createScriptProcessor(frames, 0, channels);
+  var bytes = frames * channels * (bits / 8);
+  var audio;
+  node.onaudioprocess = function (e) {
+    var at = Module._ks_web_audio_fill(bytes);
+    var out = e.outputBuffer;
+    for (var c = 0; c < channels; ++c) {
+      var data = out.getChannelData(c);
+      for (var i = 0; i < frames; ++i) {
+        var k = i * channels + c;
+        var v = bits === 8 ? (HEAPU8[at + k] - 128) / 128 : HEAP16[(at >> 1) + k] / 32768;
+        data[i] = v;
+        if (v > audio.peak) audio.peak = v;
+      }
+    }
+  };
+  node.connect(context.destination);
+  var wake = function () { if (context.state !== "running") context.resume(); };
+  ["pointerdown", "keydown", "touchstart"].forEach(function (name) { window.addEventListener(name, wake, true); });
+  // peak: the loudest sample played so far, for a look from outside (the page's test).
+  audio = Module.kestruneAudio = { context: context, node: node, wake: wake, peak: 0 };
+  wake();
+  return 1;
+});
+
+EM_JS(void, ks_web_audio_close, (), {
+  var audio = Module.kestruneAudio;
+  if (!audio) return;
+  ["pointerdown", "keydown", "touchstart"].forEach(function (name) { window.removeEventListener(name, audio.wake, true); });
+  audio.node.disconnect();
+  audio.context.close();
+  Module.kestruneAudio = null;
 });
 // clang-format on
 
@@ -230,7 +274,7 @@ bool init() {
 // Browser events arrive through the callbacks above while the program sleeps.
 void pumpEvents() { pollGamepad(); }
 
-void waitEvents(int timeoutMs) { emscripten_sleep(uint32_t(timeoutMs > 0 ? timeoutMs : 0)); }
+void waitEvents(int timeoutMs) { threadSleep(uint32_t(timeoutMs > 0 ? timeoutMs : 0)); }
 
 void present() {
   WebState& s = web();
@@ -247,11 +291,28 @@ int messageBox(WStringView text, WStringView caption, uint32_t type, int) {
   return answer;
 }
 
-// Sound needs the mixer to be fed from the page's one thread; until it is, the page is
-// silent and the game's sound reports a device it cannot open.
-void* noAudioStart(const WaveFormat&, AudioPull, void*) { return nullptr; }
-void noAudioStop(void*) {}
-const AudioBackend kSilentAudio = {"web", noAudioStart, noAudioStop};
+struct WebAudioStream {
+  AudioPull pull = nullptr;
+  void* context = nullptr;
+  std::vector<uint8_t> bytes;
+};
+WebAudioStream* audioStream = nullptr;  // one output at a time, like the handheld's
+
+void* audioStart(const WaveFormat& format, AudioPull pull, void* context) {
+  if (audioStream || (format.bitsPerSample != 8 && format.bitsPerSample != 16)) return nullptr;
+  if (!ks_web_audio_open(int(format.samplesPerSec), int(format.channels), int(format.bitsPerSample))) return nullptr;
+  audioStream = new WebAudioStream{pull, context, {}};
+  return audioStream;
+}
+
+void audioStop(void* stream) {
+  if (!stream || stream != audioStream) return;
+  ks_web_audio_close();
+  delete audioStream;
+  audioStream = nullptr;
+}
+
+const AudioBackend kWebAudio = {"web", audioStart, audioStop};
 
 bool create(BackendOps& ops) {
   ops.init = init;
@@ -260,7 +321,7 @@ bool create(BackendOps& ops) {
   ops.present = present;
   ops.setTitle = setTitle;
   ops.messageBox = messageBox;
-  ops.audio = &kSilentAudio;
+  ops.audio = &kWebAudio;
   return true;
 }
 
@@ -270,3 +331,13 @@ const BackendDriver webBackendDriver = {"web", available, create};
 
 }  // namespace detail
 }  // namespace os
+
+// Called by the page's script node for the next bytes of sound (silence while nothing
+// is queued); the pointer stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* ks_web_audio_fill(int bytes) {
+  os::detail::WebAudioStream* s = os::detail::audioStream;
+  if (!s || bytes <= 0) return nullptr;
+  s->bytes.resize(size_t(bytes));
+  s->pull(s->context, s->bytes.data(), uint32_t(bytes));
+  return s->bytes.data();
+}
