@@ -83,8 +83,13 @@ async function main() {
           `the title page is drawn (${title.width}x${title.height}, ${title.colours} colours)`);
 
     // By keys through the menus to a race, every page in this one page's process.
-    await key('Enter');  // "Click to start"
-    check(await waitForEvent(/^page\t.*KS\.intro/, 30), 'Enter opens the intro page');
+    // A click on "Click to start" (at the handheld's (120, 263), wherever the page put it).
+    const tap = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.left + (120.5 * r.width) / 240, y: r.top + (263.5 * r.height) / 320 };
+    });
+    await page.mouse.click(tap.x, tap.y);
+    check(await waitForEvent(/^page\t.*KS\.intro/, 30), 'a click on the start button opens the intro page');
     await key('Enter');  // the welcome note's OK
     await sleep(1000);
     // The title music plays through Web Audio since the first key.
