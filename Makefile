@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-sanitize bench bench-arm tsan clean contact-sheet fuzz install package screens
+.PHONY: all deps configure build run test web web-serve test-sanitize bench bench-arm tsan clean contact-sheet fuzz install package screens
 
 all: build
 
@@ -68,6 +68,18 @@ package: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize
+
+# The game for the browser in $(BUILD_WEB): index.html, game.js, game.wasm and game.data.
+# The wasm libraries are built once from Debian's sources into $(BUILD_WEB)/sysroot; the
+# content is $(BUILD)'s. `make web-serve` serves the page on 127.0.0.1:$(WEB_PORT).
+BUILD_WEB ?= build-web
+WEB_PORT ?= 8000
+web:
+	@JOBS=$(JOBS) ./tools/web/build.sh $(BUILD) $(BUILD_WEB)
+
+web-serve: web
+	@echo "Kestrune in the browser: http://127.0.0.1:$(WEB_PORT)/"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(BUILD_WEB) $(WEB_PORT) >/dev/null
 
 # PNG contact sheets of every generated picture and animation frame.
 contact-sheet: configure

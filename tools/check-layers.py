@@ -38,6 +38,7 @@ FOLDERS = {
     "platform/backends": "platform",
     "platform/backends/headless": "platform",
     "platform/backends/sdl": "platform",
+    "platform/backends/web": "platform",
     "data": "data",
     "image": "image",
     "sound": "sound",
@@ -113,6 +114,10 @@ HOST = [
     ("platform/", "ft2build.h macro:FT_FREETYPE_H"),
     ("platform/", "zlib.h"),
     ("platform/backends/sdl/SdlLibrary.h", "SDL.h"),
+    # The browser build: the page's services, the one-process page runs and the sleep.
+    ("platform/backends/web/", "emscripten.h emscripten/html5.h emscripten/fiber.h"),
+    ("platform/PageRuns.cpp", "emscripten.h"),
+    ("platform/System.cpp", "emscripten.h"),
     ("data/", "minizip/unzip.h zlib.h"),
     ("image/", "jpeglib.h jerror.h"),
     ("uninstaller/Uninstaller.cpp", "windows.h"),

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only when missing.
 # Runs as root on CI; uses sudo otherwise. "install-deps.sh package" installs instead
 # what `make package` needs to build and check the Debian package, "install-deps.sh arm"
-# the armel cross compiler and qemu of `make bench-arm`.
+# the armel cross compiler and qemu of `make bench-arm`, "install-deps.sh web" emscripten,
+# node and chromium for `make web` and its browser test.
 set -eu
 
 PACKAGES="
@@ -18,6 +19,11 @@ if [ "${1:-}" = package ]; then
   PACKAGES="dpkg-dev lintian appstream desktop-file-utils"
 elif [ "${1:-}" = arm ]; then
   PACKAGES="gcc-arm-linux-gnueabi g++-arm-linux-gnueabi qemu-user"
+elif [ "${1:-}" = web ]; then
+  # dpkg-dev unpacks the libraries' Debian sources (tools/web/sysroot.sh). A node that
+  # came with its own npm (NodeSource's) stays: Debian's npm would conflict with it.
+  PACKAGES="emscripten node-acorn chromium dpkg-dev"
+  command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs npm"
 else
   # The desktop uninstaller is cross-built for 32-bit Windows and tested under Wine, whose
   # 32-bit half comes from Debian's i386 architecture.

@@ -2,7 +2,9 @@
 // the result never depends on the process locale.
 #include "data/TextValues.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -52,7 +54,23 @@ float parseFloat(os::WStringView text) {
   }
   if (ascii.empty() || ascii[0] == '+' || ascii[0] == '-') return 0.0f;
   double value = 0.0;
+#ifdef __EMSCRIPTEN__
+  // The browser build's C++ library has no floating-point from_chars. strtod reads the
+  // same decimal forms in the C locale; a hex prefix is cut so only its "0" is read, as
+  // from_chars would.
+  size_t x = ascii.find_first_of("xX");
+  if (x != std::string::npos) ascii.resize(x);
+  char* stop = nullptr;
+  errno = 0;
+  double read = std::strtod(ascii.c_str(), &stop);
+  struct {
+    const char* ptr;
+    std::errc ec;
+  } result{ascii.data() + (stop - ascii.c_str()), errno == ERANGE ? std::errc::result_out_of_range : std::errc()};
+  if (result.ec != std::errc::result_out_of_range) value = read;
+#else
   std::from_chars_result result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+#endif
   if (result.ptr == ascii.data()) return 0.0f;
   if (result.ec == std::errc::result_out_of_range) {
     // from_chars leaves the value alone on overflow; decide between huge and tiny.

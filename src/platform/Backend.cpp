@@ -17,6 +17,9 @@ namespace detail {
 namespace {
 
 const BackendDriver* const kDrivers[] = {
+#ifdef KS_WEB
+    &webBackendDriver,
+#endif
 #ifndef KS_NO_SDL
     &sdlBackendDriver,
 #endif

@@ -70,6 +70,7 @@ struct BackendDriver {
 
 extern const BackendDriver sdlBackendDriver;
 extern const BackendDriver headlessBackendDriver;
+extern const BackendDriver webBackendDriver;  // browser builds only
 
 // The active backend, started on first use.
 BackendOps& backend();

@@ -57,9 +57,13 @@ PlayerFileMap makePlayerFileMap(const std::string& programPath, const char* xdgD
 const PlayerFileMap& playerFileMap() {
   // Never destroyed: files may still be touched by exit handlers.
   static const PlayerFileMap& map = *[] {
+#ifdef __EMSCRIPTEN__
+    std::string program = "/kestrune/bin/game";  // the page's tree, an installed one
+#else
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     std::string program = n > 0 ? std::string(buffer, size_t(n)) : std::string();
+#endif
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == 0)
       if (const passwd* entry = ::getpwuid(::getuid())) home = entry->pw_dir;

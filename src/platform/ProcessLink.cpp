@@ -256,6 +256,9 @@ bool startServer() {
   if (s.serverFd >= 0 || s.serverTried) return s.serverFd >= 0;
   s.serverTried = true;
   if (runtimeDir().empty()) return false;
+#ifdef __EMSCRIPTEN__
+  return false;  // a page is the only process: nobody could ever connect
+#endif
   std::string path = pidPath(int32_t(::getpid()), ".sock");
   sockaddr_un addr;
   if (!fillAddress(path, addr)) {

@@ -28,7 +28,13 @@
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
 #include "platform/Handover.h"
+#include "platform/PageRuns.h"
 #include "platform/ProcessLink.h"
+#include "platform/Threads.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 extern char** environ;
 
@@ -55,7 +61,11 @@ Clock& clock() {
   return *c;
 }
 
+#ifdef __EMSCRIPTEN__
+bool onMainThread() { return true; }  // the page runs the game on one thread
+#else
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+#endif
 
 void realSleepMicroseconds(uint64_t us) {
   timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
@@ -217,6 +227,10 @@ const char* answerWord(int answer) {
   }
 }
 
+// strerror_r gives the text (GNU) or fills the buffer (XSI, the browser's C library).
+[[maybe_unused]] const char* errorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* errorText(int failed, const char* buffer) { return failed ? nullptr : buffer; }
+
 bool keyIs(WStringView key, const char16_t* wanted) { return equalsIgnoreCaseAscii(key, wanted); }
 
 }  // namespace
@@ -237,6 +251,12 @@ uint32_t getTickCount() {
 }
 
 void sleep(uint32_t milliseconds) {
+#ifdef __EMSCRIPTEN__
+  // The page's one thread gives the browser its turn (drawing, input, other tabs) and
+  // the other threads theirs; the browser's timers are too coarse for a virtual clock.
+  threadSleep(milliseconds);
+  return;
+#endif
   Clock& c = clock();
   if (c.isVirtual && onMainThread()) {
     // Virtual time moves on at once; the short real nap only keeps a busy loop from
@@ -310,6 +330,9 @@ uint64_t availablePhysicalMemory() {
 }
 
 WString modulePath() {
+#ifdef __EMSCRIPTEN__
+  return u"\\kestrune\\bin\\game";  // where the page lays the game's tree
+#endif
   char buffer[4096];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return WString();
@@ -358,6 +381,7 @@ WString tempPath() {
 }
 
 bool createProcess(WStringView module, WStringView commandLineText) {
+  if (pageRunsInProcess() && module == modulePath()) return detail::queuePageRun(commandLineText);
   std::vector<std::string> args{hostFromGame(module)};
   if (!commandLineText.empty()) args.push_back(toUtf8(commandLineText));
   if (::access(args[0].c_str(), X_OK) != 0) {
@@ -376,6 +400,7 @@ bool createProcess(WStringView module, WStringView commandLineText) {
 }
 
 WString commandLine() {
+  if (pageRunsInProcess()) return detail::currentPageRunLine();
   static const WString& line = *new WString([] {
     std::string text;
     if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
@@ -450,7 +475,7 @@ WString formatErrorMessage(uint32_t code) {
   }
   if (code == 0) return u"The operation completed successfully.";
   char buffer[256];
-  const char* text = ::strerror_r(int(code), buffer, sizeof buffer);
+  const char* text = errorText(::strerror_r(int(code), buffer, sizeof buffer), buffer);
   std::string message = text ? text : "Unknown error";
   message += '.';
   return fromUtf8(message);

@@ -1,0 +1,44 @@
+#!/bin/sh
+# `make web`: the game for the browser in WEB (default build-web): index.html, game.js,
+# game.wasm and game.data (the content, fonts and manual). The wasm libraries come from
+# the sysroot (sysroot.sh, kept while unchanged); the content is the host build's (HOST,
+# default build: only its content target is built). Usage: build.sh [HOST] [WEB]
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host=${1:-build}
+web=${2:-build-web}
+jobs=${JOBS:-2}
+
+"$root/tools/install-deps.sh" web
+mkdir -p "$web"
+web=$(cd "$web" && pwd)
+"$root/tools/web/sysroot.sh" "$web/sysroot"
+
+if [ ! -f "$host/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$host" --target content -j"$jobs" -- --no-print-directory >/dev/null
+host=$(cd "$host" && pwd)
+
+# Debian's emscripten finds acorn (its optimiser's parser) only through NODE_PATH, and
+# node 20 needs its own fetch off to run what emscripten builds.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+export PKG_CONFIG_LIBDIR="$web/sysroot/lib/pkgconfig"
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+# The toolchain's flags are taken once, at the first configure: a changed file starts anew.
+if [ -f "$web/cmake/CMakeCache.txt" ] && [ "$root/cmake/Web.cmake" -nt "$web/cmake/CMakeCache.txt" ]; then
+  rm -f "$web/cmake/CMakeCache.txt"
+fi
+# shellcheck disable=SC2086
+emcmake cmake -S "$root" -B "$web/cmake" -DCMAKE_BUILD_TYPE=Release $launcher \
+  -DCMAKE_FIND_ROOT_PATH="$web/sysroot" -DCMAKE_PREFIX_PATH="$web/sysroot" -DKS_WEB_CONTENT="$host" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
+cmake --build "$web/cmake" --target game -j"$jobs" -- --no-print-directory
+
+for f in game.js game.wasm game.data; do
+  cp "$web/cmake/bin/$f" "$web/$f"
+done
+cp "$root/tools/web/index.html" "$web/index.html"
+echo "web build ready in $web ($(du -ck "$web/index.html" "$web"/game.* | tail -n1 | cut -f1) kB)"
