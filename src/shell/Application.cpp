@@ -86,13 +86,14 @@ int Application::run(float requiredMegabytes) {
   bool hasPage = pageArgument(os::commandLine(), page);
 
   if (checkMemory(0, hasPage ? 2.0f : requiredMegabytes) != os::IDYES) return 0;
+  // Known before the system starts: the mixer's output format is a saved setting.
+  ShellState& state = shellState();
+  state.guiFolder = state.resourceRoot + u"..\\resources\\GUI\\";
   if (!startSystem()) {
     shutdownSystem();
     return 0;
   }
 
-  ShellState& state = shellState();
-  state.guiFolder = state.resourceRoot + u"..\\resources\\GUI\\";
   loadLanguageTable();
   loadDirectionPadImages(state.guiFolder);
   loadSettings();
