@@ -281,7 +281,14 @@ uint64_t tickMicroseconds() {
 void sleepUntil(uint64_t microseconds) {
   const uint64_t now = tickMicroseconds();
   if (microseconds <= now) return;
-  if (clock().isVirtual) {
+#ifdef __EMSCRIPTEN__
+  // The page's one thread must give the browser its turn while it waits: a blocking
+  // absolute sleep here would spin and hold the whole page.
+  const bool napInSteps = true;
+#else
+  const bool napInSteps = clock().isVirtual;
+#endif
+  if (napInSteps) {
     sleep(uint32_t((microseconds - now + 999) / 1000));
     return;
   }
