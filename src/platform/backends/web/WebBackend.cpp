@@ -12,6 +12,7 @@
 
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
+#include "platform/InputScript.h"
 #include "platform/Screen.h"
 #include "platform/Threads.h"
 
@@ -271,8 +272,12 @@ bool init() {
   return true;
 }
 
-// Browser events arrive through the callbacks above while the program sleeps.
-void pumpEvents() { pollGamepad(); }
+// Browser events arrive through the callbacks above while the program sleeps; a
+// KESTRUNE_SCRIPT journal (laid into the page's tree by whoever drives it) plays here.
+void pumpEvents() {
+  pollGamepad();
+  playInputScript();
+}
 
 void waitEvents(int timeoutMs) { threadSleep(uint32_t(timeoutMs > 0 ? timeoutMs : 0)); }
 

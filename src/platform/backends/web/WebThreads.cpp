@@ -120,11 +120,16 @@ bool block(const std::function<bool()>& ready, uint32_t timeoutMs) {
     runThreads();
     if (ready()) return true;
     if (!forever && passed(deadline)) return false;
-    emscripten_sleep(1);
+    // os::sleep: under a virtual clock the deadline comes nearer only by the page's naps.
+    sleep(1);
   }
 }
 
 }  // namespace
+
+namespace detail {
+bool onPageFiber() { return scheduler().current != nullptr; }
+}  // namespace detail
 
 Thread* createThread(ThreadProc proc, void* arg, bool createSuspended) {
   if (!proc) return nullptr;
