@@ -3,7 +3,8 @@
 // and with gzip), navigation to the first title frame, and the race frame's processor
 // time in the page (wasm and the page's drawing, from Chromium's ScriptDuration) against
 // the native game's (headless, CPU time of the process) for the same race on the virtual
-// clock: Alberta, seed 1, 240 x 320, full throttle from GO. Prints figures only.
+// clock: Alberta, seed 1, 240 x 320, full throttle from GO; and a race page's main-thread
+// time shown and hidden. Prints figures only.
 // Usage: node web-bench.js WEB_BUILD NATIVE_GAME
 'use strict';
 const http = require('http');
@@ -96,6 +97,28 @@ async function main() {
     const b = await sample();
     const webFrameMs = ((b.m.ScriptDuration - a.m.ScriptDuration) / (b.f - a.f)) * 1000;
     await racePage.close();
+    // A race on the real clock, 10 s shown, then 10 s hidden behind another tab: the
+    // page's main thread's busy time (Chromium's TaskDuration) in each.
+    const shownPage = await browser.newPage();
+    await shownPage.goto(`${base}?line=${encodeURIComponent(raceLine)}&env=KESTRUNE_DEVICE=240x320&env=KESTRUNE_EVENTS=/tmp/events`,
+                         { waitUntil: 'load' });
+    await shownPage.waitForFunction(() => {
+      try { return /\nrace\tgo/.test('\n' + FS.readFile('/tmp/events', { encoding: 'utf8' })); } catch (e) { return false; }
+    }, { polling: 100, timeout: 120000 });
+    const busy = async () => (await shownPage.metrics()).TaskDuration;
+    let from = await busy();
+    await sleep(10000);
+    const shownBusy = (await busy()) - from;
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await sleep(1000);
+    from = await busy();
+    await sleep(10000);
+    const hiddenBusy = (await busy()) - from;
+    console.log(`race page's main thread busy over 10 s: shown ${(shownBusy * 10).toFixed(1)} %, hidden ${(hiddenBusy * 10).toFixed(2)} % ` +
+                `(${(hiddenBusy * 1000).toFixed(0)} ms); goal: next to nothing hidden`);
+    await front.close();
+    await shownPage.close();
     // Native: the same race for 10 s and 30 s of game time; the difference is 800 frames.
     const short = nativeRace(10000), long = nativeRace(30000);
     const nativeFrameMs = ((long - short) / 800) * 1000;
