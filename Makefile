@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test web web-serve test-sanitize bench bench-arm tsan clean contact-sheet fuzz install package screens
+.PHONY: all deps configure build run test web web-serve test-sanitize bench bench-web bench-arm tsan clean contact-sheet fuzz install package screens
 
 all: build
 
@@ -80,6 +80,12 @@ web:
 web-serve: web
 	@echo "Kestrune in the browser: http://127.0.0.1:$(WEB_PORT)/"
 	@python3 -m http.server --bind 127.0.0.1 --directory $(BUILD_WEB) $(WEB_PORT) >/dev/null
+
+# The page's figures beside the desktop build's (bench/web): transfer, first title frame,
+# the race frame in wasm against native.
+bench-web: web
+	@cmake --build $(BUILD) --target game -j$(JOBS) -- --no-print-directory >/dev/null
+	@./bench/web/web-bench.sh $(BUILD) $(BUILD_WEB)
 
 # PNG contact sheets of every generated picture and animation frame.
 contact-sheet: configure

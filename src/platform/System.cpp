@@ -62,7 +62,7 @@ Clock& clock() {
 }
 
 #ifdef __EMSCRIPTEN__
-bool onMainThread() { return true; }  // the page runs the game on one thread
+bool onMainThread() { return !detail::onPageFiber(); }  // the page's other threads are fibers
 #else
 bool onMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 #endif
@@ -251,13 +251,19 @@ uint32_t getTickCount() {
 }
 
 void sleep(uint32_t milliseconds) {
+  Clock& c = clock();
 #ifdef __EMSCRIPTEN__
   // The page's one thread gives the browser its turn (drawing, input, other tabs) and
-  // the other threads theirs; the browser's timers are too coarse for a virtual clock.
+  // the other threads theirs. A virtual clock moves on at once, and the turn is as short
+  // as the browser allows: the page then runs the same frames as a headless run.
+  if (c.isVirtual && onMainThread()) {
+    c.virtualMs += milliseconds;
+    threadSleep(0);
+    return;
+  }
   threadSleep(milliseconds);
   return;
 #endif
-  Clock& c = clock();
   if (c.isVirtual && onMainThread()) {
     // Virtual time moves on at once; the short real nap only keeps a busy loop from
     // taking a whole core (1 ms of game time costs 50 us).
@@ -281,7 +287,14 @@ uint64_t tickMicroseconds() {
 void sleepUntil(uint64_t microseconds) {
   const uint64_t now = tickMicroseconds();
   if (microseconds <= now) return;
-  if (clock().isVirtual) {
+#ifdef __EMSCRIPTEN__
+  // The page's one thread must give the browser its turn while it waits: a blocking
+  // absolute sleep here would spin and hold the whole page.
+  const bool napInSteps = true;
+#else
+  const bool napInSteps = clock().isVirtual;
+#endif
+  if (napInSteps) {
     sleep(uint32_t((microseconds - now + 999) / 1000));
     return;
   }

@@ -35,6 +35,12 @@ void closeThread(Thread* thread);
 void threadSuspendPoint();
 // Wall-clock sleep of the calling thread (a suspension point, too).
 void threadSleep(uint32_t milliseconds);
+#ifdef __EMSCRIPTEN__
+namespace detail {
+// True inside one of the page's threads (a fiber), false on the page's own thread.
+bool onPageFiber();
+}  // namespace detail
+#endif
 
 CriticalSection* createCriticalSection();
 void enterCriticalSection(CriticalSection* section);  // recursive, like the handheld's

@@ -1,14 +1,16 @@
 // Drives the browser build (build-web) in headless Chromium through puppeteer-core: the
 // page is served from a local port by this script, the game must draw its title page,
 // walk by keys through the pages to a race in one process, and keep the player's files
-// in IndexedDB across a reload. Screenshots go to the output folder for a look.
-// Usage: node browser.js WEB_BUILD PUPPETEER_FOLDER OUTPUT_FOLDER [step]
+// in IndexedDB across a reload. A second tab waits until the first is closed and then
+// finds its saves; a hidden page draws nothing. No console error is allowed.
+// Screenshots go to the output folder for a look.
+// Usage: node browser.js WEB_BUILD PUPPETEER_FOLDER OUTPUT_FOLDER
 'use strict';
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
 
-const [webBuild, puppeteerFolder, outFolder, only] = process.argv.slice(2);
+const [webBuild, puppeteerFolder, outFolder] = process.argv.slice(2);
 const puppeteer = require(path.resolve(puppeteerFolder, 'node_modules', 'puppeteer-core'));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
 
@@ -51,8 +53,12 @@ async function main() {
   try {
     const page = await browser.newPage();
     const log = [];
-    page.on('console', (m) => log.push(m.text()));
-    page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+    const errors = [];
+    page.on('console', (m) => {
+      log.push(m.text());
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    page.on('pageerror', (e) => { log.push(`page error: ${e.message}`); errors.push(e.message); });
     page.on('dialog', (d) => { log.push(`dialog: ${d.message()}`); d.accept(); });
     await page.setViewport({ width: 480, height: 640 });
     const events = () => page.evaluate(() => {
@@ -125,6 +131,25 @@ async function main() {
     await shot('2-race');
     const race = await canvasSummary(page);
     check(race.colours > 20, `the race is drawn (${race.colours} colours)`);
+    // A hidden page draws nothing: another tab in front hides it, and its race's frames
+    // stop (the processor time it takes then is printed, beside the time shown).
+    const busy = async (target) => (await target.metrics()).TaskDuration;
+    let from = await busy(page);
+    await sleep(3000);
+    const shownBusy = (await busy(page)) - from;
+    const front = await browser.newPage();
+    await front.bringToFront();
+    await sleep(500);
+    const hiddenState = await page.evaluate(() => document.visibilityState);
+    const hiddenFrom = await page.evaluate(() => Module.kestruneFrames);
+    from = await busy(page);
+    await sleep(3000);
+    const hiddenBusy = (await busy(page)) - from;
+    const hiddenFrames = (await page.evaluate(() => Module.kestruneFrames)) - hiddenFrom;
+    console.log(`     the page's main thread busy: ${(shownBusy / 3 * 100).toFixed(1)} % shown, ${(hiddenBusy / 3 * 100).toFixed(2)} % hidden`);
+    check(hiddenState === 'hidden' && hiddenFrames === 0, `a hidden race shows no frames (${hiddenState}, ${hiddenFrames} frames in 3 s)`);
+    await front.close();
+    await page.bringToFront();
     const lines = (await events()).split('\n');
     check(lines.filter((l) => l.startsWith('exit\t')).length === 1, 'the menu run ended before the race run');
     fs.writeFileSync(path.join(outFolder, 'web-events.txt'), lines.join('\n'));
@@ -153,6 +178,50 @@ async function main() {
     check(names.length > 0 && JSON.stringify(names) === JSON.stringify(Object.keys(after).sort()) &&
           names.every((n) => before[n] === after[n]),
           `the player's files come back from IndexedDB after a reload (${names.map((n) => path.basename(n)).join(', ')})`);
+
+    // A second tab of the same page must not run a second game over the same files: it
+    // says so and waits; once the first tab is closed it starts.
+    const second = await browser.newPage();
+    second.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    second.on('pageerror', (e) => errors.push(e.message));
+    await second.setViewport({ width: 480, height: 640 });
+    await second.goto(address, { waitUntil: 'load' });
+    await sleep(3000);
+    const waiting = await second.evaluate(() => ({
+      text: document.getElementById('status').textContent,
+      game: !!document.querySelector('script[src="game.js"]'),
+    }));
+    check(/already running/.test(waiting.text) && !waiting.game, `a second tab waits: "${waiting.text}"`);
+    const kept = await playerFiles();
+    await page.close();
+    const page2 = second;
+    await page2.waitForFunction(() => document.getElementById('status').style.display === 'none', { timeout: 60000 });
+    const events2 = () => page2.evaluate(() => {
+      try { return FS.readFile('/tmp/events', { encoding: 'utf8' }); } catch (e) { return ''; }
+    });
+    let titled = false;
+    for (let waited = 0; waited < 60000 && !titled; waited += 250) {
+      titled = /\npage\t.*KS\.cover/.test('\n' + (await events2()));
+      if (!titled) await sleep(250);
+    }
+    check(titled, 'the second tab starts the game once the first is closed');
+    const files2 = await page2.evaluate(() => {
+      const found = {};
+      const walk = (folder) => {
+        for (const name of FS.readdir(folder)) {
+          if (name === '.' || name === '..') continue;
+          const full = folder + '/' + name;
+          if (FS.isDir(FS.stat(full).mode)) walk(full);
+          else found[full] = FS.readFile(full, { encoding: 'utf8' });
+        }
+      };
+      walk('/player');
+      return found;
+    });
+    check(JSON.stringify(files2) === JSON.stringify(kept), 'the first tab\'s saves are whole in the second');
+
+    await page2.screenshot({ path: path.join(outFolder, 'web-3-second-tab.png') });
+    check(errors.length === 0, `no console error${errors.length ? `: ${errors.join(' | ')}` : ''}`);
     if (failed) console.log(log.join('\n'));
   } finally {
     await browser.close();

@@ -1,8 +1,10 @@
 #!/bin/sh
 # `make web`: the game for the browser in WEB (default build-web): index.html, game.js,
-# game.wasm and game.data (the content, fonts and manual). The wasm libraries come from
-# the sysroot (sysroot.sh, kept while unchanged); the content is the host build's (HOST,
-# default build: only its content target is built). Usage: build.sh [HOST] [WEB]
+# game.wasm, game.data (+ its loader game.data.js: the archives with the handheld set,
+# the manual and the fonts) and desktop.data (+ desktop.data.js: the desktop set, loaded
+# only by a page whose screen wants it). The wasm libraries come from the sysroot
+# (sysroot.sh, kept while unchanged); the content is the host build's (HOST, default
+# build: only its content target is built). Usage: build.sh [HOST] [WEB]
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,12 +35,32 @@ if [ -f "$web/cmake/CMakeCache.txt" ] && [ "$root/cmake/Web.cmake" -nt "$web/cma
 fi
 # shellcheck disable=SC2086
 emcmake cmake -S "$root" -B "$web/cmake" -DCMAKE_BUILD_TYPE=Release $launcher \
-  -DCMAKE_FIND_ROOT_PATH="$web/sysroot" -DCMAKE_PREFIX_PATH="$web/sysroot" -DKS_WEB_CONTENT="$host" \
+  -DCMAKE_FIND_ROOT_PATH="$web/sysroot" -DCMAKE_PREFIX_PATH="$web/sysroot" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
 cmake --build "$web/cmake" --target game -j"$jobs" -- --no-print-directory
 
-for f in game.js game.wasm game.data; do
+for f in game.js game.wasm; do
   cp "$web/cmake/bin/$f" "$web/$f"
 done
 cp "$root/tools/web/index.html" "$web/index.html"
-echo "web build ready in $web ($(du -ck "$web/index.html" "$web"/game.* | tail -n1 | cut -f1) kB)"
+
+# The content as a page needs it. The loose files of resources/ are the archives'
+# entries again (a loose file only wins over an equal entry), so the page carries the
+# two archives alone, the handheld set's; the desktop set's entries become loose files of
+# a second package. Of the fonts only the sans family is ever asked for.
+stage="$web/stage"
+rm -rf "$stage" && mkdir -p "$stage/base/kestrune/resources/GUI" "$stage/base/fonts" "$stage/desktop"
+: > "$stage/base/kestrune/kestrune-installed"
+cp "$host/resources/GUI/KS.GUI.zip" "$stage/base/kestrune/resources/GUI/"
+cp -r "$host/manual" "$stage/base/kestrune/manual"
+cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf "$stage/base/fonts/"
+python3 "$root/tools/web/split-set.py" "$host/resources/KS.resources.zip" \
+  "$stage/base/kestrune/resources/KS.resources.zip" "$stage/desktop"
+packager=/usr/share/emscripten/tools/file_packager.py
+(cd "$web" && python3 "$packager" game.data --no-node --js-output=game.data.js \
+  --preload "$stage/base/kestrune@/kestrune" "$stage/base/fonts@/usr/share/fonts/truetype/liberation" >/dev/null)
+(cd "$web" && python3 "$packager" desktop.data --no-node --js-output=desktop.data.js \
+  --preload "$stage/desktop@/kestrune/resources" >/dev/null)
+rm -rf "$stage"
+echo "web build ready in $web ($(du -ck "$web/index.html" "$web"/game.* | tail -n1 | cut -f1) kB;" \
+  "the desktop set $(du -ck "$web"/desktop.data* | tail -n1 | cut -f1) kB more)"

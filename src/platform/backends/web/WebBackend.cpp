@@ -12,11 +12,13 @@
 
 #include "platform/BackendDriver.h"
 #include "platform/Device.h"
+#include "platform/InputScript.h"
 #include "platform/Screen.h"
 #include "platform/Threads.h"
 
 // clang-format off
-EM_JS(void, ks_web_show, (const uint8_t* rgb, int width, int height), {
+// The picture arrives as RGBA bytes, copied in one piece into an image kept between frames.
+EM_JS(void, ks_web_show, (const uint8_t* rgba, int width, int height), {
   var canvas = document.getElementById("screen");
   if (!canvas) return;
   if (canvas.width !== width || canvas.height !== height) {
@@ -24,16 +26,12 @@ EM_JS(void, ks_web_show, (const uint8_t* rgb, int width, int height), {
     canvas.height = height;
     if (Module.kestruneLayout) Module.kestruneLayout();
   }
-  var context = canvas.getContext("2d");
-  var image = context.createImageData(width, height);
-  var out = image.data;
-  var n = width * height;
-  for (var i = 0, j = rgb; i < n; ++i, j += 3) {
-    out[i * 4] = HEAPU8[j];
-    out[i * 4 + 1] = HEAPU8[j + 1];
-    out[i * 4 + 2] = HEAPU8[j + 2];
-    out[i * 4 + 3] = 255;
-  }
+  var context = Module.kestruneContext;
+  if (!context || context.canvas !== canvas) context = Module.kestruneContext = canvas.getContext("2d");
+  var image = Module.kestruneImage;
+  if (!image || image.width !== width || image.height !== height)
+    image = Module.kestruneImage = context.createImageData(width, height);
+  image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
   context.putImageData(image, 0, 0);
   Module.kestruneFrames = (Module.kestruneFrames || 0) + 1;  // frames shown, for a look from outside
 });
@@ -118,6 +116,7 @@ struct WebState {
   uint32_t stickKeyY = 0;
   bool padButtons[16] = {};
   std::vector<uint8_t> rgb;
+  std::vector<uint8_t> rgba;
 };
 
 WebState& web() {
@@ -271,8 +270,12 @@ bool init() {
   return true;
 }
 
-// Browser events arrive through the callbacks above while the program sleeps.
-void pumpEvents() { pollGamepad(); }
+// Browser events arrive through the callbacks above while the program sleeps; a
+// KESTRUNE_SCRIPT journal (laid into the page's tree by whoever drives it) plays here.
+void pumpEvents() {
+  pollGamepad();
+  playInputScript();
+}
 
 void waitEvents(int timeoutMs) { threadSleep(uint32_t(timeoutMs > 0 ? timeoutMs : 0)); }
 
@@ -280,7 +283,18 @@ void present() {
   WebState& s = web();
   int32_t width = 0, height = 0;
   captureScreen(s.rgb, width, height);
-  if (width > 0 && height > 0) ks_web_show(s.rgb.data(), width, height);
+  if (width <= 0 || height <= 0) return;
+  const size_t pixels = size_t(width) * size_t(height);
+  s.rgba.resize(pixels * 4);
+  const uint8_t* from = s.rgb.data();
+  uint8_t* to = s.rgba.data();
+  for (size_t i = 0; i < pixels; ++i, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 255;
+  }
+  ks_web_show(s.rgba.data(), width, height);
 }
 
 void setTitle(WStringView title) { ks_web_title(toUtf8(title).c_str()); }

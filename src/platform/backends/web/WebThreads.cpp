@@ -13,6 +13,10 @@
 #include "platform/System.h"
 #include "platform/Threads.h"
 
+// clang-format off
+EM_JS(int, ks_page_hidden, (), { return document.hidden ? 1 : 0; });
+// clang-format on
+
 namespace os {
 
 struct Thread {
@@ -120,11 +124,16 @@ bool block(const std::function<bool()>& ready, uint32_t timeoutMs) {
     runThreads();
     if (ready()) return true;
     if (!forever && passed(deadline)) return false;
-    emscripten_sleep(1);
+    // os::sleep: under a virtual clock the deadline comes nearer only by the page's naps.
+    sleep(1);
   }
 }
 
 }  // namespace
+
+namespace detail {
+bool onPageFiber() { return scheduler().current != nullptr; }
+}  // namespace detail
 
 Thread* createThread(ThreadProc proc, void* arg, bool createSuspended) {
   if (!proc) return nullptr;
@@ -183,9 +192,12 @@ void threadSleep(uint32_t milliseconds) {
     block([] { return false; }, milliseconds ? milliseconds : 1);
     return;
   }
-  // The main thread: the others run, then the browser has its turn.
+  // The main thread: the others run, then the browser has its turn. A hidden page
+  // draws nothing and hears no keys (the game is inactive): it naps a tenth of a second
+  // at a time, so it takes next to no processor time until it is shown again.
   runThreads();
-  emscripten_sleep(milliseconds);
+  constexpr uint32_t kHiddenNapMs = 100;
+  emscripten_sleep(ks_page_hidden() && milliseconds < kHiddenNapMs ? kHiddenNapMs : milliseconds);
   runThreads();
 }
 
