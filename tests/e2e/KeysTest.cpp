@@ -223,7 +223,13 @@ TEST(Keys, EscapeThenEnterKeepsTheRace) {
   ASSERT_EQ(run.ctl({"screenshot", shotsFolder() + "2-quit-opens-on-no.png"}), 0);
   ASSERT_EQ(run.ctl({"key", "LEFT"}), 0);
   ASSERT_EQ(run.ctl({"key", "RETURN"}), 0);  // Yes: the race is left
-  EXPECT_TRUE(run.waitForEvent("relaunch", "", 60));
+  // A slow run (the sanitized build) may have recorded the 5 s a replay needs before the
+  // quit: the replay question then comes first, opening on Yes; No declines it.
+  if (!run.waitForEvent("relaunch", "", 20)) {
+    ASSERT_EQ(run.ctl({"key", "RIGHT"}), 0);
+    ASSERT_EQ(run.ctl({"key", "RETURN"}), 0);
+    EXPECT_TRUE(run.waitForEvent("relaunch", "", 60));
+  }
   run.wait(game, 60);
 }
 
