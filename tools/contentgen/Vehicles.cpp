@@ -656,7 +656,9 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model, int k) {
       float h = e.hi.y - (y + 0.5f - end0) / (H - end0) * (e.hi.y - e.lo.y);
       const Station& s = front ? d.stations.front() : d.stations.back();
       Rgba c = mix(paint, rgb(0), 0.15f);
-      if (h > s.beltY + 0.05f && std::fabs(xx) < s.topW * 0.9f && s.topY > s.beltY + 0.4f) c = glass;
+      // The shaped body's leaning glass is in the top view; what the end views map there
+      // stands upright (tail panels, the backs of bars and racks) and stays painted.
+      if (!fromShape && h > s.beltY + 0.05f && std::fabs(xx) < s.topW * 0.9f && s.topY > s.beltY + 0.4f) c = glass;
       float lampY = s.beltY - 0.1f;
       if (std::fabs(h - lampY) < 0.07f && std::fabs(std::fabs(xx) - s.beltW * 0.7f) < 0.14f)
         c = front ? rgb(0xFFF8DC) : rgb(0xE02020);
