@@ -333,9 +333,8 @@ inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int le
 // the record, and only the pixel loop keeps its own in registers. Corrected halves
 // (Rows a CorrectedRows) set z, u, v and their steps per row.
 // Dithered: the texel position moves by the offsets of the pixel's place in a 2 x 2
-// pattern (kDither), added to u and v as the pixel is read; the offsets of the next
-// pixel are the current ones flipped by an exclusive or, so a pixel costs two more
-// additions and two exclusive ors.
+// pattern (kDither); the row is walked two pixels at a time, the second read at the
+// first's coordinates plus a constant step.
 template <class P, bool Keyed, bool Wide, bool Dither, class Rows>
 void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
   using T = typename P::Type;
@@ -375,16 +374,28 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
       T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
       if constexpr (Dither) {
+        // Two pixels a step: u and v carry the first pixel's offsets, and its neighbour
+        // is read one texture step plus the change of offsets further on. Pairs keep the
+        // row's pattern, so a pixel costs what a nearest one does.
         const Dither2x2& d = kDither[h.y & 1];
-        uint32_t ou = d.u[x0 & 1], ov = at.carried(d.v[x0 & 1]);
-        const uint32_t fu = d.u[0] ^ d.u[1], fv = at.carried(d.v[0]) ^ at.carried(d.v[1]);
-        for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv, ou ^= fu, ov ^= fv) {
-          if (z >= dp[i]) continue;
-          const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(u + ou, v + ov));
-          if (Keyed && texel == key) continue;
-          px[i] = T(texel);
-          dp[i] = z;
+        const int p = x0 & 1;
+        u += d.u[p];
+        v += at.carried(d.v[p]);
+        const uint32_t du1 = du + (d.u[1 - p] - d.u[p]), dv1 = dv + at.carried(d.v[1 - p] - d.v[p]);
+        const uint32_t dz2 = dz * 2, du2 = du * 2, dv2 = dv * 2;
+        auto pixel = [&](intptr_t k, uint32_t pz, uint32_t pu, uint32_t pv) {
+          if (pz >= dp[k]) return;
+          const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(pu, pv));
+          if (Keyed && texel == key) return;
+          px[k] = T(texel);
+          dp[k] = pz;
+        };
+        intptr_t i = intptr_t(x0) - x1;
+        for (; i < -1; i += 2, z += dz2, u += du2, v += dv2) {
+          pixel(i, z, u, v);
+          pixel(i + 1, z + dz, u + du1, v + dv1);
         }
+        if (i < 0) pixel(i, z, u, v);
       } else {
         for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
           if (z >= dp[i]) continue;
