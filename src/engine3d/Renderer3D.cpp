@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "data/ResourceSet.h"
+#include "data/Data.h"
 #include "engine3d/Camera.h"
 #include "engine3d/Fixed.h"
 #include "engine3d/Group3D.h"
