@@ -23,6 +23,7 @@
 
 #include "AllocationCounter.h"
 #include "GameTestApp.h"
+#include "data/ResourceSet.h"
 #include "engine3d/RasterBands.h"
 #include "menus/MenuCanvas.h"
 #include "menus/Menus.h"
@@ -87,6 +88,11 @@ GameCanvas* startRace(bool boxed) {
   detectDevice();
   computeLayout();
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
+  // The picture and model set as the game picks it at start-up: the desktop set (and its
+  // dithered texture sampling) on monitor-sized screens, or as KESTRUNE_ART_SET says.
+  const char* artSet = std::getenv("KESTRUNE_ART_SET");
+  const bool forced = artSet != nullptr && (std::strcmp(artSet, "desktop") == 0 || std::strcmp(artSet, "handheld") == 0);
+  setDesktopSetActive(forced ? std::strcmp(artSet, "desktop") == 0 : screenWantsDesktopSet(width, height));
   auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
   auto* canvas = new GameCanvas(*app, true, boxed ? std::make_unique<MessageBoxPrompts>(*app) : nullptr);
@@ -248,6 +254,11 @@ int menuChild(int frames) {
   detectDevice();
   computeLayout();
   const int width = deviceFacts().screenWidth, height = deviceFacts().screenHeight;
+  // The picture and model set as the game picks it at start-up: the desktop set (and its
+  // dithered texture sampling) on monitor-sized screens, or as KESTRUNE_ART_SET says.
+  const char* artSet = std::getenv("KESTRUNE_ART_SET");
+  const bool forced = artSet != nullptr && (std::strcmp(artSet, "desktop") == 0 || std::strcmp(artSet, "handheld") == 0);
+  setDesktopSetActive(forced ? std::strcmp(artSet, "desktop") == 0 : screenWantsDesktopSet(width, height));
   auto* app = new GameTestApp(u"game-bench");
   app->create(0, 0, width, height);
   auto* canvas = new MenuCanvas(app);

@@ -247,6 +247,17 @@ inline int32_t spanStep(int32_t from, int32_t to, int32_t inverse) {
 // texture 2^log2 texels wide; none when a period fills 32 bits or more.
 inline uint32_t periodBase(uint32_t t, int log2) { return log2 <= 14 ? t & ~((uint32_t(1) << (16 + log2)) - 1) : 0; }
 
+// The texel offsets of dithered sampling (16.16 texels) for a pixel's place in a 2 x 2
+// screen pattern, indexed by row parity, then column parity. Each axis takes the four
+// offsets -3/8, -1/8, 1/8 and 3/8 once over the pattern: an edge between two texels is
+// spread over about a texel's width, on average where nearest sampling puts it.
+struct Dither2x2 {
+  uint32_t u[2], v[2];
+};
+constexpr uint32_t texels8(int eighths) { return uint32_t(int32_t(eighths) * 8192); }
+constexpr Dither2x2 kDither[2] = {{{texels8(-1), texels8(1)}, {texels8(-3), texels8(3)}},
+                                  {{texels8(3), texels8(-3)}, {texels8(1), texels8(-1)}}};
+
 }  // namespace
 
 uint32_t DepthBand::storePast(uint32_t depth) const {
@@ -321,7 +332,10 @@ inline int64_t rowsBeside(int32_t xl, int32_t sl, int32_t xr, int32_t sr, int le
 // runs from -count to 0 over both buffers. The row walk reads and steps its values in
 // the record, and only the pixel loop keeps its own in registers. Corrected halves
 // (Rows a CorrectedRows) set z, u, v and their steps per row.
-template <class P, bool Keyed, bool Wide, class Rows>
+// Dithered: the texel position moves by the offsets of the pixel's place in a 2 x 2
+// pattern (kDither); the row is walked two pixels at a time, the second read at the
+// first's coordinates plus a constant step.
+template <class P, bool Keyed, bool Wide, bool Dither, class Rows>
 void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
   using T = typename P::Type;
   constexpr bool kCorrected = std::is_same<Rows, Rasterizer::CorrectedRows>::value;
@@ -359,12 +373,37 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
       }
       T* const px = reinterpret_cast<T*>(t.pixels + intptr_t(h.y) * t.pitch) + x1;
       uint32_t* const dp = t.depth + intptr_t(h.y) * t.depthPitch + x1;
-      for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
-        if (z >= dp[i]) continue;
-        const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(u, v));
-        if (Keyed && texel == key) continue;
-        px[i] = T(texel);
-        dp[i] = z;
+      if constexpr (Dither) {
+        // Two pixels a step: u and v carry the first pixel's offsets, and its neighbour
+        // is read one texture step plus the change of offsets further on. Pairs keep the
+        // row's pattern, so a pixel costs what a nearest one does.
+        const Dither2x2& d = kDither[h.y & 1];
+        const int p = x0 & 1;
+        u += d.u[p];
+        v += at.carried(d.v[p]);
+        const uint32_t du1 = du + (d.u[1 - p] - d.u[p]), dv1 = dv + at.carried(d.v[1 - p] - d.v[p]);
+        const uint32_t dz2 = dz * 2, du2 = du * 2, dv2 = dv * 2;
+        auto pixel = [&](intptr_t k, uint32_t pz, uint32_t pu, uint32_t pv) {
+          if (pz >= dp[k]) return;
+          const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(pu, pv));
+          if (Keyed && texel == key) return;
+          px[k] = T(texel);
+          dp[k] = pz;
+        };
+        intptr_t i = intptr_t(x0) - x1;
+        for (; i < -1; i += 2, z += dz2, u += du2, v += dv2) {
+          pixel(i, z, u, v);
+          pixel(i + 1, z + dz, u + du1, v + dv1);
+        }
+        if (i < 0) pixel(i, z, u, v);
+      } else {
+        for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
+          if (z >= dp[i]) continue;
+          const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(u, v));
+          if (Keyed && texel == key) continue;
+          px[i] = T(texel);
+          dp[i] = z;
+        }
       }
     } else if constexpr (kCorrected) {
       const int64_t k = rowsBeside(h.xl, h.sl, h.xr, h.sr, t.clipLeft, t.width, h.y1 - 1 - h.y);
@@ -389,9 +428,29 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
 template <class P, bool Keyed, class Rows>
 void halfPlain(const Shade& s, const RasterTarget& t, Rows& h) {
   if (TexelAddress<P, false>::wide(s))
-    halfFast<P, Keyed, true>(s, t, h);
+    halfFast<P, Keyed, true, false>(s, t, h);
   else
-    halfFast<P, Keyed, false>(s, t, h);
+    halfFast<P, Keyed, false, false>(s, t, h);
+}
+
+// A texture is magnified across a triangle when a step of one pixel along its rows moves
+// less than a texel in u and in v; elsewhere the pattern would only add noise to a
+// texture already read sparsely.
+inline bool magnified(const Shade& s) {
+  const int32_t du = s.dq[1], dv = s.dq[2];
+  return du > -65536 && du < 65536 && dv > -65536 && dv < 65536;
+}
+
+// Plain textures with dithered sampling: an affine half where its texture is magnified,
+// every corrected half (a big face near the camera).
+template <class P, bool Keyed, class Rows>
+void halfDithered(const Shade& s, const RasterTarget& t, Rows& h) {
+  constexpr bool kCorrected = std::is_same<Rows, Rasterizer::CorrectedRows>::value;
+  const bool wide = TexelAddress<P, false>::wide(s);
+  if (!kCorrected && !magnified(s))
+    wide ? halfFast<P, Keyed, true, false>(s, t, h) : halfFast<P, Keyed, false, false>(s, t, h);
+  else
+    wide ? halfFast<P, Keyed, true, true>(s, t, h) : halfFast<P, Keyed, false, true>(s, t, h);
 }
 
 // Level-1 materials with an alpha texture and no colour texture (shadows, smoke puffs),
@@ -756,7 +815,16 @@ void Rasterizer::chooseSpan() {
   using Corrected = CorrectedRows;
   fastHalf_ = nullptr;
   correctedHalf_ = nullptr;
-  if (fastPath_ && s_.key != kNoKey) {
+  const bool dither = target_.sampling == TextureSampling::Dithered;
+  if (fastPath_ && dither && s_.key != kNoKey) {
+    fastHalf_ = target_.bits == 16 ? &halfDithered<Px16, true, Rows> : &halfDithered<Px32, true, Rows>;
+    correctedHalf_ =
+        target_.bits == 16 ? &halfDithered<Px16, true, Corrected> : &halfDithered<Px32, true, Corrected>;
+  } else if (fastPath_ && dither) {
+    fastHalf_ = target_.bits == 16 ? &halfDithered<Px16, false, Rows> : &halfDithered<Px32, false, Rows>;
+    correctedHalf_ =
+        target_.bits == 16 ? &halfDithered<Px16, false, Corrected> : &halfDithered<Px32, false, Corrected>;
+  } else if (fastPath_ && s_.key != kNoKey) {
     fastHalf_ = target_.bits == 16 ? &halfPlain<Px16, true, Rows> : &halfPlain<Px32, true, Rows>;
     correctedHalf_ = target_.bits == 16 ? &halfPlain<Px16, true, Corrected> : &halfPlain<Px32, true, Corrected>;
   } else if (fastPath_) {

@@ -61,6 +61,15 @@ struct DepthBand {
   }
 };
 
+// How plain textures are read. Nearest takes the texel under each pixel (the handheld's
+// sampling, which its pictures are made for). Dithered shifts the texel position by a
+// fraction of a texel that depends on the pixel's place in a 2 x 2 screen pattern, where
+// a texture is magnified (less than a texel per pixel across the triangle, and always in
+// a face corrected for perspective): neighbouring pixels mix neighbouring texels, so a
+// texture blown up on a big screen shades into its neighbours instead of standing in
+// flat squares, at the price of a few instructions a pixel and no extra fetch.
+enum class TextureSampling : uint8_t { Nearest, Dithered };
+
 // Where the rasterizer draws. Coordinates are scene pixels: (0, 0) is the scene's
 // top-left pixel; only clipLeft..width-1 x clipTop..height-1 is drawn (the clip origin
 // is non-zero only when the scene lies partly off its surface).
@@ -76,6 +85,7 @@ struct RasterTarget {
   DepthRows* written = nullptr;
   const uint32_t* diffuse = nullptr;   // lighting map tables, 64 x 64, pixel format
   const uint32_t* specular = nullptr;
+  TextureSampling sampling = TextureSampling::Nearest;
 };
 
 class Rasterizer {

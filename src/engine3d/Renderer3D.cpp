@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "data/Data.h"
 #include "engine3d/Camera.h"
 #include "engine3d/Fixed.h"
 #include "engine3d/Group3D.h"
@@ -151,10 +152,13 @@ bool Renderer3D::bindSurface(Image* surface, int originX, int originY) {
   t.written = &written_;
   t.diffuse = lighting_.diffuse();
   t.specular = lighting_.specular();
+  // The desktop set's screens magnify textures several times: smoothed there; the
+  // handheld's pictures stay exactly as they were drawn.
+  t.sampling = desktopSetActive() ? TextureSampling::Dithered : TextureSampling::Nearest;
   const RasterTarget& old = raster_.target();
   if (old.pixels != t.pixels || old.pitch != t.pitch || old.bits != t.bits || old.width != t.width ||
       old.height != t.height || old.clipLeft != t.clipLeft || old.clipTop != t.clipTop || old.depth != t.depth ||
-      old.written != t.written || old.diffuse != t.diffuse)
+      old.written != t.written || old.diffuse != t.diffuse || old.sampling != t.sampling)
     raster_.create(t);
   return true;
 }

@@ -1,7 +1,8 @@
 // Big scenes drawn by two threads in bands of rows: every frame's pixels and depths equal
 // those of one thread, bit for bit, in both pixel formats, with fog and without (which
 // changes how depths are stored and cleared), with faces corrected for perspective, with
-// translucent meshes that stop depth writes, and while the camera moves. A small scene
+// translucent meshes that stop depth writes, with the desktop's dithered texture sampling
+// (its pattern follows scene rows, not bands), and while the camera moves. A small scene
 // never starts the second thread.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "DemoScene.h"
+#include "data/ResourceSet.h"
 #include "engine3d/RasterBands.h"
 
 namespace {
@@ -24,10 +26,12 @@ struct Case {
   int bits;
   bool fog;
   bool corrected;
+  bool dithered = false;
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-  return std::to_string(info.param.bits) + (info.param.fog ? "Fog" : "NoFog") + (info.param.corrected ? "Corrected" : "Affine");
+  return std::to_string(info.param.bits) + (info.param.fog ? "Fog" : "NoFog") + (info.param.corrected ? "Corrected" : "Affine") +
+         (info.param.dithered ? "Dithered" : "");
 }
 
 class RasterBandsFrames : public ::testing::TestWithParam<Case> {};
@@ -52,6 +56,7 @@ TEST_P(RasterBandsFrames, TwoThreadsDrawWhatOneDraws) {
           for (auto& mesh : g->meshes) mesh->faceHook = &hook;
     return s;
   };
+  setDesktopSetActive(c.dithered);
   auto one = make(), two = make();
   for (int frame = 0; frame < 6; ++frame) {
     for (auto* s : {one.get(), two.get()}) {
@@ -73,6 +78,7 @@ TEST_P(RasterBandsFrames, TwoThreadsDrawWhatOneDraws) {
       for (int x = 0; x < kWidth; x += 3) depths += one->renderer().depthAt(x, y) != two->renderer().depthAt(x, y);
     EXPECT_EQ(depths, 0) << "frame " << frame;
   }
+  setDesktopSetActive(false);
   EXPECT_EQ(one->renderer().bandedFrames(), 0);
   // Where the host has no threads the frames are drawn at once; the pictures hold either way.
   if (two->renderer().bandedFrames() == 0) GTEST_SKIP() << "no second thread here";
@@ -81,7 +87,8 @@ TEST_P(RasterBandsFrames, TwoThreadsDrawWhatOneDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, RasterBandsFrames,
                          ::testing::Values(Case{16, true, false}, Case{16, false, false}, Case{32, true, false},
-                                           Case{16, false, true}, Case{32, false, true}),
+                                           Case{16, false, true}, Case{32, false, true},
+                                           Case{16, false, false, true}, Case{32, false, true, true}),
                          caseName);
 
 TEST(RasterBands, SmallScenesDrawOnOneThread) {

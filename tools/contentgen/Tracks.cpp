@@ -233,6 +233,30 @@ Raster skyPicture(const Look& l, uint32_t seed, int k) {
       litSide = !litSide;
       float snowLine = base - peakH * (0.55f + 0.15f * loopFbm(X / W, 30, s + 4, 2));
       const float topPixel = top * fk;
+      if (k > 1) {
+        // The finer picture is shaded as slopes: the ridge between the lit and the shaded
+        // face runs down from the peak at a slant and wavers, gullies run down each face,
+        // the snow reaches down them in streaks and fades into the rock, and the range
+        // pales into the haze towards its foot. The handheld's picture, a quarter the
+        // size, keeps its plain two faces and patches.
+        const float peakTop = base - peakH;
+        for (int y = std::max(0, int(topPixel)); y < PH; ++y) {
+          const float Y = y / fk, down = std::max(0.0f, Y - peakTop);
+          const float ridge = peakX + down * 0.45f + (loopFbm(X / W, 20, s + 12, 2, Y * 0.05f) - 0.5f) * 6;
+          const float light = std::clamp(0.5f - ridge / 1.2f, 0.0f, 1.0f);
+          const float along = ridge < 0 ? 0.8f : -0.8f;
+          const float gully = loopFbm((X + down * along) / W, 28, s + 13, 3, Y * 0.04f);
+          Rgba rock = mix(shade, lit, light);
+          rock = mix(rock, rgb(0x000000), std::clamp((gully - 0.5f) * 0.5f, 0.0f, 0.18f));
+          const float snowFoot = snowLine + (gully - 0.45f) * peakH * 0.7f;
+          const float snow = std::clamp((snowFoot - Y) * 0.8f, 0.0f, 1.0f);
+          Rgba c = mix(rock, mix(snowShade, snowLit, light), snow);
+          c = mix(c, rgb(l.skyHorizon), std::clamp((Y - peakTop) / std::max(peakH, 1.0f) * 0.3f, 0.0f, 0.3f));
+          float cov = y == int(topPixel) ? 1 - (topPixel - std::floor(topPixel)) : 1;
+          r.blend(x, y, c, cov);
+        }
+        continue;
+      }
       for (int y = std::max(0, int(topPixel)); y < PH; ++y) {
         const float Y = y / fk;
         bool snowy = Y < snowLine || fbm(X * 0.2f, Y * 0.08f, s + 9, 3) > 0.6f + (Y - snowLine) * 0.01f;

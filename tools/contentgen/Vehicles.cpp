@@ -150,8 +150,12 @@ struct Extent {
   }
 };
 
-// Texture coordinates by projection: every face takes the view it faces most.
-PartMesh projectBody(const PartMesh& in, const Extent& e) {
+// Texture coordinates by projection: every face takes the view it faces most. A rounded
+// body's windscreen and rear window lean between the top and the end views, and taking
+// whichever their faces lean to most cut them into stripes of both: there every face that
+// looks up at all (by more than about 6 degrees) takes the top view, and the ends keep
+// only the faces that look straight ahead or back, or down.
+PartMesh projectBody(const PartMesh& in, const Extent& e, bool rounded) {
   PartMesh out;
   out.name = in.name;
   out.material = in.material;
@@ -173,6 +177,7 @@ PartMesh projectBody(const PartMesh& in, const Extent& e) {
                : std::fabs(n.y) >= std::fabs(n.z)                              ? 1
                : n.z > 0                                                       ? 2
                                                                                : 3;
+    if (rounded && view >= 2 && n.y > 0.1f) view = 1;
     std::array<int, 3> o;
     for (int k = 0; k < 3; ++k) {
       auto key = std::make_pair(t[k], view);
@@ -259,13 +264,19 @@ PartMesh shapedWheel(const char* name, V3 centre, float radius, float halfWidth)
     float a = 2 * float(M_PI) * s / sides;
     return {0.5f + rho * std::cos(a) * side, 0.5f - rho * std::sin(a)};
   };
-  // Tread: four rings across the width, the outer two pulled in for the shoulders.
+  // Tread: four rings across the width, the outer two pulled in for the shoulders. Each
+  // ring reads the picture's tyre band at its own radius, at the angle it stands at, so
+  // the tread shows the tyre's grooves and studs running round with the spin frames (a
+  // strip across the picture's top crossed its round edge in patches instead).
   const float ringX[4] = {-halfWidth, -halfWidth + 0.05f, halfWidth - 0.05f, halfWidth};
   const float ringR[4] = {0.9f * radius, radius, radius, 0.9f * radius};
-  const float ringV[4] = {0.03f, 0.05f, 0.10f, 0.12f};
+  const float ringRho[4] = {0.445f, 0.385f, 0.385f, 0.445f};
   std::vector<int> ring[4];
   for (int k = 0; k < 4; ++k)
-    for (int s = 0; s <= sides; ++s) ring[k].push_back(m.vertex(at(ringX[k], ringR[k], s), 0.3f + 0.4f * s / sides, ringV[k]));
+    for (int s = 0; s <= sides; ++s) {
+      const auto uv = capUv(s, ringRho[k], out);
+      ring[k].push_back(m.vertex(at(ringX[k], ringR[k], s), uv[0], uv[1]));
+    }
   for (int k = 0; k < 3; ++k)
     for (int s = 0; s < sides; ++s) {
       int a = ring[k][size_t(s)], b = ring[k][size_t(s) + 1], c = ring[k + 1][size_t(s) + 1], d = ring[k + 1][size_t(s)];
@@ -453,7 +464,7 @@ WorldModel vehicleModel(const VehicleDef& d, bool shaped) {
            onto(p.z, e.lo.z, e.hi.z, fit.lo.z, fit.hi.z)};
     e = fit;
   }
-  m.meshes.push_back(projectBody(body, e));
+  m.meshes.push_back(projectBody(body, e, shaped));
   float r = d.wheelRadius, hwid = d.wheelWidth / 2;
   if (shaped) {
     // The handheld wheel's fourteen sides never reach straight up: the shaped wheel's
@@ -563,6 +574,52 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model, int k) {
     }
   // Top view: bonnet and roof, glass of the wind screen and rear window, stripes.
   int top0 = int(TopV0 * H), top1 = int(TopV1 * H);
+  // The desktop picture finds the glass on the shaped body itself: the faces that the top
+  // view maps, drawn into it with their normals, the uppermost where the view also maps
+  // the underside. A texel is windscreen or rear window where its face leans forward or
+  // back (not the flat roof, not the crown's sides) above the belt line, next to the glass
+  // house (not the bonnet's or the boot's rounded ends); the handheld's
+  // lengths of glass by station would fall partly on the rounded roof as dark bands.
+  const bool fromShape = k > 1;
+  std::vector<V3> topNormal;
+  std::vector<float> topHeight;
+  if (fromShape) {
+    topNormal.assign(size_t(W) * size_t(top1 - top0), V3{0, 0, 0});
+    topHeight.assign(topNormal.size(), -1e9f);
+    for (const PartMesh& m : model.meshes) {
+      if (m.name != "body") continue;
+      for (const auto& t : m.tri) {
+        const V3 p[3] = {m.pos[size_t(t[0])], m.pos[size_t(t[1])], m.pos[size_t(t[2])]};
+        float tx[3], ty[3];
+        bool top = true;
+        for (int i = 0; i < 3; ++i) {
+          const auto& uv = m.uv[size_t(t[i])];
+          tx[i] = uv[0] * W;
+          ty[i] = uv[1] * H - top0;
+          top = top && uv[1] >= TopV0 && uv[1] <= TopV1;
+        }
+        if (!top) continue;
+        const V3 n = normalized(cross(p[1] - p[0], p[2] - p[0]));
+        const float area = (tx[1] - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (ty[1] - ty[0]);
+        if (std::fabs(area) < 1e-6f) continue;
+        const int x0 = std::max(0, int(std::floor(std::min({tx[0], tx[1], tx[2]})))),
+                  x1 = std::min(W - 1, int(std::ceil(std::max({tx[0], tx[1], tx[2]})))),
+                  y0 = std::max(0, int(std::floor(std::min({ty[0], ty[1], ty[2]})))),
+                  y1 = std::min(top1 - top0 - 1, int(std::ceil(std::max({ty[0], ty[1], ty[2]}))));
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float w1 = ((px - tx[0]) * (ty[2] - ty[0]) - (tx[2] - tx[0]) * (py - ty[0])) / area;
+            const float w2 = ((tx[1] - tx[0]) * (py - ty[0]) - (px - tx[0]) * (ty[1] - ty[0])) / area;
+            const float w0 = 1 - w1 - w2;
+            if (w0 < -0.01f || w1 < -0.01f || w2 < -0.01f) continue;
+            const float h = w0 * p[0].y + w1 * p[1].y + w2 * p[2].y;
+            const size_t i = size_t(y) * size_t(W) + size_t(x);
+            if (h > topHeight[i]) topHeight[i] = h, topNormal[i] = n;
+          }
+      }
+    }
+  }
   for (int y = top0; y < top1; ++y)
     for (int x = 0; x < W; ++x) {
       float z = zAt((x + 0.5f) / W);
@@ -570,13 +627,22 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model, int k) {
       Rgba c = mix(paint, rgb(0xFFFFFF), 0.3f);
       float topW = stationAt(d, z, &Station::topW);
       bool roof = stationAt(d, z, &Station::topY) > stationAt(d, z, &Station::beltY) + 0.45f;
-      if (roof && std::fabs(xx) < topW) {
+      if (!fromShape && roof && std::fabs(xx) < topW) {
         bool screen = z > d.windowFrom - 0.45f || z < d.windowTo + 0.35f;
         if (screen) c = mix(glass, rgb(0xA8C8E8), 0.3f + 0.2f * std::sin(xx * 4));
       }
       if ((d.livery == 0 || d.livery == 5) && std::fabs(std::fabs(xx) - 0.16f) < 0.07f) c = accent;
       if (d.livery == 4 && !roof && std::fabs(xx) < 0.25f) c = accent;
       if (d.livery == 1 && fbm(x / fk * 0.2f, y / fk * 0.2f, 9, 2) > 0.66f) c = accent;
+      if (fromShape) {
+        const size_t i = size_t(y - top0) * size_t(W) + size_t(x);
+        const V3 n = topNormal[i];
+        const bool leaning = std::fabs(n.z) > 0.3f && std::fabs(n.z) > std::fabs(n.x) && n.y > 0;
+        const bool cabin = z < d.windowFrom + 0.9f && z > d.windowTo - 0.9f;
+        if (leaning && cabin && topHeight[i] > stationAt(d, z, &Station::beltY) + 0.2f)
+          // Sky in the glass, brighter towards its top edge.
+          c = mix(glass, rgb(0xA8C8E8), std::clamp(0.25f + 0.25f * n.y + 0.1f * std::sin(xx * 4), 0.0f, 0.6f));
+      }
       c.a = 1;
       r.at(x, y) = c;
     }
@@ -590,7 +656,9 @@ Raster bodyPicture(const VehicleDef& d, const WorldModel& model, int k) {
       float h = e.hi.y - (y + 0.5f - end0) / (H - end0) * (e.hi.y - e.lo.y);
       const Station& s = front ? d.stations.front() : d.stations.back();
       Rgba c = mix(paint, rgb(0), 0.15f);
-      if (h > s.beltY + 0.05f && std::fabs(xx) < s.topW * 0.9f && s.topY > s.beltY + 0.4f) c = glass;
+      // The shaped body's leaning glass is in the top view; what the end views map there
+      // stands upright (tail panels, the backs of bars and racks) and stays painted.
+      if (!fromShape && h > s.beltY + 0.05f && std::fabs(xx) < s.topW * 0.9f && s.topY > s.beltY + 0.4f) c = glass;
       float lampY = s.beltY - 0.1f;
       if (std::fabs(h - lampY) < 0.07f && std::fabs(std::fabs(xx) - s.beltW * 0.7f) < 0.14f)
         c = front ? rgb(0xFFF8DC) : rgb(0xE02020);
