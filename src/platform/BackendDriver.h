@@ -81,6 +81,11 @@ bool backendStarted();
 // to the window that has the focus at that time, like a handheld's raw input queue.
 enum class PointerPhase { Down, Move, Up };
 void queueKey(uint32_t virtualKey, bool down, bool repeat);
+// A stick axis held as an arrow key, with hysteresis: the key in the axis's direction is
+// pressed beyond `press` deflection (either way) and released inside `release`; `held`
+// keeps the key down between calls (0 for none). Scales are the backend's own.
+void queueStickKey(double value, double press, double release, uint32_t negative, uint32_t positive,
+                   uint32_t& held);
 void queueChar(uint32_t character);       // typed text (WM_CHAR), one UTF-16 unit
 void queuePointer(int32_t x, int32_t y, PointerPhase phase);
 void queueActivation(bool active);        // the host window gained or lost the focus

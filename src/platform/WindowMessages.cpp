@@ -194,6 +194,18 @@ void queueKey(uint32_t virtualKey, bool down, bool repeat) {
   queueInput(InputEvent{InputEvent::Key, virtualKey, down, repeat});
 }
 
+void queueStickKey(double value, double press, double release, uint32_t negative, uint32_t positive,
+                   uint32_t& held) {
+  uint32_t wanted = held;
+  if (value < -press) wanted = negative;
+  else if (value > press) wanted = positive;
+  else if (value > -release && value < release) wanted = 0;
+  if (wanted == held) return;
+  if (held) queueKey(held, false, false);
+  held = wanted;
+  if (held) queueKey(held, true, false);
+}
+
 void queueChar(uint32_t character) { queueInput(InputEvent{InputEvent::Char, character}); }
 
 void queuePointer(int32_t x, int32_t y, PointerPhase phase) {

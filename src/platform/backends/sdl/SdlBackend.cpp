@@ -382,16 +382,9 @@ bool toScreen(int wx, int wy, int32_t& x, int32_t& y) {
   return inside;
 }
 
+// Hysteresis on SDL's axis scale (±32767): press beyond about half deflection, release below a quarter.
 void stickAxis(int value, uint32_t negative, uint32_t positive, uint32_t& held) {
-  // Hysteresis: press beyond half deflection, release below a quarter.
-  uint32_t wanted = held;
-  if (value < -16000) wanted = negative;
-  else if (value > 16000) wanted = positive;
-  else if (value > -8000 && value < 8000) wanted = 0;
-  if (wanted == held) return;
-  if (held) queueKey(held, false, false);
-  held = wanted;
-  if (held) queueKey(held, true, false);
+  queueStickKey(value, 16000, 8000, negative, positive, held);
 }
 
 void pumpEvents() {

@@ -218,15 +218,9 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+// The Gamepad API's axes run from -1 to 1: press beyond half deflection, release below a quarter.
 void stickAxis(double value, uint32_t negative, uint32_t positive, uint32_t& held) {
-  uint32_t wanted = held;
-  if (value < -0.5) wanted = negative;
-  else if (value > 0.5) wanted = positive;
-  else if (value > -0.25 && value < 0.25) wanted = 0;
-  if (wanted == held) return;
-  if (held) queueKey(held, false, false);
-  held = wanted;
-  if (held) queueKey(held, true, false);
+  queueStickKey(value, 0.5, 0.25, negative, positive, held);
 }
 
 // The standard mapping's buttons: A, B, X, Y, ..., Start (9), the pad's four arrows (12-15).
