@@ -1,9 +1,8 @@
 // Texture loading, power-of-two adjustment, resizing and GIF animation.
 #include "gui/Texture.h"
 
-#include <cstdlib>
-
 #include "image/Imaging.h"
+#include "platform/Random.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ bool Texture::wouldStep(float elapsedSeconds) const {
 }
 
 void Texture::randomFrame() {
-  if (frameCount > 0) setFrame(std::rand() % frameCount);
+  if (frameCount > 0) setFrame(os::random() % frameCount);
 }
 
 void Texture::resize(int newWidth, int newHeight, bool pad) {

@@ -108,6 +108,10 @@ bool rawFrameBufferShown();
 void presentScreen(bool force);
 // Top-level window whose title names the host window (first visible one), or 0.
 HWND mainTopLevelWindow();
+// A one-process host's page run has ended: its windows go without a message (their
+// objects are gone with the run), as a process's windows go with it, and so do the
+// messages still posted to them. Registered classes stay.
+void forgetWindowsOfEndedRun();
 
 // Error numbers of our own, for failures that have no system error number (those are
 // reported as errno values).

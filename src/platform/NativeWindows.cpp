@@ -176,6 +176,16 @@ HWND mainTopLevelWindow() {
   return 0;
 }
 
+void forgetWindowsOfEndedRun() {
+  WindowsState& s = ws();
+  s.windows.clear();
+  s.focus = s.active = s.deactivated = s.capture = s.clickWindow = 0;
+  s.stylusDown = s.clickArmed = false;
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.posted.clear();
+  s.quitPosted = false;
+}
+
 }  // namespace detail
 
 namespace {

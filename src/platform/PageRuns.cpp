@@ -60,6 +60,9 @@ bool startNextPageRun() {
   if (!q.next) return false;
   q.current = std::move(*q.next);
   q.next.reset();
+  // The ended run's main window was only told to close; a later run's relaunch must not
+  // find it, or anything of that run, as its own.
+  detail::forgetWindowsOfEndedRun();
   detail::passHandoverInProcess();
   return true;
 }

@@ -6,11 +6,11 @@
 #include "shell/Canvas.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "gui/Gui.h"
 #include "platform/Backend.h"
 #include "platform/Gdi.h"
+#include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/System.h"
 #include "shell/Display.h"
@@ -36,7 +36,7 @@ Canvas::Canvas(const char16_t* ownerTitle, bool backBuffer)
   // The first page seeds the generator the scenery and the vehicle's shake draw from:
   // KESTRUNE_SEED when set (tests, replays of a bug), else the tick count.
   if (!state.randomSeeded) {
-    std::srand(os::randomSeed());
+    os::seedRandom(os::randomSeed());
     state.randomSeeded = true;
   }
   page_ = std::make_unique<PageContent>(*this);

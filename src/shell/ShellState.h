@@ -18,7 +18,7 @@ struct ShellState {
   uint32_t displayResets = 0;          // the display was reopened after such a change
   bool relaunching = false;            // a new instance is starting; paint nothing
   os::HWND predecessor = 0;            // the instance that started this one, until our first picture
-  bool randomSeeded = false;           // the C library generator has had its seed
+  bool randomSeeded = false;           // the game's random generator has had its seed
   int startupScreenWidth = 0;          // screen metrics read at start-up
   int startupScreenHeight = 0;
 };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "GameTestApp.h"
+#include "platform/Random.h"
 #include "platform/Types.h"
 #include "race/GameCanvas.h"
 #include "race/RaceTrack.h"
@@ -102,7 +103,7 @@ inline DriveResult driveNewcomer(GameTestApp& app, GameCanvas& canvas, const Dri
                                  const FrameObserver& observe = {}) {
   using namespace newcomer;
   app.setExercise(options.autopilot);
-  std::srand(1);  // the game's own generator as a fresh process has it
+  os::seedRandom(1);  // the game's own generator as a fresh process has it
   canvas.start(options.racer, options.level);
   DriveResult result;
   std::deque<Seen> seen;

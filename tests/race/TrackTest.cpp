@@ -8,6 +8,7 @@
 #include "RaceFixture.h"
 #include "engine3d/Fixed.h"
 #include "image/Image.h"
+#include "platform/Random.h"
 #include "race/SceneryWindow.h"
 #include "race/SectionWindow.h"
 #include "shell/SystemServices.h"
@@ -54,7 +55,7 @@ TEST(Track, FluctuationMovesOnlyOuterVerticesSidewaysAndKeepsCentres) {
   LoopTrack loop(40);
   Mesh& mesh = *loop.track.trackMesh;
   std::vector<MeshVertex> before = mesh.vertices;
-  std::srand(7);
+  os::seedRandom(7);
   TrackShape shape;
   shape.terrainZigzag = 0.5f;
   shape.terrainRolling = 0.3f;
@@ -140,7 +141,7 @@ TEST(Track, DecorationOrderKeepsBannersAndAlternatesBillboards) {
   for (int i = 0; i < 20; ++i) add(u"track.decor.trees");
   std::vector<Group3D*> billboards;
   for (int i = 0; i < 4; ++i) billboards.push_back(objects[size_t(i)].get());
-  std::srand(3);
+  os::seedRandom(3);
   loop.track.orderDecorations();
   auto& d = loop.track.decorations;
   EXPECT_EQ(d[4].object->name, u"track.decor.banner");  // never shuffled
