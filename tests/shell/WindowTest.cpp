@@ -111,6 +111,9 @@ TEST(WindowFramework, NothingIsPaintedWhileRelaunching) {
 
 TEST(WindowFramework, RenderingPausesWhileTheScreenIsRotated) {
   ShellState& state = shellState();
+  // As at a start: earlier windows of this test program (made without start-up screen
+  // metrics) may have paused rendering.
+  state.renderingPaused = false;
   int width = os::getSystemMetrics(os::SM_CXSCREEN), height = os::getSystemMetrics(os::SM_CYSCREEN);
   state.startupScreenWidth = width;
   state.startupScreenHeight = height;
