@@ -69,15 +69,16 @@ async function main() {
     const titleMs = await page.evaluate(() => performance.now());
     await sleep(1000);
     const files = [...new Set(fetched)];
-    const raw = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
-    const gzipped = files.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
     const mb = (n) => (n / 1e6).toFixed(2);
-    console.log(`page transfer (handheld screen): ${mb(bytes)} MB as fetched (no compression), ${mb(gzipped)} MB with gzip; goal <= 8 MB`);
-    console.log(`  files: ${files.map((f) => `${path.basename(f)} ${mb(fs.statSync(f).size)}`).join(', ')} (${mb(raw)} MB)`);
-    const desktop = ['desktop.data.js', 'desktop.data'].map((f) => path.join(webBuild, f));
-    const desktopRaw = desktop.reduce((sum, f) => sum + fs.statSync(f).size, 0);
-    const desktopGz = desktop.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
-    console.log(`  a screen above 800x640 also fetches the desktop set: +${mb(desktopRaw)} MB (+${mb(desktopGz)} MB with gzip)`);
+    const raw = (list) => list.reduce((sum, f) => sum + fs.statSync(f).size, 0);
+    const gzipped = (list) => list.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
+    console.log(`page transfer (handheld screen): ${mb(bytes)} MB as fetched (no compression), ${mb(gzipped(files))} MB with gzip; goal <= 8 MB`);
+    console.log(`  files: ${files.map((f) => `${path.basename(f)} ${mb(fs.statSync(f).size)}`).join(', ')} (${mb(raw(files))} MB)`);
+    // A screen above 800x640 takes the resources archive with the desktop set instead.
+    const desktopFiles = files.filter((f) => !/^handheld\.data/.test(path.basename(f)))
+      .concat(['desktop.data.js', 'desktop.data'].map((f) => path.join(webBuild, f)));
+    console.log(`page transfer (screen above 800x640, desktop.data instead of handheld.data): ${mb(raw(desktopFiles))} MB ` +
+                `(no compression), ${mb(gzipped(desktopFiles))} MB with gzip; goal <= 8 MB`);
     console.log(`navigation to the first title frame: ${(titleMs / 1000).toFixed(2)} s (local server, cold cache); goal <= 2 s`);
     await page.close();
 
