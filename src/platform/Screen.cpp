@@ -1,7 +1,7 @@
 // The device screen and the raw frame buffer: storage, dirty tracking for the backend,
-// the RGB capture that screenshots use and the RGBA one a page shows. The buffers live for the whole process;
-// only a resize of the screen (a desktop window's) moves its pixels, and the main window
-// is told so it takes the new frame buffer.
+// the RGB capture that screenshots use and the RGBA one a page shows. The buffers live
+// for the whole process; only a resize of the screen (a desktop window's) moves its
+// pixels, and the main window is told so it takes the new frame buffer.
 #include "platform/Screen.h"
 
 #include <algorithm>
