@@ -69,7 +69,8 @@ package: build
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize
 
-# The game for the browser in $(BUILD_WEB): index.html, game.js, game.wasm and game.data.
+# The game for the browser in $(BUILD_WEB): index.html, game.js, game.wasm and the content
+# packages (game.data, handheld.data, desktop.data).
 # The wasm libraries are built once from Debian's sources into $(BUILD_WEB)/sysroot; the
 # content is $(BUILD)'s. `make web-serve` serves the page on 127.0.0.1:$(WEB_PORT).
 BUILD_WEB ?= build-web

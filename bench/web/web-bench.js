@@ -1,10 +1,11 @@
 // The browser build's figures, each with its goal and the desktop build's figure for the
-// same work where there is one: what a browser fetches for the page (as served, without
-// and with gzip), navigation to the first title frame, and the race frame's processor
-// time in the page (wasm and the page's drawing, from Chromium's ScriptDuration) against
-// the native game's (headless, CPU time of the process) for the same race on the virtual
-// clock: Alberta, seed 1, 240 x 320, full throttle from GO; and a race page's main-thread
-// time shown and hidden. Prints figures only.
+// same work where there is one: what a browser fetches for the page at a handheld's
+// screen and at a desktop's (as served, without and with gzip), navigation to the first
+// title frame, and the race frame's processor time in the page (wasm and the page's
+// drawing, from Chromium's ScriptDuration) against the native game's (headless, CPU time
+// of the process, the median of three runs) for the same race on the virtual clock:
+// Alberta, seed 1, 240 x 320, full throttle from GO; and a race page's main-thread time
+// shown and hidden. Prints figures only.
 // Usage: node web-bench.js WEB_BUILD NATIVE_GAME
 'use strict';
 const http = require('http');
@@ -69,15 +70,16 @@ async function main() {
     const titleMs = await page.evaluate(() => performance.now());
     await sleep(1000);
     const files = [...new Set(fetched)];
-    const raw = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
-    const gzipped = files.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
     const mb = (n) => (n / 1e6).toFixed(2);
-    console.log(`page transfer (handheld screen): ${mb(bytes)} MB as fetched (no compression), ${mb(gzipped)} MB with gzip; goal <= 8 MB`);
-    console.log(`  files: ${files.map((f) => `${path.basename(f)} ${mb(fs.statSync(f).size)}`).join(', ')} (${mb(raw)} MB)`);
-    const desktop = ['desktop.data.js', 'desktop.data'].map((f) => path.join(webBuild, f));
-    const desktopRaw = desktop.reduce((sum, f) => sum + fs.statSync(f).size, 0);
-    const desktopGz = desktop.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
-    console.log(`  a screen above 800x640 also fetches the desktop set: +${mb(desktopRaw)} MB (+${mb(desktopGz)} MB with gzip)`);
+    const raw = (list) => list.reduce((sum, f) => sum + fs.statSync(f).size, 0);
+    const gzipped = (list) => list.reduce((sum, f) => sum + zlib.gzipSync(fs.readFileSync(f), { level: 9 }).length, 0);
+    console.log(`page transfer (handheld screen): ${mb(bytes)} MB as fetched (no compression), ${mb(gzipped(files))} MB with gzip; goal <= 8 MB`);
+    console.log(`  files: ${files.map((f) => `${path.basename(f)} ${mb(fs.statSync(f).size)}`).join(', ')} (${mb(raw(files))} MB)`);
+    // A screen above 800x640 takes the resources archive with the desktop set instead.
+    const desktopFiles = files.filter((f) => !/^handheld\.data/.test(path.basename(f)))
+      .concat(['desktop.data.js', 'desktop.data'].map((f) => path.join(webBuild, f)));
+    console.log(`page transfer (screen above 800x640, desktop.data instead of handheld.data): ${mb(raw(desktopFiles))} MB ` +
+                `(no compression), ${mb(gzipped(desktopFiles))} MB with gzip; goal <= 8 MB`);
     console.log(`navigation to the first title frame: ${(titleMs / 1000).toFixed(2)} s (local server, cold cache); goal <= 2 s`);
     await page.close();
 
@@ -120,10 +122,11 @@ async function main() {
     await front.close();
     await shownPage.close();
     // Native: the same race for 10 s and 30 s of game time; the difference is 800 frames.
-    const short = nativeRace(10000), long = nativeRace(30000);
-    const nativeFrameMs = ((long - short) / 800) * 1000;
+    // The median of three such pairs: one pair on a shared machine is off by a third.
+    const pairs = [0, 1, 2].map(() => ((nativeRace(30000) - nativeRace(10000)) / 800) * 1000).sort((x, y) => x - y);
+    const nativeFrameMs = pairs[1];
     console.log(`race frame (240x320, processor time): page ${webFrameMs.toFixed(2)} ms over ${b.f - a.f} frames, ` +
-                `native ${nativeFrameMs.toFixed(2)} ms; ratio ${(webFrameMs / nativeFrameMs).toFixed(2)}x; goal <= 2x`);
+                `native ${nativeFrameMs.toFixed(2)} ms (median of ${pairs.map((x) => x.toFixed(2)).join(' / ')}); ratio ${(webFrameMs / nativeFrameMs).toFixed(2)}x; goal <= 2x`);
   } finally {
     await browser.close();
     server.close();

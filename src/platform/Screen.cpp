@@ -1,7 +1,7 @@
 // The device screen and the raw frame buffer: storage, dirty tracking for the backend,
-// and the RGB capture that screenshots use. The buffers live for the whole process;
-// only a resize of the screen (a desktop window's) moves its pixels, and the main window
-// is told so it takes the new frame buffer.
+// the RGB capture that screenshots use and the RGBA one a page shows. The buffers live
+// for the whole process; only a resize of the screen (a desktop window's) moves its
+// pixels, and the main window is told so it takes the new frame buffer.
 #include "platform/Screen.h"
 
 #include <algorithm>
@@ -135,33 +135,85 @@ void markRawFrameBufferDirty() {
   detail::presentScreen(false);
 }
 
-void captureScreen(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) {
+namespace {
+
+// Walks what the player sees now pixel by pixel, row by row: the raw frame buffer when it
+// is a separate one (turned as the display is held), else the screen surface.
+template <typename Put>
+void walkShownPixels(int32_t& width, int32_t& height, Put&& put) {
   ScreenState& s = state();
   if (s.rawSeparate) {
     const RawFrameBuffer& r = s.raw;
     width = r.width;
     height = r.height;
-    rgb.resize(size_t(width) * size_t(height) * 3);
-    uint8_t* out = rgb.data();
+    put.reserve(size_t(width) * size_t(height));
     // The player holds a display turned upside down the other way round.
     bool upsideDown = displayOrientation() == 2;
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = r.origin + ptrdiff_t(upsideDown ? height - 1 - y : y) * r.yPitch;
-      for (int32_t x = 0; x < width; ++x, out += 3) {
+      for (int32_t x = 0; x < width; ++x) {
         int32_t rx = upsideDown ? width - 1 - x : x;
-        put565(out, *reinterpret_cast<const uint16_t*>(row + ptrdiff_t(rx) * r.xPitch));
+        put(*reinterpret_cast<const uint16_t*>(row + ptrdiff_t(rx) * r.xPitch));
       }
     }
     return;
   }
   width = s.surface.width;
   height = s.surface.height;
-  rgb.resize(size_t(width) * size_t(height) * 3);
-  uint8_t* out = rgb.data();
-  for (uint16_t v : s.pixels) {
+  put.reserve(size_t(width) * size_t(height));
+  for (uint16_t v : s.pixels) put(v);
+}
+
+struct RgbWriter {
+  std::vector<uint8_t>& rgb;
+  uint8_t* out = nullptr;
+  void reserve(size_t pixels) {
+    rgb.resize(pixels * 3);
+    out = rgb.data();
+  }
+  void operator()(uint16_t v) {
     put565(out, v);
     out += 3;
   }
+};
+
+// Little-endian words whose bytes are R, G, B and an opaque alpha: a canvas's pixel order.
+inline uint32_t rgbaWord(uint32_t v) {
+  return uint32_t(rgb565::expand5(rgb565::red(v))) | uint32_t(rgb565::expand6(rgb565::green(v))) << 8 |
+         uint32_t(rgb565::expand5(rgb565::blue(v))) << 16 | 0xFF000000u;
+}
+
+struct RgbaWriter {
+  std::vector<uint32_t>& rgba;
+  uint32_t* out = nullptr;
+  void reserve(size_t pixels) {
+    rgba.resize(pixels);
+    out = rgba.data();
+  }
+  void operator()(uint16_t v) { *out++ = rgbaWord(v); }
+};
+
+}  // namespace
+
+void captureScreen(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height) {
+  walkShownPixels(width, height, RgbWriter{rgb});
+}
+
+void captureScreenRgba(std::vector<uint32_t>& rgba, int32_t& width, int32_t& height) {
+  ScreenState& s = state();
+  if (s.rawSeparate) {
+    walkShownPixels(width, height, RgbaWriter{rgba});
+    return;
+  }
+  // The screen surface itself, every frame of a page: one plain loop the compiler can
+  // widen to vector instructions.
+  width = s.surface.width;
+  height = s.surface.height;
+  const size_t count = s.pixels.size();
+  rgba.resize(count);
+  const uint16_t* from = s.pixels.data();
+  uint32_t* to = rgba.data();
+  for (size_t i = 0; i < count; ++i) to[i] = rgbaWord(from[i]);
 }
 
 void showScreen() { detail::presentScreen(true); }

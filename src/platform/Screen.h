@@ -48,5 +48,8 @@ void markRawFrameBufferDirty();
 // What the player sees now, as 8-bit RGB triplets row by row (width * 3 bytes a row):
 // the raw frame buffer when it is a separate one, else the screen surface.
 void captureScreen(std::vector<uint8_t>& rgb, int32_t& width, int32_t& height);
+// The same picture as 32-bit words whose bytes in memory are R, G, B, 255 (a canvas's
+// RGBA order), for a backend that shows it as it is.
+void captureScreenRgba(std::vector<uint32_t>& rgba, int32_t& width, int32_t& height);
 
 }  // namespace os

@@ -290,4 +290,42 @@ TEST(ScreenTest, TheReferenceRawFrameBufferIsTheScreenItself) {
   EXPECT_EQ(px[2], 0);
 }
 
+// The page shows the screen through the RGBA capture: the screenshots' picture, each
+// channel in its byte, opaque.
+TEST(ScreenTest, TheRgbaCaptureIsTheScreenshotsPicture) {
+  const DeviceProfile& p = deviceProfile();
+  if (p.name != "240x320" && !p.name.empty()) GTEST_SKIP() << "reference profile only";
+  const RawFrameBuffer& raw = rawFrameBuffer();
+  const struct {
+    int x, y;
+    uint16_t pixel;
+    uint8_t r, g, b;
+  } kColours[] = {{0, 0, 0xF800, 255, 0, 0}, {5, 1, 0x001F, 0, 0, 255}, {239, 319, 0x8410, 132, 130, 132}};
+  for (const auto& c : kColours) *reinterpret_cast<uint16_t*>(raw.origin + c.x * raw.xPitch + c.y * raw.yPitch) = c.pixel;
+  markRawFrameBufferDirty();
+  std::vector<uint8_t> rgb;
+  int32_t w = 0, h = 0;
+  captureScreen(rgb, w, h);
+  std::vector<uint32_t> rgba;
+  int32_t rw = 0, rh = 0;
+  captureScreenRgba(rgba, rw, rh);
+  ASSERT_EQ(rw, w);
+  ASSERT_EQ(rh, h);
+  ASSERT_EQ(rgba.size(), size_t(w) * size_t(h));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rgba.data());
+  for (const auto& c : kColours) {
+    const uint8_t* at = bytes + (size_t(c.y) * 240 + size_t(c.x)) * 4;
+    EXPECT_EQ(at[0], c.r) << c.x << "," << c.y;
+    EXPECT_EQ(at[1], c.g) << c.x << "," << c.y;
+    EXPECT_EQ(at[2], c.b) << c.x << "," << c.y;
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    const uint8_t* a = bytes + i * 4;
+    const uint8_t* b = &rgb[i * 3];
+    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != 255) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #!/bin/sh
 # `make web`: the game for the browser in WEB (default build-web): index.html, game.js,
-# game.wasm, game.data (+ its loader game.data.js: the archives with the handheld set,
-# the manual and the fonts) and desktop.data (+ desktop.data.js: the desktop set, loaded
-# only by a page whose screen wants it). The wasm libraries come from the sysroot
+# game.wasm and three content packages, each with its loader (.data.js): game.data (the
+# menus' archive, the manual, the fonts), handheld.data (the resources archive without
+# the desktop set) and desktop.data (the whole resources archive, fetched instead by a
+# page whose screen wants the desktop set). The wasm libraries come from the sysroot
 # (sysroot.sh, kept while unchanged); the content is the host build's (HOST, default
 # build: only its content target is built). Usage: build.sh [HOST] [WEB]
 set -eu
@@ -44,23 +45,30 @@ for f in game.js game.wasm; do
 done
 cp "$root/tools/web/index.html" "$web/index.html"
 
-# The content as a page needs it. The loose files of resources/ are the archives'
-# entries again (a loose file only wins over an equal entry), so the page carries the
-# two archives alone, the handheld set's; the desktop set's entries become loose files of
-# a second package. Of the fonts only the sans family is ever asked for.
+# The content as a page needs it, in three packages a page takes two of: game.data (the
+# menus' archive, the manual, the fonts) and either handheld.data (the resources archive
+# without the desktop set) or desktop.data (the whole resources archive, as the desktop
+# game reads it), chosen by the page for its screen. The loose files of resources/ are
+# the archives' entries again (a loose file only wins over an equal entry), so only the
+# archives go. Of the fonts only the sans family is ever asked for, and of it the
+# regular, bold and italic faces (no template asks for bold italic).
 stage="$web/stage"
-rm -rf "$stage" && mkdir -p "$stage/base/kestrune/resources/GUI" "$stage/base/fonts" "$stage/desktop"
+rm -rf "$stage" && mkdir -p "$stage/base/kestrune/resources/GUI" "$stage/base/fonts" "$stage/handheld" "$stage/desktop"
 : > "$stage/base/kestrune/kestrune-installed"
 cp "$host/resources/GUI/KS.GUI.zip" "$stage/base/kestrune/resources/GUI/"
 cp -r "$host/manual" "$stage/base/kestrune/manual"
-cp /usr/share/fonts/truetype/liberation/LiberationSans-*.ttf "$stage/base/fonts/"
-python3 "$root/tools/web/split-set.py" "$host/resources/KS.resources.zip" \
-  "$stage/base/kestrune/resources/KS.resources.zip" "$stage/desktop"
+for face in Regular Bold Italic; do
+  cp "/usr/share/fonts/truetype/liberation/LiberationSans-$face.ttf" "$stage/base/fonts/"
+done
+python3 "$root/tools/web/split-set.py" "$host/resources/KS.resources.zip" "$stage/handheld/KS.resources.zip"
+cp "$host/resources/KS.resources.zip" "$stage/desktop/KS.resources.zip"
 packager=/usr/share/emscripten/tools/file_packager.py
 (cd "$web" && python3 "$packager" game.data --no-node --js-output=game.data.js \
   --preload "$stage/base/kestrune@/kestrune" "$stage/base/fonts@/usr/share/fonts/truetype/liberation" >/dev/null)
-(cd "$web" && python3 "$packager" desktop.data --no-node --js-output=desktop.data.js \
-  --preload "$stage/desktop@/kestrune/resources" >/dev/null)
+for set in handheld desktop; do
+  (cd "$web" && python3 "$packager" $set.data --no-node --js-output=$set.data.js \
+    --preload "$stage/$set@/kestrune/resources" >/dev/null)
+done
 rm -rf "$stage"
-echo "web build ready in $web ($(du -ck "$web/index.html" "$web"/game.* | tail -n1 | cut -f1) kB;" \
-  "the desktop set $(du -ck "$web"/desktop.data* | tail -n1 | cut -f1) kB more)"
+echo "web build ready in $web ($(du -ck "$web/index.html" "$web"/game.* "$web"/handheld.data* | tail -n1 | cut -f1) kB;" \
+  "with the desktop set instead $(du -ck "$web/index.html" "$web"/game.* "$web"/desktop.data* | tail -n1 | cut -f1) kB)"

@@ -1,25 +1,20 @@
 #!/usr/bin/env python3
-# Splits the resources archive for the page: SOURCE's entries without the desktop set go
-# to HANDHELD (an archive the game mounts as before), the desktop set's entries (any
-# "desktop" folder) become loose files under DESKTOP_FOLDER, at their archive paths.
-# Usage: split-set.py SOURCE HANDHELD DESKTOP_FOLDER
-import os
+# The resources archive of a handheld-sized page: SOURCE's entries without the desktop set
+# (any entry inside a "desktop" folder) go to HANDHELD, each with its bytes and
+# compression, so the game mounts it as before. A page that wants the desktop set takes
+# the whole SOURCE instead (the game looks for a picture's handheld file before its
+# desktop twin, so those stay).
+# Usage: split-set.py SOURCE HANDHELD
 import sys
 import zipfile
 
 
 def main():
-    source, handheld, desktop = sys.argv[1:4]
+    source, handheld = sys.argv[1:3]
     with zipfile.ZipFile(source) as archive, zipfile.ZipFile(handheld, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as out:
         for entry in archive.infolist():
-            data = archive.read(entry)
-            if 'desktop' in entry.filename.split('/')[:-1]:
-                path = os.path.join(desktop, *entry.filename.split('/'))
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, 'wb') as f:
-                    f.write(data)
-            else:
-                out.writestr(entry, data, compress_type=entry.compress_type, compresslevel=9)
+            if 'desktop' not in entry.filename.split('/')[:-1]:
+                out.writestr(entry, archive.read(entry), compress_type=entry.compress_type, compresslevel=9)
 
 
 if __name__ == '__main__':

@@ -115,8 +115,7 @@ struct WebState {
   uint32_t stickKeyX = 0;        // arrow held by the left stick, 0 for none
   uint32_t stickKeyY = 0;
   bool padButtons[16] = {};
-  std::vector<uint8_t> rgb;
-  std::vector<uint8_t> rgba;
+  std::vector<uint32_t> rgba;  // the picture shown, in the canvas's byte order
 };
 
 WebState& web() {
@@ -276,19 +275,9 @@ void waitEvents(int timeoutMs) { threadSleep(uint32_t(timeoutMs > 0 ? timeoutMs 
 void present() {
   WebState& s = web();
   int32_t width = 0, height = 0;
-  captureScreen(s.rgb, width, height);
+  captureScreenRgba(s.rgba, width, height);
   if (width <= 0 || height <= 0) return;
-  const size_t pixels = size_t(width) * size_t(height);
-  s.rgba.resize(pixels * 4);
-  const uint8_t* from = s.rgb.data();
-  uint8_t* to = s.rgba.data();
-  for (size_t i = 0; i < pixels; ++i, from += 3, to += 4) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-    to[3] = 255;
-  }
-  ks_web_show(s.rgba.data(), width, height);
+  ks_web_show(reinterpret_cast<const uint8_t*>(s.rgba.data()), width, height);
 }
 
 void setTitle(WStringView title) { ks_web_title(toUtf8(title).c_str()); }
