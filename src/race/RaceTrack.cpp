@@ -92,6 +92,17 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       tb[v] = uint8_t((((v & 31) << 3) * ab) >> 8 >> 3);
     }
   }
+  // 16-bit pixels: red and green together are the pixel's top 11 bits, so one table of
+  // 2048 gives both tinted fields in place and the blue field's is or-ed in. The only
+  // pixel that reads as the key colour is the key packed, if packing keeps it whole.
+  uint16_t redGreen[2048];
+  uint32_t keyPixel = 0x10000;  // no 16-bit pixel
+  if (!wide) {
+    for (uint32_t v = 0; v < std::size(redGreen); ++v)
+      redGreen[v] = uint16_t(os::rgb565::pack(tr[v >> 6], tg[v & 63], 0));
+    if (key >= 0 && os::rgb565::toRgb(os::rgb565::fromRgb(uint32_t(key))) == uint32_t(key))
+      keyPixel = os::rgb565::fromRgb(uint32_t(key));
+  }
   for (int y = 0; y < picture.height(); ++y) {
     uint8_t* row = picture.pixelAddress(0, y);
     if (wide) {
@@ -105,8 +116,8 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       auto* px = reinterpret_cast<uint16_t*>(row);
       for (int x = 0; x < picture.width(); ++x) {
         const uint32_t c = px[x];
-        if (key >= 0 && os::rgb565::toRgb(c) == uint32_t(key)) continue;
-        px[x] = uint16_t(os::rgb565::pack(tr[os::rgb565::red(c)], tg[os::rgb565::green(c)], tb[os::rgb565::blue(c)]));
+        if (c == keyPixel) continue;
+        px[x] = uint16_t(redGreen[c >> 5] | tb[c & 31]);
       }
     }
   }
@@ -494,17 +505,22 @@ void RaceTrack::addGates(const TrackSources& sources, TextureTinter& tinter) {
   // units and more (a bend skews the band) beyond its section's band, never below radius 12; its height
   // grows with it, so the banner stays far above a chase camera.
   constexpr float kModelRadius = 12.0f, kFootPerRadius = 10.5f / 12.3f, kClearance = 2.75f;
-  // The gate model names checkpoint.jpg as its banner map: that texture is taken (and
-  // tinted) instead of a second decode of the same picture.
-  Texture* checkpointBanner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
-  Texture* finishBanner = sources.images.get(sources.folder, u"..\\common\\finish.jpg", TextureSizing::NearestPowerOfTwo);
-  tinter.tint(checkpointBanner);
-  tinter.tint(finishBanner);
+  Texture* checkpointBanner = nullptr;
+  Texture* finishBanner = nullptr;
   for (int k = 4; k >= 0; --k) {
     const int s = checkpoint[k];
     const float radius = std::max(kModelRadius, (halfBand(s) + kClearance) / kFootPerRadius);
     Group3D* gate = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", radius);
     if (gate == nullptr) return;
+    if (k == 4) {
+      // The gate model names checkpoint.jpg as its banner map (and no other material
+      // uses it): once the first gate is loaded, that very texture is taken (and tinted)
+      // instead of a second decode of the same picture.
+      checkpointBanner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
+      finishBanner = sources.images.get(sources.folder, u"..\\common\\finish.jpg", TextureSizing::NearestPowerOfTwo);
+      tinter.tint(checkpointBanner);
+      tinter.tint(finishBanner);
+    }
     gate->setDetailLevel(1);
     // Across the road at the section, upright, raised by a quarter of its radius (the
     // feet sink into the road by as much). Turned about Y only: the shortest arc onto a
