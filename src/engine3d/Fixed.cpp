@@ -5,13 +5,6 @@
 
 #include "engine3d/Vector3.h"
 
-int32_t truncToInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return int32_t(value);
-}
-
 uint32_t truncToUnsigned(double value) {
   if (!(value > 0.0)) return 0;
   if (value >= 4294967295.0) return UINT32_MAX;
