@@ -128,19 +128,26 @@ void prepareSky(Image& sky, uint32_t background, uint32_t haze, int rowScale) {
   const int w = sky.width(), h = sky.height();
   sky.fill(background, 0, std::max(0, h - 10 * rowScale), w, std::min(10 * rowScale, h), false);
   const int hr = (haze >> 16) & 255, hg = (haze >> 8) & 255, hb = haze & 255;
+  const bool wide = sky.bitsPerPixel() == 32;
   for (int m = 0; m < 20 * rowScale; ++m) {
     const int y = h - 20 * rowScale + m;
     if (y < 0) continue;
     const int v = 10 - m / rowScale;
     const int a = 255 - std::abs(v) * 25;
+    uint8_t* row = sky.pixelAddress(0, y);
     for (int x = 0; x < w; ++x) {
-      // getPixel widens 5-6-5 pixels to 8 bits per channel; setPixel narrows them back.
-      const uint32_t c = sky.getPixel(x, y);
+      // As getPixel and setPixel do, straight on the row: 5-6-5 pixels are widened to 8
+      // bits per channel with the low bits zero and narrowed back to their top bits.
+      uint16_t* narrow = reinterpret_cast<uint16_t*>(row) + x;
+      uint32_t* full = reinterpret_cast<uint32_t*>(row) + x;
+      const uint32_t c = wide ? (*full & 0xFFFFFF) : os::rgb565::toRgb(*narrow);
       int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
       r += ((hr - r) * a) >> 8;
       g += ((hg - g) * a) >> 8;
       b += ((hb - b) * a) >> 8;
-      sky.setPixel(x, y, (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255));
+      const uint32_t blended = (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+      if (wide) *full = blended;
+      else *narrow = uint16_t(os::rgb565::fromRgb(blended));
     }
   }
 }
