@@ -2,6 +2,9 @@
 // depth limit and a work budget, and saving whole through a temporary file.
 #include "data/TemplateFile.h"
 
+#include <cstdio>
+#include <string>
+
 #include "data/AtomicFile.h"
 #include "data/ResourcePath.h"
 #include "data/Resources.h"
@@ -37,9 +40,14 @@ void freeValue(void* value) {
 // Reads UTF-8 text as UTF-16 lines the way a wide line read into a fixed buffer does:
 // at most maxUnits units, ending after a line feed. CRLF reads as LF; invalid bytes
 // and NUL characters read as U+FFFD; a byte-order mark at the start is skipped.
+// The file is read whole first: a template is a few kilobytes, and taking it byte by
+// byte from the stream (a lock and a call per byte) was most of the cost of loading one.
 class LineReader {
  public:
-  explicit LineReader(FILE* file) : file_(file) {}
+  explicit LineReader(FILE* file) {
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes_.append(chunk, n);
+  }
 
   bool read(os::WString& out, size_t maxUnits) {
     size_t added = 0;
@@ -73,10 +81,14 @@ class LineReader {
 
  private:
   int nextByte() {
-    int b = std::fgetc(file_);
-    if (b == EOF) end_ = true;
-    return b;
+    if (position_ >= bytes_.size()) {
+      end_ = true;
+      return EOF;
+    }
+    return static_cast<unsigned char>(bytes_[position_++]);
   }
+  // Gives back the byte nextByte just returned.
+  void unread() { --position_; }
 
   bool decode(char32_t& out) {
     for (;;) {
@@ -88,7 +100,7 @@ class LineReader {
         if (c == u'\r') {
           int next = nextByte();
           if (next == '\n') c = u'\n';
-          else if (next != EOF) std::ungetc(next, file_);
+          else if (next != EOF) unread();
         }
       } else {
         int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
@@ -97,7 +109,7 @@ class LineReader {
         for (int k = 0; valid && k < extra; ++k) {
           int next = nextByte();
           if (next == EOF || (next & 0xC0) != 0x80) {
-            if (next != EOF) std::ungetc(next, file_);
+            if (next != EOF) unread();
             valid = false;
           } else {
             c = (c << 6) | char32_t(next & 0x3F);
@@ -114,7 +126,8 @@ class LineReader {
     }
   }
 
-  FILE* file_;
+  std::string bytes_;
+  size_t position_ = 0;
   bool end_ = false;
   bool started_ = false;
   bool hasPending_ = false;

@@ -3,14 +3,9 @@
 // they truncate toward zero exactly as a plain cast does.
 #include "engine3d/Fixed.h"
 
-#include "engine3d/Vector3.h"
+#include <cmath>
 
-int32_t truncToInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return int32_t(value);
-}
+#include "engine3d/Vector3.h"
 
 uint32_t truncToUnsigned(double value) {
   if (!(value > 0.0)) return 0;
@@ -29,6 +24,10 @@ FixedVector toFixed(const Vector3& v) {
 Vector3 fromFixed(const FixedVector& v) { return Vector3{fromFixed(v.x), fromFixed(v.y), fromFixed(v.z)}; }
 
 uint32_t isqrt(uint32_t value) {
+  // With a floating-point unit the double root is the cheaper exact answer: it is
+  // correctly rounded, and below 2^32 a root just under an integer k lies at least
+  // 1/(2k) below it, far more than a double's rounding, so truncating it is the floor.
+  if (!kSoftwareFloat) return uint32_t(std::sqrt(double(value)));
   uint32_t result = 0;
   for (int bit = 15; bit >= 0; --bit) {
     uint32_t trial = result | (1u << bit);

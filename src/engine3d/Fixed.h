@@ -11,8 +11,14 @@ using fixed16 = int32_t;  // value x 65536
 constexpr fixed16 kFixedOne = 65536;
 constexpr float kFixedToFloat = 1.52587890625e-05f;  // 1/65536, exact
 
-// Truncates toward zero; saturates outside the int32 range; NaN gives 0.
-int32_t truncToInt(double value);
+// Truncates toward zero; saturates outside the int32 range; NaN gives 0. Inline: loading
+// a track converts every vertex through it, where the call cost more than the work.
+inline int32_t truncToInt(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return int32_t(value);
+}
 // Truncates toward zero into an unsigned 32-bit value; negatives and NaN give 0.
 uint32_t truncToUnsigned(double value);
 

@@ -11,43 +11,6 @@
 #include "engine3d/ModelHost.h"
 #include "platform/Types.h"
 
-bool ModelStream::readU8(uint8_t& value) {
-  if (remaining() < 1) {
-    position_ = size_;
-    return false;
-  }
-  value = data_[position_++];
-  return true;
-}
-
-bool ModelStream::readU16(uint16_t& value) {
-  if (remaining() < 2) {
-    position_ = size_;
-    return false;
-  }
-  value = uint16_t(data_[position_] | (data_[position_ + 1] << 8));
-  position_ += 2;
-  return true;
-}
-
-bool ModelStream::readU32(uint32_t& value) {
-  if (remaining() < 4) {
-    position_ = size_;
-    return false;
-  }
-  value = uint32_t(data_[position_]) | (uint32_t(data_[position_ + 1]) << 8) |
-          (uint32_t(data_[position_ + 2]) << 16) | (uint32_t(data_[position_ + 3]) << 24);
-  position_ += 4;
-  return true;
-}
-
-bool ModelStream::readFloat(float& value) {
-  uint32_t bits;
-  if (!readU32(bits)) return false;
-  std::memcpy(&value, &bits, sizeof value);
-  return true;
-}
-
 os::WString ModelStream::readString(size_t end, size_t limit) {
   if (end > size_) end = size_;
   std::string bytes;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine3d/Group3D.h"
@@ -26,15 +27,43 @@ class ModelStream {
   void seek(size_t position) { position_ = position < size_ ? position : size_; }
   size_t remaining() const { return size_ - position_; }
 
-  bool readU8(uint8_t& value);
-  bool readU16(uint16_t& value);
-  bool readU32(uint32_t& value);
-  bool readFloat(float& value);
+  // Little-endian values; false (and at the end) when too few bytes are left. Inline:
+  // a model's vertices and faces are read a value at a time.
+  bool readU8(uint8_t& value) {
+    if (remaining() < 1) return atEnd();
+    value = data_[position_++];
+    return true;
+  }
+  bool readU16(uint16_t& value) {
+    if (remaining() < 2) return atEnd();
+    value = uint16_t(data_[position_] | (data_[position_ + 1] << 8));
+    position_ += 2;
+    return true;
+  }
+  bool readU32(uint32_t& value) {
+    if (remaining() < 4) return atEnd();
+    value = uint32_t(data_[position_]) | (uint32_t(data_[position_ + 1]) << 8) |
+            (uint32_t(data_[position_ + 2]) << 16) | (uint32_t(data_[position_ + 3]) << 24);
+    position_ += 4;
+    return true;
+  }
+  bool readFloat(float& value) {
+    uint32_t bits;
+    if (!readU32(bits)) return false;
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+  }
   // A zero-terminated 8-bit string (Windows-1252) of at most limit bytes, terminator
   // included, read no further than end; the rest of a longer string is passed over.
   os::WString readString(size_t end, size_t limit = 30);
 
  private:
+  // A short read leaves the stream at its end.
+  bool atEnd() {
+    position_ = size_;
+    return false;
+  }
+
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;

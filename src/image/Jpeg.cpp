@@ -1,11 +1,12 @@
-// JPEG loading: libjpeg with a memory source (4096-byte steps, an end-of-image marker
-// supplied for truncated data) and an error manager that shows one message box per
+// JPEG loading: libjpeg with a memory source (the whole file in one step, an end-of-image
+// marker supplied for truncated data) and an error manager that shows one message box per
 // decompression. Fatal library errors jump back here (setjmp/longjmp stays inside this
 // file; no C++ object lives across the jump) and fail the load.
 #include "image/Jpeg.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -18,7 +19,16 @@
 
 namespace {
 
-constexpr size_t kSourceBufferSize = 4096;
+// The end-of-image marker handed to the library when the data runs out.
+constexpr size_t kEndMarkerSize = 2;
+
+// Colour rows come out as four bytes a pixel whose 32-bit word reads 0x??RRGGBB on this
+// machine, so a pixel is one load and the 16-bit packing can do two pixels at once.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr J_COLOR_SPACE kWordColourSpace = JCS_EXT_XRGB;
+#else
+constexpr J_COLOR_SPACE kWordColourSpace = JCS_EXT_BGRX;
+#endif
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -68,19 +78,26 @@ void initSource(j_decompress_ptr cinfo) {
   reinterpret_cast<SourceManager*>(cinfo->src)->startOfFile = TRUE;
 }
 
+// Hands the library everything that is left of the file in one step, straight from the
+// reader's memory: libjpeg-turbo takes its fast Huffman path only while a few kilobytes
+// stay in the buffer, so small steps sent most of a picture down the slow one.
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
   SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
-  size_t n = src->reader->read(src->buffer, 1, kSourceBufferSize);
+  MemoryReader* reader = src->reader;
+  const size_t n = reader->size() - reader->tell();
   if (n == 0) {
     if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
     // An end-of-image marker lets the library finish what it has.
     src->buffer[0] = JOCTET(0xFF);
     src->buffer[1] = JOCTET(JPEG_EOI);
-    n = 2;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = kEndMarkerSize;
+  } else {
+    src->pub.next_input_byte = reader->data() + reader->tell();
+    src->pub.bytes_in_buffer = n;
+    reader->seek(long(reader->size()), 0);  // all of it is the library's now
   }
-  src->pub.next_input_byte = src->buffer;
-  src->pub.bytes_in_buffer = n;
   src->startOfFile = FALSE;
   return TRUE;
 }
@@ -104,7 +121,7 @@ void attachMemorySource(j_decompress_ptr cinfo, MemoryReader* reader) {
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
     SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
     src->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                  JPOOL_PERMANENT, kSourceBufferSize));
+                                                                  JPOOL_PERMANENT, kEndMarkerSize));
   }
   SourceManager* src = reinterpret_cast<SourceManager*>(cinfo->src);
   src->pub.init_source = initSource;
@@ -117,8 +134,8 @@ void attachMemorySource(j_decompress_ptr cinfo, MemoryReader* reader) {
   src->reader = reader;
 }
 
-// Writes one decoded row (1 or 3 components) into the image row; one plain loop per
-// combination, as a picture's every pixel passes here.
+// Writes one decoded row (1 grey byte or one 0x??RRGGBB word a pixel) into the image row;
+// one plain loop per combination, as a picture's every pixel passes here.
 void convertRow(const JSAMPLE* in, int components, Image& target, int32_t row) {
   uint8_t* out = target.pixelAddress(0, row);
   const int32_t width = target.width();
@@ -130,16 +147,38 @@ void convertRow(const JSAMPLE* in, int components, Image& target, int32_t row) {
         p[x] = uint16_t(((v & 0xF8) << 8) | ((v & 0xFC) << 3) | (v >> 3));
       }
     } else {
-      for (int32_t x = 0; x < width; ++x, in += 3)
-        p[x] = uint16_t(((uint32_t(in[0]) & 0xF8) << 8) | ((uint32_t(in[1]) & 0xFC) << 3) | (uint32_t(in[2]) >> 3));
+      // Two pixels a step in one 64-bit word: the fields of the two never meet, so each
+      // mask keeps only its own pixel's bits, and the pair is stored as one 32-bit word.
+      int32_t x = 0;
+      for (; x + 1 < width; x += 2, in += 8) {
+        uint64_t v;
+        std::memcpy(&v, in, sizeof v);
+        const uint64_t pair = ((v >> 8) & 0x0000F8000000F800ull) | ((v >> 5) & 0x000007E0000007E0ull) |
+                              ((v >> 3) & 0x0000001F0000001Full);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        p[x] = uint16_t(pair >> 32);
+        p[x + 1] = uint16_t(pair);
+#else
+        const uint32_t packed = uint32_t(pair) | uint32_t(pair >> 16);
+        std::memcpy(p + x, &packed, sizeof packed);
+#endif
+      }
+      for (; x < width; ++x, in += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, sizeof v);
+        p[x] = uint16_t(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x001F));
+      }
     }
   } else {
     uint32_t* p = reinterpret_cast<uint32_t*>(out);
     if (components == 1) {
       for (int32_t x = 0; x < width; ++x) p[x] = uint32_t(in[x]) * 0x010101u;
     } else {
-      for (int32_t x = 0; x < width; ++x, in += 3)
-        p[x] = (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | uint32_t(in[2]);
+      for (int32_t x = 0; x < width; ++x, in += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, sizeof v);
+        p[x] = v & 0x00FFFFFFu;
+      }
     }
   }
 }
@@ -168,8 +207,8 @@ bool decompress(MemoryReader* reader, const char16_t* path, bool deviceDepth, Im
   // Colour pictures come out as RGB, greyscale ones as one grey channel that the row
   // conversion spreads; other kinds (CMYK) are not pictures the game can show.
   if (cinfo.jpeg_color_space == JCS_GRAYSCALE) cinfo.out_color_space = JCS_GRAYSCALE;
-  else if (cinfo.num_components == 3) cinfo.out_color_space = JCS_RGB;
-  if ((cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_GRAYSCALE) ||
+  else if (cinfo.num_components == 3) cinfo.out_color_space = kWordColourSpace;
+  if ((cinfo.out_color_space != kWordColourSpace && cinfo.out_color_space != JCS_GRAYSCALE) ||
       cinfo.image_width > JDIMENSION(kJpegMaxSide) || cinfo.image_height > JDIMENSION(kJpegMaxSide)) {
     (*cinfo.err->output_message)(reinterpret_cast<j_common_ptr>(&cinfo));
     jpeg_destroy_decompress(&cinfo);

@@ -165,24 +165,23 @@ int64_t CollisionGrid::cellIndex(int x, int y, int z) const {
   return -1;
 }
 
-// Calls visit(cell index) for every cell a face enters, in the order the cells are
-// named: the X plane, the Y plane, the Z plane (projection) or the box (volume).
+// Calls visit(first cell index, count) for every run of consecutive cells a face enters,
+// in the order the cells are named: the X plane, the Y plane, the Z plane (projection)
+// or the box (volume). Each run is one row of the face's box, so the callers' per-cell
+// work is a tight loop over plain memory.
 template <class Visit>
 void CollisionGrid::visitCells(const FaceBox& box, Visit&& visit) const {
   const int64_t ex = extent_[0], ey = extent_[1], ez = extent_[2];
   const int x0 = box.lo[0], x1 = box.hi[0], y0 = box.lo[1], y1 = box.hi[1], z0 = box.lo[2], z1 = box.hi[2];
+  const int zRun = z1 - z0 + 1, yRun = y1 - y0 + 1;
   if (volumeMode == 0) {
-    for (int y = y0; y <= y1; ++y)
-      for (int z = z0; z <= z1; ++z) visit(y * ez + z);
+    for (int y = y0; y <= y1; ++y) visit(y * ez + z0, zRun);
     const int64_t yPlane = ey * ez, zPlane = yPlane + ex * ez;
-    for (int x = x0; x <= x1; ++x)
-      for (int z = z0; z <= z1; ++z) visit(yPlane + x * ez + z);
-    for (int x = x0; x <= x1; ++x)
-      for (int y = y0; y <= y1; ++y) visit(zPlane + x * ey + y);
+    for (int x = x0; x <= x1; ++x) visit(yPlane + x * ez + z0, zRun);
+    for (int x = x0; x <= x1; ++x) visit(zPlane + x * ey + y0, yRun);
   } else {
     for (int x = x0; x <= x1; ++x)
-      for (int y = y0; y <= y1; ++y)
-        for (int z = z0; z <= z1; ++z) visit((x * ey + y) * ez + z);
+      for (int y = y0; y <= y1; ++y) visit((x * ey + y) * ez + z0, zRun);
   }
 }
 
@@ -193,20 +192,39 @@ void CollisionGrid::fillCells(const std::vector<FaceBox>& boxes) {
   const int64_t cells = volumeMode ? ex * ey * ez : ey * ez + ex * ez + ex * ey;
   if (cells <= kDenseCellLimit) {
     // Count per cell, turn the counts into starts, then place each entry at its cell's
-    // cursor: faces are visited in binning order, so each cell keeps that order.
+    // cursor: faces are visited in binning order, so each cell keeps that order. The
+    // cells are walked once; the placing pass reads back the cells noted on the way.
     starts_.assign(size_t(cells) + 1, 0);
-    for (const FaceBox& box : boxes) visitCells(box, [&](int64_t i) { ++starts_[size_t(i) + 1]; });
+    uint32_t* const counts = starts_.data() + 1;
+    std::vector<uint32_t> visited;   // the cell of every visit, face after face
+    std::vector<uint32_t> faceEnds;  // where each face's visits end in it
+    visited.reserve(boxes.size() * 8);
+    faceEnds.reserve(boxes.size());
+    for (const FaceBox& box : boxes) {
+      visitCells(box, [counts, &visited](int64_t first, int count) {
+        for (int k = 0; k < count; ++k) {
+          ++counts[first + k];
+          visited.push_back(uint32_t(first + k));
+        }
+      });
+      faceEnds.push_back(uint32_t(visited.size()));
+    }
     for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
     entries_.resize(starts_.back());
     std::vector<uint32_t> cursor(starts_.begin(), starts_.end() - 1);
-    for (const FaceBox& box : boxes)
-      visitCells(box, [&](int64_t i) { entries_[cursor[size_t(i)]++] = box.entry; });
+    size_t v = 0;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+      const uint32_t entry = boxes[b].entry;
+      for (const size_t end = faceEnds[b]; v < end; ++v) entries_[cursor[visited[v]]++] = entry;
+    }
     return;
   }
   // Sparse: (cell, entry) pairs sorted by cell, binning order kept within a cell.
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   for (const FaceBox& box : boxes)
-    visitCells(box, [&](int64_t i) { pairs.emplace_back(uint32_t(i), box.entry); });
+    visitCells(box, [&](int64_t first, int count) {
+      for (int k = 0; k < count; ++k) pairs.emplace_back(uint32_t(first + k), box.entry);
+    });
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   entries_.reserve(pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {

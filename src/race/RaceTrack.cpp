@@ -92,6 +92,17 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       tb[v] = uint8_t((((v & 31) << 3) * ab) >> 8 >> 3);
     }
   }
+  // 16-bit pixels: red and green together are the pixel's top 11 bits, so one table of
+  // 2048 gives both tinted fields in place and the blue field's is or-ed in. The only
+  // pixel that reads as the key colour is the key packed, if packing keeps it whole.
+  uint16_t redGreen[2048];
+  uint32_t keyPixel = 0x10000;  // no 16-bit pixel
+  if (!wide) {
+    for (uint32_t v = 0; v < std::size(redGreen); ++v)
+      redGreen[v] = uint16_t(os::rgb565::pack(tr[v >> 6], tg[v & 63], 0));
+    if (key >= 0 && os::rgb565::toRgb(os::rgb565::fromRgb(uint32_t(key))) == uint32_t(key))
+      keyPixel = os::rgb565::fromRgb(uint32_t(key));
+  }
   for (int y = 0; y < picture.height(); ++y) {
     uint8_t* row = picture.pixelAddress(0, y);
     if (wide) {
@@ -105,8 +116,8 @@ void tintPicture(Image& picture, uint32_t ambient, bool keepKey) {
       auto* px = reinterpret_cast<uint16_t*>(row);
       for (int x = 0; x < picture.width(); ++x) {
         const uint32_t c = px[x];
-        if (key >= 0 && os::rgb565::toRgb(c) == uint32_t(key)) continue;
-        px[x] = uint16_t(os::rgb565::pack(tr[os::rgb565::red(c)], tg[os::rgb565::green(c)], tb[os::rgb565::blue(c)]));
+        if (c == keyPixel) continue;
+        px[x] = uint16_t(redGreen[c >> 5] | tb[c & 31]);
       }
     }
   }
@@ -117,19 +128,26 @@ void prepareSky(Image& sky, uint32_t background, uint32_t haze, int rowScale) {
   const int w = sky.width(), h = sky.height();
   sky.fill(background, 0, std::max(0, h - 10 * rowScale), w, std::min(10 * rowScale, h), false);
   const int hr = (haze >> 16) & 255, hg = (haze >> 8) & 255, hb = haze & 255;
+  const bool wide = sky.bitsPerPixel() == 32;
   for (int m = 0; m < 20 * rowScale; ++m) {
     const int y = h - 20 * rowScale + m;
     if (y < 0) continue;
     const int v = 10 - m / rowScale;
     const int a = 255 - std::abs(v) * 25;
+    uint8_t* row = sky.pixelAddress(0, y);
     for (int x = 0; x < w; ++x) {
-      // getPixel widens 5-6-5 pixels to 8 bits per channel; setPixel narrows them back.
-      const uint32_t c = sky.getPixel(x, y);
+      // As getPixel and setPixel do, straight on the row: 5-6-5 pixels are widened to 8
+      // bits per channel with the low bits zero and narrowed back to their top bits.
+      uint16_t* narrow = reinterpret_cast<uint16_t*>(row) + x;
+      uint32_t* full = reinterpret_cast<uint32_t*>(row) + x;
+      const uint32_t c = wide ? (*full & 0xFFFFFF) : os::rgb565::toRgb(*narrow);
       int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
       r += ((hr - r) * a) >> 8;
       g += ((hg - g) * a) >> 8;
       b += ((hb - b) * a) >> 8;
-      sky.setPixel(x, y, (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255));
+      const uint32_t blended = (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+      if (wide) *full = blended;
+      else *narrow = uint16_t(os::rgb565::fromRgb(blended));
     }
   }
 }
@@ -494,17 +512,22 @@ void RaceTrack::addGates(const TrackSources& sources, TextureTinter& tinter) {
   // units and more (a bend skews the band) beyond its section's band, never below radius 12; its height
   // grows with it, so the banner stays far above a chase camera.
   constexpr float kModelRadius = 12.0f, kFootPerRadius = 10.5f / 12.3f, kClearance = 2.75f;
-  // The gate model names checkpoint.jpg as its banner map: that texture is taken (and
-  // tinted) instead of a second decode of the same picture.
-  Texture* checkpointBanner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
-  Texture* finishBanner = sources.images.get(sources.folder, u"..\\common\\finish.jpg", TextureSizing::NearestPowerOfTwo);
-  tinter.tint(checkpointBanner);
-  tinter.tint(finishBanner);
+  Texture* checkpointBanner = nullptr;
+  Texture* finishBanner = nullptr;
   for (int k = 4; k >= 0; --k) {
     const int s = checkpoint[k];
     const float radius = std::max(kModelRadius, (halfBand(s) + kClearance) / kFootPerRadius);
     Group3D* gate = sources.models.getModel(sources.folder, u"..\\common\\checkpoint.3DS", radius);
     if (gate == nullptr) return;
+    if (k == 4) {
+      // The gate model names checkpoint.jpg as its banner map (and no other material
+      // uses it): once the first gate is loaded, that very texture is taken (and tinted)
+      // instead of a second decode of the same picture.
+      checkpointBanner = sources.images.getShared(sources.folder, u"..\\common\\checkpoint.jpg", TextureSizing::NearestPowerOfTwo);
+      finishBanner = sources.images.get(sources.folder, u"..\\common\\finish.jpg", TextureSizing::NearestPowerOfTwo);
+      tinter.tint(checkpointBanner);
+      tinter.tint(finishBanner);
+    }
     gate->setDetailLevel(1);
     // Across the road at the section, upright, raised by a quarter of its radius (the
     // feet sink into the road by as much). Turned about Y only: the shortest arc onto a

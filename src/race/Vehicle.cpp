@@ -79,15 +79,19 @@ bool Vehicle::buildModel(Canvas& page, Scene3DPage& scene, const os::WString& ve
         page.imageCache().get(vehicleFolder, (name + u".jpg").c_str(), TextureSizing::NearestPowerOfTwo);
     tint(bodyPicture);
     if (Material* m = model->findMaterial(u"body")) m->texture = track.adapt(bodyPicture);
-    // The wheel texture: three pictures as frames of one texture, chosen by speed.
+    // The wheel texture: three pictures as frames of one texture, chosen by speed. They
+    // come through the page's image cache, where the model has already put the first
+    // one (its wheel map); the frames are copies, so tinting them leaves the cache's
+    // pictures as decoded.
     std::vector<std::unique_ptr<Image>> frames;
     for (int i = 0; i < kWheelPictures; ++i) {
-      Texture loaded;
-      if (!loaded.load(vehicleFolder + os::format(u"common\\wheel%d.gif", i), TextureSizing::NearestPowerOfTwo))
-        continue;
-      auto copy = std::make_unique<Image>(loaded.width(), loaded.height(), loaded.currentImage()->deviceDepth());
-      Image::copyTo(*loaded.currentImage(), *copy, 0, 0, 0, 0, loaded.width(), loaded.height(), true);
-      copy->setTransparentColour(loaded.currentImage()->transparentColour());
+      const os::WString wheelName = os::format(u"common\\wheel%d.gif", i);
+      Texture* loaded = page.imageCache().get(vehicleFolder, wheelName.c_str(), TextureSizing::NearestPowerOfTwo);
+      if (loaded == nullptr || !loaded->valid()) continue;
+      const Image* picture = loaded->frameImage(0);
+      auto copy = std::make_unique<Image>(loaded->width(), loaded->height(), picture->deviceDepth());
+      Image::copyTo(*picture, *copy, 0, 0, 0, 0, loaded->width(), loaded->height(), true);
+      copy->setTransparentColour(picture->transparentColour());
       frames.push_back(std::move(copy));
     }
     if (!frames.empty()) {

@@ -1,8 +1,9 @@
 // The archives and the generator itself. Rule: every generated file lies loose and in the
 // archive mounted over its folder (GUI/ in KS.GUI.zip, the rest in KS.resources.zip);
 // templates may since have been rewritten by the game, so for them only the names must
-// match. The generator writes byte-identical trees on every run and, given a malformed
-// input, stops with the file and line and writes nothing.
+// match. The generator writes byte-identical trees on every run, every loose file of a run
+// with one modification time, and, given a malformed input, stops with the file and line
+// and writes nothing.
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
@@ -97,11 +98,15 @@ TEST(ContentGenerator, TwoRunsWriteIdenticalFiles) {
   auto filesA = listTree(a + "/resources"), filesB = listTree(b + "/resources");
   ASSERT_EQ(filesA, filesB);
   ASSERT_GT(filesA.size(), 50u);
+  // One time for the whole run: a shape's copy of the settings file newer than the shared
+  // file reads as an older game's saved choice, taken over at every start.
+  const fs::file_time_type written = fs::last_write_time(a + "/resources/" + filesA.front());
   for (const std::string& f : filesA) {
     Bytes x, y;
     ASSERT_TRUE(readBytes(a + "/resources/" + f, x));
     ASSERT_TRUE(readBytes(b + "/resources/" + f, y));
     EXPECT_TRUE(x == y) << f << " differs between two runs";
+    EXPECT_TRUE(fs::last_write_time(a + "/resources/" + f) == written) << f << " was written at another time";
   }
   EXPECT_EQ(listTree(a + "/manual"), listTree(b + "/manual"));
   fs::remove_all(a);

@@ -88,6 +88,15 @@ bool writeTree(const Content& c, const std::string& out) {
     std::fprintf(stderr, "contentgen: %s\n", error.c_str());
     return false;
   }
+  // Every file of one run carries one modification time. The game compares the times of
+  // the shared settings file and its per-shape copies to take over what an older game
+  // saved in a shape's copy; written one after another, the shipped copies looked newer
+  // than the shared file, and every start loaded and compared them for nothing.
+  const fs::file_time_type generated = fs::file_time_type::clock::now();
+  std::error_code stampError;
+  for (const auto& entry : c.resources) fs::last_write_time(res + entry.first, generated, stampError);
+  for (const char* archive : {"GUI/KS.GUI.zip", "KS.resources.zip"})
+    fs::last_write_time(res + archive, generated, stampError);
   for (const auto& [path, data] : c.manual)
     if (!writeFileAtomic(out + "/manual/" + path, data, error)) {
       std::fprintf(stderr, "contentgen: %s\n", error.c_str());
