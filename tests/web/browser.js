@@ -4,8 +4,8 @@
 // race tests' scripted newcomer's recorded keys (played from GO on the virtual clock, as
 // the desktop's tests play them), show that time on the score board, and show it again
 // after a reload, its files kept whole in IndexedDB. A hidden page draws nothing; a
-// second tab waits until the first is closed and then finds its saves. No console error
-// is allowed. Screenshots and the event log go to the output folder for a look.
+// second tab waits until the first is closed and then finds its saves; a desktop-sized
+// page races with the desktop set. No console error is allowed. Screenshots and the event log go to the output folder for a look.
 // Usage: node browser.js WEB_BUILD PUPPETEER_FOLDER OUTPUT_FOLDER JOURNAL
 'use strict';
 const http = require('http');
@@ -17,12 +17,16 @@ const puppeteer = require(path.resolve(puppeteerFolder, 'node_modules', 'puppete
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
 const journalPath = '/tmp/newcomer.txt';
 
+// Files the server sent, by path.
+const fetched = [];
+
 function serve(folder) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
+      fetched.push(file);
       response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
       response.end(data);
     });
@@ -250,6 +254,30 @@ async function main() {
     check(await game2.waitForEvent(/^page\t.*KS\.cover/, 60), 'the second tab starts the game once the first is closed');
     check(JSON.stringify(await playerFiles(second)) === JSON.stringify(kept), 'the first tab\'s saves are whole in the second');
     await game2.shot('6-second-tab');
+    await second.close();
+
+    // A page whose screen wants the desktop set fetches that package instead of the
+    // handheld one, and races with it: every picture and model the race asks for is
+    // there (a missing one would stop it with a message box).
+    fetched.length = 0;
+    const wide = await browser.newPage();
+    const dialogs = [];
+    const game3 = watch(wide, log, errors);
+    wide.on('dialog', (d) => dialogs.push(d.message()));
+    await wide.setViewport({ width: 1280, height: 720 });
+    await wide.evaluateOnNewDocument((file) => { window.kestruneFiles = { [file]: '0 after race go\n0 key UP down\n' }; }, journalPath);
+    await wide.goto(address(base, 'ARG:race /Level:5, Racer:4,PlayerName:Eve, useOpenGL:0',
+                            { ...env, KESTRUNE_DEVICE: '1280x720' }), { waitUntil: 'load' });
+    await game3.started();
+    const go = await game3.waitForEvent(/^race\tgo/, 120);
+    await sleep(3000);
+    await game3.shot('7-desktop-race');
+    const wideRace = await canvasSummary(wide);
+    const packages = fetched.filter((f) => f.endsWith('.data')).map((f) => path.basename(f)).sort();
+    check(go !== null && dialogs.length === 0 && wideRace.width === 1280 && wideRace.height === 720 && wideRace.colours > 20,
+          `a 1280x720 page races with the desktop set (${go ? go.slice(2).join(', ') : 'no race'}, ` +
+          `${wideRace.width}x${wideRace.height}, ${wideRace.colours} colours${dialogs.length ? `, boxes: ${dialogs.join(' | ')}` : ''})`);
+    check(JSON.stringify(packages) === JSON.stringify(['desktop.data', 'game.data']), `it fetched ${packages.join(' and ')}`);
     check(errors.length === 0, `no console error${errors.length ? `: ${errors.join(' | ')}` : ''}`);
   } finally {
     if (failed) console.log(log.join('\n'));

@@ -47,8 +47,8 @@ cp "$root/tools/web/index.html" "$web/index.html"
 
 # The content as a page needs it, in three packages a page takes two of: game.data (the
 # menus' archive, the manual, the fonts) and either handheld.data (the resources archive
-# without the desktop set) or desktop.data (the whole resources archive, as the desktop
-# game reads it), chosen by the page for its screen. The loose files of resources/ are
+# without the desktop set) or desktop.data (the desktop set and the handheld files it
+# has no twin for, split-set.py), chosen by the page for its screen. The loose files of resources/ are
 # the archives' entries again (a loose file only wins over an equal entry), so only the
 # archives go. Of the fonts only the sans family is ever asked for, and of it the
 # regular, bold and italic faces (no template asks for bold italic).
@@ -60,8 +60,8 @@ cp -r "$host/manual" "$stage/base/kestrune/manual"
 for face in Regular Bold Italic; do
   cp "/usr/share/fonts/truetype/liberation/LiberationSans-$face.ttf" "$stage/base/fonts/"
 done
-python3 "$root/tools/web/split-set.py" "$host/resources/KS.resources.zip" "$stage/handheld/KS.resources.zip"
-cp "$host/resources/KS.resources.zip" "$stage/desktop/KS.resources.zip"
+python3 "$root/tools/web/split-set.py" "$host/resources/KS.resources.zip" "$stage/handheld/KS.resources.zip" \
+  "$stage/desktop/KS.resources.zip"
 packager=/usr/share/emscripten/tools/file_packager.py
 (cd "$web" && python3 "$packager" game.data --no-node --js-output=game.data.js \
   --preload "$stage/base/kestrune@/kestrune" "$stage/base/fonts@/usr/share/fonts/truetype/liberation" >/dev/null)

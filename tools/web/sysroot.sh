@@ -18,7 +18,7 @@ ZLIB=zlib=1:1.2.13.dfsg-1
 JPEG=libjpeg-turbo=1:2.1.5-2
 FREETYPE=freetype=2.12.1+dfsg-5+deb12u4
 # Raise a library's revision when its recipe below changes.
-RECIPES="zlib:1 minizip:1 jpeg:1 freetype:2"
+RECIPES="zlib:1 minizip:1 jpeg:1 freetype:3"
 
 # A 64-bit CMake type-size probe runs the wasm it built; node 20 refuses the flag
 # emscripten 3.1.6 would give it, and its fetch breaks emscripten's file loading.
@@ -117,6 +117,10 @@ build_jpeg() {
 }
 
 # Against the sysroot's zlib: its own copy of inflate would clash with it at the link.
+# Only the modules the game's TrueType fonts use are registered: the TrueType driver
+# with its own hinter (the fonts carry their instructions, so the auto-hinter never
+# runs), the sfnt tables, glyph names and the anti-aliased renderer. The other drivers
+# and renderers are then never referenced and stay out of the page (about 0.3 MB).
 build_freetype() {
   src=$(fetch "$FREETYPE")
   rm -rf "$sysroot/build-freetype"
@@ -124,6 +128,13 @@ build_freetype() {
     -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_FIND_ROOT_PATH="$sysroot" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$node_emulator" >/dev/null
+  # The build's own include folder is searched before the source's.
+  cat > "$sysroot/build-freetype/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
   cmake --build "$sysroot/build-freetype" -j2 >/dev/null
   cmake --install "$sysroot/build-freetype" >/dev/null
   rm -rf "$sysroot/build-freetype"
