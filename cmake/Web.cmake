@@ -21,7 +21,7 @@ set(KS_WEB_NEVER_SLEEP
   "Renderer3D::subdivideDraw*"
   "Renderer3D::project*"
   # FreeType and libjpeg call back only into the allocator and the game's memory source.
-  "FT_*" "ft_*" "tt_*" "TT_*" "ps_*" "cff_*" "t1_*" "af_*" "sfnt_*" "jpeg_*" "decode_mcu*")
+  "FT_*" "ft_*" "tt_*" "TT_*" "ps_*" "sfnt_*" "jpeg_*" "decode_mcu*")
 string(REPLACE ";" "\n" ks_never_sleep "${KS_WEB_NEVER_SLEEP}")
 # Written only when the list changed; a changed list links the game anew.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/asyncify-never-sleep.txt CONTENT "${ks_never_sleep}\n")

@@ -42,6 +42,8 @@ function nativeRace(raceMs) {
   fs.writeFileSync(path.join(dir, 'script'), `${throttle}${raceMs} close\n`);
   const env = { ...process.env, KESTRUNE_BACKEND: 'headless', KESTRUNE_CLOCK: 'virtual', KESTRUNE_SEED: '1',
     KESTRUNE_DEVICE: '240x320', KESTRUNE_SCRIPT: path.join(dir, 'script'), KESTRUNE_RUNTIME_DIR: dir,
+    // The event log the page keeps too (it waits for GO in it): the same work on both sides.
+    KESTRUNE_EVENTS: path.join(dir, 'events'),
     TMPDIR: dir, XDG_DATA_HOME: dir };
   // The child's processor time, through the shell's own account of its children.
   const run = spawnSync('/bin/sh', ['-c', '"$0" "$1" >/dev/null 2>&1; times', nativeGame, raceLine], { env, encoding: 'utf8' });

@@ -115,6 +115,7 @@ struct WebState {
   uint32_t stickKeyX = 0;        // arrow held by the left stick, 0 for none
   uint32_t stickKeyY = 0;
   bool padButtons[16] = {};
+  int padsConnected = 0;         // a page sees a pad only once it has announced itself
   std::vector<uint32_t> rgba;  // the picture shown, in the canvas's byte order
 };
 
@@ -226,8 +227,19 @@ void stickAxis(double value, uint32_t negative, uint32_t positive, uint32_t& hel
 constexpr uint32_t kPadKeys[16] = {VK_ACTION, VK_APP3, VK_APP1, VK_APP2, 0, 0, 0, 0,
                                    0,         VK_APP4, 0,       0,       VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
 
+// The browser announces a pad when it is plugged in or, if it already was, at its first
+// press after the page loaded; until then there is nothing to read, and reading the
+// pads every pump is a good part of a race frame's script time.
+EM_BOOL onGamepadConnection(int type, const EmscriptenGamepadEvent*, void*) {
+  WebState& s = web();
+  s.padsConnected += type == EMSCRIPTEN_EVENT_GAMEPADCONNECTED ? 1 : -1;
+  if (s.padsConnected < 0) s.padsConnected = 0;
+  return EM_FALSE;
+}
+
 void pollGamepad() {
   WebState& s = web();
+  if (s.padsConnected == 0) return;
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
   if (emscripten_get_num_gamepads() < 1) return;
   EmscriptenGamepadEvent pad;
@@ -260,6 +272,16 @@ bool init() {
   emscripten_set_focus_callback(window, nullptr, true, onFocus);
   emscripten_set_blur_callback(window, nullptr, true, onFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, onVisibility);
+  emscripten_set_gamepadconnected_callback(nullptr, true, onGamepadConnection);
+  emscripten_set_gamepaddisconnected_callback(nullptr, true, onGamepadConnection);
+  // Pads announced before these callbacks were set.
+  WebState& s = web();
+  s.padsConnected = 0;
+  if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+    EmscriptenGamepadEvent pad;
+    for (int i = 0; i < emscripten_get_num_gamepads(); ++i)
+      if (emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected) ++s.padsConnected;
+  }
   return true;
 }
 
