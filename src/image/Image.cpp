@@ -267,13 +267,17 @@ void Image::setPixel(int32_t x, int32_t y, uint32_t colour) {
 
 namespace {
 
-// One 16-bit row, four pixels a store once the address is 8-byte aligned: the race fills
-// most of its back buffer under the sky every frame. The alignment is promised to the
-// compiler at each store: without it a processor that has no unaligned stores (ARMv5)
-// calls the library's memcpy for every four pixels.
+// One 16-bit row, four pixels a store once the address is 8-byte aligned, two stores a
+// step: the race fills most of its back buffer under the sky every frame. The alignment
+// is promised to the compiler at each store: without it a processor that has no
+// unaligned stores (ARMv5) calls the library's memcpy for every four pixels.
 void fillRow16(uint16_t* p, int32_t w, uint16_t v) {
   for (; w > 0 && (reinterpret_cast<uintptr_t>(p) & 7) != 0; --w) *p++ = v;
   const uint64_t four = uint64_t(v) * 0x0001000100010001ull;
+  for (; w >= 8; w -= 8, p += 8) {
+    std::memcpy(__builtin_assume_aligned(p, 8), &four, sizeof four);
+    std::memcpy(__builtin_assume_aligned(p + 4, 8), &four, sizeof four);
+  }
   for (; w >= 4; w -= 4, p += 4) std::memcpy(__builtin_assume_aligned(p, 8), &four, sizeof four);
   for (; w > 0; --w) *p++ = v;
 }
