@@ -8,33 +8,18 @@
 // shown and hidden. Prints figures only.
 // Usage: node web-bench.js WEB_BUILD NATIVE_GAME
 'use strict';
-const http = require('http');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
+const { servePage } = require('../../tools/web/serve-page.js');
 
 const [webBuild, nativeGame] = process.argv.slice(2);
 const puppeteer = require(path.join(webBuild, 'puppeteer', 'node_modules', 'puppeteer-core'));
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const raceLine = 'ARG:race /Level:0, Racer:0,PlayerName:Eve, useOpenGL:0';
 const throttle = '0 after race go\n0 key UP down\n';
-
-function serve(folder, fetched) {
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://x').pathname;
-    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      fetched.push(file);
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // CPU seconds of the native game running the race for raceMs of virtual time after GO.
 function nativeRace(raceMs) {
@@ -54,9 +39,7 @@ function nativeRace(raceMs) {
 }
 
 async function main() {
-  const fetched = [];
-  const server = await serve(webBuild, fetched);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const { server, base, fetched } = await servePage(webBuild);
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox'], protocolTimeout: 600000 });
   try {

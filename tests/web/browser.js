@@ -1,38 +1,21 @@
 // Drives the browser build (build-web) in headless Chromium through puppeteer-core: the
-// page is served from a local port by this script. The game must draw its title page,
+// page is served from a local port (tools/web/serve-page.js). The game must draw its title page,
 // walk by keys through the pages to a race in one process, finish the race with the
 // race tests' scripted newcomer's recorded keys (played from GO on the virtual clock, as
 // the desktop's tests play them), show that time on the score board, and show it again
 // after a reload, its files kept whole in IndexedDB. A hidden page draws nothing; a
 // second tab waits until the first is closed and then finds its saves; a desktop-sized
-// page races with the desktop set. No console error is allowed. Screenshots and the event log go to the output folder for a look.
+// page races with the desktop set. No console error is allowed. Screenshots and the
+// event log go to the output folder for a look.
 // Usage: node browser.js WEB_BUILD PUPPETEER_FOLDER OUTPUT_FOLDER JOURNAL
 'use strict';
-const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const { servePage } = require('../../tools/web/serve-page.js');
 
 const [webBuild, puppeteerFolder, outFolder, journalFile] = process.argv.slice(2);
 const puppeteer = require(path.resolve(puppeteerFolder, 'node_modules', 'puppeteer-core'));
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
 const journalPath = '/tmp/newcomer.txt';
-
-// Files the server sent, by path.
-const fetched = [];
-
-function serve(folder) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name).replace(/^(\.\.[/\\])+/, ''));
-    fs.readFile(file, (error, data) => {
-      if (error) { response.writeHead(404); response.end(); return; }
-      fetched.push(file);
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -108,8 +91,7 @@ function shownTime(seconds) {
 }
 
 async function main() {
-  const server = await serve(webBuild);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const { server, base, fetched } = await servePage(webBuild);
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
