@@ -1,13 +1,17 @@
 // Private to the platform layer: the record of shown frames that KESTRUNE_FRAME_TIMES asks
-// for. Each frame the backend shows adds one line, the monotonic clock's time in
+// for. Each frame the backend shows adds one line: the monotonic clock's time in
 // microseconds when it was shown, so a benchmark can read the spacing of the frames the
-// player saw. Off (and costless) unless the variable names a file.
+// player saw, and the game thread's processor time since the previous frame was shown,
+// apart from the showing itself, so a benchmark can weigh a frame's work alike on every
+// backend (a window, the page's canvas, or none). Off (and costless) unless the
+// variable names a file.
 #pragma once
 
 namespace os {
 namespace detail {
 
-// Notes that the backend has just shown a frame. UI thread only.
+// Around the backend's showing of a frame. UI thread only.
+void noteFrameShowing();
 void noteFrameShown();
 
 }  // namespace detail

@@ -257,6 +257,7 @@ void presentScreen(bool force) {
   if (std::this_thread::get_id() != s.uiThread) return;
   s.lastPresentMs = now;
   s.dirty = false;
+  noteFrameShowing();
   backend().present();
   noteFrameShown();
 }

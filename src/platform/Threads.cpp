@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -127,6 +128,12 @@ void threadSleep(uint32_t milliseconds) {
   threadSuspendPoint();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   threadSuspendPoint();
+}
+
+uint64_t threadBusyMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return uint64_t(t.tv_sec) * 1000000 + uint64_t(t.tv_nsec) / 1000;
 }
 
 CriticalSection* createCriticalSection() { return new CriticalSection; }

@@ -35,6 +35,11 @@ void closeThread(Thread* thread);
 void threadSuspendPoint();
 // Wall-clock sleep of the calling thread (a suspension point, too).
 void threadSleep(uint32_t milliseconds);
+// Processor time the calling thread has used, in microseconds. The page's one thread
+// has no processor clock; for it this is the time it has not spent in threadSleep (the
+// browser runs nothing else on it while the game runs, and its other threads only run
+// while it sleeps), so both builds count the game thread's own work alike.
+uint64_t threadBusyMicroseconds();
 #ifdef __EMSCRIPTEN__
 namespace detail {
 // True inside one of the page's threads (a fiber), false on the page's own thread.

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/Backend.h"
@@ -17,6 +19,7 @@
 #include "platform/NativeWindows.h"
 #include "platform/Screen.h"
 #include "platform/System.h"
+#include "platform/Threads.h"
 
 using namespace os;
 
@@ -288,6 +291,39 @@ TEST(ScreenTest, TheReferenceRawFrameBufferIsTheScreenItself) {
   EXPECT_EQ(px[0], 0);
   EXPECT_EQ(px[1], 255);
   EXPECT_EQ(px[2], 0);
+}
+
+// The shown-frame record: a line per frame shown, its time and the game thread's work
+// since the previous frame. Processor time spent counts; a nap between frames does not.
+TEST(ScreenTest, TheFrameRecordCountsAFramesWorkAndNotItsNaps) {
+  const std::string file = kstest::makeTempFolder() + "/frames";
+  ASSERT_EQ(setenv("KESTRUNE_FRAME_TIMES", file.c_str(), 1), 0);
+  auto threadCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+  };
+  const RawFrameBuffer& raw = rawFrameBuffer();
+  auto showAFrame = [&](uint16_t pixel) {
+    *reinterpret_cast<uint16_t*>(raw.origin) = pixel;
+    markRawFrameBufferDirty();
+    showScreen();
+  };
+  showAFrame(0xF800);
+  const double from = threadCpuMs();
+  volatile uint32_t spin = 0;
+  while (threadCpuMs() - from < 20) spin = spin + 1;
+  threadSleep(60);
+  showAFrame(0x07E0);
+  unsetenv("KESTRUNE_FRAME_TIMES");
+  std::istringstream lines(readFile(file));
+  std::vector<std::pair<long long, long long>> frames;
+  for (long long at, work; lines >> at >> work;) frames.emplace_back(at, work);
+  ASSERT_GE(frames.size(), 2u);
+  const auto& [shownAt, work] = frames.back();
+  EXPECT_GE(shownAt - frames[frames.size() - 2].first, 80000);  // 20 ms of work and a 60 ms nap apart
+  EXPECT_GE(work, 20000);
+  EXPECT_LT(work, 60000);
 }
 
 // The page shows the screen through the RGBA capture: the screenshots' picture, each

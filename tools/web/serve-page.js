@@ -1,6 +1,8 @@
 // The built page served from a local port for the browser test and the page bench: the
 // files of one folder, with the types a browser wants for them, and a list of every file
-// sent (so a caller sees which packages a page fetched).
+// sent (so a caller sees which packages a page fetched). The page is served isolated
+// (COOP and COEP), as a browser then gives it a finer clock: the page bench times single
+// frames with it.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -17,7 +19,11 @@ function servePage(folder) {
     fs.readFile(file, (error, data) => {
       if (error) { response.writeHead(404); response.end(); return; }
       fetched.push(file);
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
+      });
       response.end(data);
     });
   });

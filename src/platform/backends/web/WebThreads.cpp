@@ -62,6 +62,7 @@ struct Scheduler {
   Thread* current = nullptr;  // the running fiber, null for the main thread
   std::vector<Thread*> threads;
   bool running = false;       // inside runThreads: no nested scheduling
+  double mainNappedMs = 0;    // the page's own thread's time in threadSleep
 };
 
 Scheduler& scheduler() {
@@ -195,10 +196,16 @@ void threadSleep(uint32_t milliseconds) {
   // The main thread: the others run, then the browser has its turn. A hidden page
   // draws nothing and hears no keys (the game is inactive): it naps a tenth of a second
   // at a time, so it takes next to no processor time until it is shown again.
+  const double from = emscripten_get_now();
   runThreads();
   constexpr uint32_t kHiddenNapMs = 100;
   emscripten_sleep(ks_page_hidden() && milliseconds < kHiddenNapMs ? kHiddenNapMs : milliseconds);
   runThreads();
+  scheduler().mainNappedMs += emscripten_get_now() - from;
+}
+
+uint64_t threadBusyMicroseconds() {
+  return uint64_t((emscripten_get_now() - scheduler().mainNappedMs) * 1000.0);
 }
 
 CriticalSection* createCriticalSection() { return new CriticalSection; }
