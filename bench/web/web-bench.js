@@ -89,7 +89,7 @@ async function main() {
     let bytes = 0;
     cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
     await page.goto(base, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.Module && Module.kestruneFrames > 0, { polling: 5, timeout: 60000 });
+    await page.waitForFunction(() => window.Module && Module.kestruneDrawn > 0, { polling: 5, timeout: 60000 });
     const titleMs = await page.evaluate(() => performance.now());
     await sleep(1000);
     const files = [...new Set(fetched)];

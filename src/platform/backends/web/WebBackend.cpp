@@ -18,22 +18,40 @@
 
 // clang-format off
 // The picture arrives as RGBA bytes, copied in one piece into an image kept between frames.
+// A frame goes onto the canvas at the browser's next display refresh, not at once: a
+// frame drawn while an earlier one still waits replaces it (a virtual clock's frames come
+// faster than any screen shows them), and a hidden page, which gets no refreshes, puts
+// none there. The canvas reads the picture where the game keeps it, without a copy; it
+// stays there until the next frame is shown (the buffer moves only when the screen's
+// size changes, and then a new frame names its new place).
 EM_JS(void, ks_web_show, (const uint8_t* rgba, int width, int height), {
-  var canvas = document.getElementById("screen");
-  if (!canvas) return;
-  if (canvas.width !== width || canvas.height !== height) {
-    canvas.width = width;
-    canvas.height = height;
-    if (Module.kestruneLayout) Module.kestruneLayout();
-  }
-  var context = Module.kestruneContext;
-  if (!context || context.canvas !== canvas) context = Module.kestruneContext = canvas.getContext("2d");
-  var image = Module.kestruneImage;
-  if (!image || image.width !== width || image.height !== height)
-    image = Module.kestruneImage = context.createImageData(width, height);
-  image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-  context.putImageData(image, 0, 0);
   Module.kestruneFrames = (Module.kestruneFrames || 0) + 1;  // frames shown, for a look from outside
+  var frame = Module.kestruneFrame;
+  if (!frame) {
+    frame = Module.kestruneFrame = { rgba: 0, width: 0, height: 0, waiting: false };
+    frame.draw = function () {
+      frame.waiting = false;
+      var canvas = document.getElementById("screen");
+      if (!canvas) return;
+      if (canvas.width !== frame.width || canvas.height !== frame.height) {
+        canvas.width = frame.width;
+        canvas.height = frame.height;
+        if (Module.kestruneLayout) Module.kestruneLayout();
+      }
+      var context = Module.kestruneContext;
+      if (!context || context.canvas !== canvas) context = Module.kestruneContext = canvas.getContext("2d");
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, frame.rgba, frame.width * frame.height * 4);
+      context.putImageData(new ImageData(pixels, frame.width, frame.height), 0, 0);
+      Module.kestruneDrawn = (Module.kestruneDrawn || 0) + 1;  // frames put on the canvas
+    };
+  }
+  frame.rgba = rgba;
+  frame.width = width;
+  frame.height = height;
+  if (!frame.waiting) {
+    frame.waiting = true;
+    requestAnimationFrame(frame.draw);
+  }
 });
 
 // Where a page point (client coordinates) falls on the canvas's pixels; false outside.
