@@ -128,23 +128,23 @@ async function main() {
                 `(${(hiddenBusy * 1000).toFixed(0)} ms); goal: next to nothing hidden`);
     await front.close();
     await shownPage.close();
-    // The race frame: page and native in turns, three rounds, each round's ratio taken
+    // The race frame: page and native in turns, five rounds, each round's ratio taken
     // from runs a few seconds apart (this machine's speed drifts over a minute by more
     // than the figures differ); the median round is printed.
     const rounds = [];
-    for (let round = 0; round < 3; ++round) {
+    for (let round = 0; round < 5; ++round) {
       const page = await pageRace(browser, base);
       const short = nativeRace(10000), long = nativeRace(30000);
       // The processor time of 20 s of race, 800 frames, nearly the frames compared.
       rounds.push({ page, nativeWorkMs: meanWorkMs(long.frames), nativeCpuMs: ((long.cpu - short.cpu) / 800) * 1000 });
     }
     const byWork = [...rounds].sort((x, y) => x.page.workMs / x.nativeWorkMs - y.page.workMs / y.nativeWorkMs);
-    const r = byWork[1];
+    const r = byWork[2];
     console.log(`race frame (240x320, frames ${firstFrame}-${lastFrame - 1}, the game thread's own work): page ${r.page.workMs.toFixed(3)} ms, ` +
                 `native ${r.nativeWorkMs.toFixed(3)} ms; ratio ${(r.page.workMs / r.nativeWorkMs).toFixed(2)}x ` +
                 `(median round of ${rounds.map((x) => (x.page.workMs / x.nativeWorkMs).toFixed(2)).join(' / ')}); goal <= 2x`);
     const byScript = [...rounds].sort((x, y) => x.page.scriptMs / x.nativeCpuMs - y.page.scriptMs / y.nativeCpuMs);
-    const q = byScript[1];
+    const q = byScript[2];
     console.log(`  the page's whole script time per frame (the frame, putting it on the canvas, the browser's timers): ` +
                 `${q.page.scriptMs.toFixed(2)} ms, against the native process's processor time ${q.nativeCpuMs.toFixed(2)} ms; ` +
                 `ratio ${(q.page.scriptMs / q.nativeCpuMs).toFixed(2)}x (median round of ` +
