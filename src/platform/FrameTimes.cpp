@@ -23,14 +23,8 @@ struct FrameRecord {
   uint64_t busyAtShown = 0;    // and as the previous showing ended
 };
 
-// Open from the first frame shown while the variable names a file (a test sets it late).
 FrameRecord& record() {
   static FrameRecord r;
-  if (!r.file) {
-    const char* path = std::getenv("KESTRUNE_FRAME_TIMES");
-    r.file = path && *path ? std::fopen(path, "a") : nullptr;
-    if (r.file) std::setvbuf(r.file, nullptr, _IOLBF, 1 << 12);
-  }
   return r;
 }
 
@@ -38,7 +32,14 @@ FrameRecord& record() {
 
 void noteFrameShowing() {
   FrameRecord& r = record();
-  if (r.file) r.busyAtShowing = threadBusyMicroseconds();
+  // Opened from the first frame shown while the variable names a file (a test sets it late).
+  if (!r.file) {
+    const char* path = std::getenv("KESTRUNE_FRAME_TIMES");
+    r.file = path && *path ? std::fopen(path, "a") : nullptr;
+    if (!r.file) return;
+    std::setvbuf(r.file, nullptr, _IOLBF, 1 << 12);
+  }
+  r.busyAtShowing = threadBusyMicroseconds();
 }
 
 void noteFrameShown() {

@@ -3,8 +3,8 @@
 // microseconds when it was shown, so a benchmark can read the spacing of the frames the
 // player saw, and the game thread's processor time since the previous frame was shown,
 // apart from the showing itself, so a benchmark can weigh a frame's work alike on every
-// backend (a window, the page's canvas, or none). Off (and costless) unless the
-// variable names a file.
+// backend (a window, the page's canvas, or none). Off unless the variable names a file;
+// off, a frame costs one look at the variable.
 #pragma once
 
 namespace os {
