@@ -161,6 +161,36 @@ struct TexelAddress {
   }
 };
 
+// The plain opaque pixel loop with u and v in one 64-bit word (v as carried, above u),
+// stepped by one add and masked by one mask: the loop holds nine values, all of which the
+// page's compiler (V8, which keeps fewer registers free than GCC) can keep in registers,
+// where with u and v apart two or three of them went to the stack and back every pixel.
+// The high word is v exactly while u does not wrap over the row; a row where it would
+// (a coordinate crossing 2^16 texels) is left to the loop with u and v apart (false).
+// For the masked form only (TexelAddress's kMaskFirst).
+template <class P, bool Keyed>
+inline bool packedPlainRow(typename P::Type* px, uint32_t* dp, intptr_t i, uint32_t z, uint32_t u, uint32_t v,
+                           uint32_t dz, uint32_t du, uint32_t dv, const uint8_t* tex,
+                           const TexelAddress<P, false>& at, uint32_t key) {
+  using T = typename P::Type;
+  static_assert(TexelAddress<P, false>::kMaskFirst);
+  const int64_t uLast = int64_t(u) + int64_t(int32_t(du)) * (-i - 1);
+  if (uLast < 0 || uLast > int64_t(UINT32_MAX)) return false;
+  uint64_t uv = (uint64_t(v) << 32) | u;
+  const uint64_t duv = (uint64_t(dv) << 32) + uint64_t(int64_t(int32_t(du)));
+  const uint64_t mask = (uint64_t(at.hm) << 32) | at.wm;
+  for (; i < 0; ++i, z += dz, uv += duv) {
+    if (z >= dp[i]) continue;
+    const uint64_t bits = uv & mask;
+    const uint32_t texel =
+        *reinterpret_cast<const T*>(tex + ((uint32_t(bits) | uint32_t(bits >> 32)) >> TexelAddress<P, false>::kDown));
+    if (Keyed && texel == key) continue;
+    px[i] = T(texel);
+    dp[i] = z;
+  }
+  return true;
+}
+
 // Left shift without the undefined behaviour of shifting negative values.
 inline int32_t shiftLeft(int32_t v, int s) { return int32_t(uint32_t(v) << s); }
 // A sum that wraps at 32 bits, as stepped depths and coordinates may (a depth band
@@ -397,7 +427,10 @@ void halfFast(const Shade& s, const RasterTarget& t, Rows& h) {
         }
         if (i < 0) pixel(i, z, u, v);
       } else {
-        for (intptr_t i = intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
+        bool drawn = false;
+        if constexpr (TexelAddress<P, Wide>::kMaskFirst)
+          drawn = packedPlainRow<P, Keyed>(px, dp, intptr_t(x0) - x1, z, u, v, dz, du, dv, tex, at, key);
+        for (intptr_t i = drawn ? 0 : intptr_t(x0) - x1; i < 0; ++i, z += dz, u += du, v += dv) {
           if (z >= dp[i]) continue;
           const uint32_t texel = *reinterpret_cast<const T*>(tex + at.offset(u, v));
           if (Keyed && texel == key) continue;
