@@ -138,17 +138,19 @@ async function main() {
       // The processor time of 20 s of race, 800 frames, nearly the frames compared.
       rounds.push({ page, nativeWorkMs: meanWorkMs(long.frames), nativeCpuMs: ((long.cpu - short.cpu) / 800) * 1000 });
     }
-    const byWork = [...rounds].sort((x, y) => x.page.workMs / x.nativeWorkMs - y.page.workMs / y.nativeWorkMs);
-    const r = byWork[2];
+    // The round whose ratio is the median, and every round's ratio.
+    const medianRound = (ratio) => ({
+      round: [...rounds].sort((x, y) => ratio(x) - ratio(y))[rounds.length >> 1],
+      all: rounds.map((x) => ratio(x).toFixed(2)).join(' / '),
+    });
+    const work = medianRound((x) => x.page.workMs / x.nativeWorkMs), r = work.round;
     console.log(`race frame (240x320, frames ${firstFrame}-${lastFrame - 1}, the game thread's own work): page ${r.page.workMs.toFixed(3)} ms, ` +
                 `native ${r.nativeWorkMs.toFixed(3)} ms; ratio ${(r.page.workMs / r.nativeWorkMs).toFixed(2)}x ` +
-                `(median round of ${rounds.map((x) => (x.page.workMs / x.nativeWorkMs).toFixed(2)).join(' / ')}); goal <= 2x`);
-    const byScript = [...rounds].sort((x, y) => x.page.scriptMs / x.nativeCpuMs - y.page.scriptMs / y.nativeCpuMs);
-    const q = byScript[2];
+                `(median round of ${work.all}); goal <= 2x`);
+    const script = medianRound((x) => x.page.scriptMs / x.nativeCpuMs), q = script.round;
     console.log(`  the page's whole script time per frame (the frame, putting it on the canvas, the browser's timers): ` +
                 `${q.page.scriptMs.toFixed(2)} ms, against the native process's processor time ${q.nativeCpuMs.toFixed(2)} ms; ` +
-                `ratio ${(q.page.scriptMs / q.nativeCpuMs).toFixed(2)}x (median round of ` +
-                `${rounds.map((x) => (x.page.scriptMs / x.nativeCpuMs).toFixed(2)).join(' / ')})`);
+                `ratio ${(q.page.scriptMs / q.nativeCpuMs).toFixed(2)}x (median round of ${script.all})`);
   } finally {
     await browser.close();
     server.close();

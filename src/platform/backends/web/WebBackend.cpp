@@ -17,7 +17,7 @@
 #include "platform/Threads.h"
 
 // clang-format off
-// The picture arrives as RGBA bytes, copied in one piece into an image kept between frames.
+// The picture arrives as RGBA bytes.
 // A frame goes onto the canvas at the browser's next display refresh, not at once: a
 // frame drawn while an earlier one still waits replaces it (a virtual clock's frames come
 // faster than any screen shows them), and a hidden page, which gets no refreshes, puts
